@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+#include <memory>
+
+namespace quenlith {
+
+class QuenlithApp;
+class StoreRegistry;
+
+// The view the host embeds in its main window. Creating it runs the
+// application's start-up: show the window, clean stale locks, open the stores,
+// then start the root application inside this view.
+class AppView : public QWidget {
+    Q_OBJECT
+public:
+    explicit AppView(QWidget *parent = nullptr);
+    ~AppView() override;
+
+    QuenlithApp *root() const { return _root; }
+    StoreRegistry *stores() const { return _stores.get(); }
+
+signals:
+    void started();
+
+private:
+    QCoro::Task<> main();
+
+    std::unique_ptr<StoreRegistry> _stores;
+    QuenlithApp *_root = nullptr;
+};
+
+} // namespace quenlith

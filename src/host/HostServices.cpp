@@ -1,0 +1,144 @@
+#include "HostServices.h"
+
+#include "engine/ProcessFfmpegRunner.h"
+#include "platform/Platform.h"
+#include "platform/QtStandardFolders.h"
+
+#include <QAudioOutput>
+#include <QCoroSignal>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QMediaPlayer>
+#include <QPointer>
+#include <QScreen>
+
+namespace quenlith {
+
+namespace {
+
+class HostAudioOutput : public AudioOutput {
+public:
+    void configure() override {} // Qt Multimedia picks the default device on first use
+};
+
+class DialogFileChooser : public FileChooser {
+public:
+    explicit DialogFileChooser(QMainWindow *window) : _window(window) {}
+
+    QCoro::Task<std::optional<QString>> chooseFile(QStringList extensions) override
+    {
+        QStringList patterns;
+        for (const QString &extension : extensions)
+            patterns << QStringLiteral("*.") + extension << QStringLiteral("*.") + extension.toUpper();
+        auto *dialog = new QFileDialog(_window, QStringLiteral("Select File"));
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        dialog->setNameFilter(QStringLiteral("Media (%1)").arg(patterns.join(QLatin1Char(' '))));
+        co_return co_await run(dialog);
+    }
+
+    QCoro::Task<std::optional<QString>> chooseFolder() override
+    {
+        auto *dialog = new QFileDialog(_window, QStringLiteral("Select Folder"));
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly);
+        co_return co_await run(dialog);
+    }
+
+private:
+    // Opens the dialog window-modal and awaits its answer without a nested loop.
+    static QCoro::Task<std::optional<QString>> run(QFileDialog *dialog)
+    {
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<QFileDialog> guard(dialog);
+        dialog->open();
+        const int result = co_await qCoro(dialog, &QDialog::finished);
+        if (!guard || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+            co_return std::nullopt;
+        co_return dialog->selectedFiles().constFirst();
+    }
+
+    QPointer<QMainWindow> _window;
+};
+
+class MediaAudioPlayer : public AudioPlayer {
+public:
+    explicit MediaAudioPlayer(QObject *parent) : AudioPlayer(parent)
+    {
+        _player.setAudioOutput(&_output);
+        connect(&_player, &QMediaPlayer::positionChanged, this, &AudioPlayer::positionChanged);
+        connect(&_player, &QMediaPlayer::durationChanged, this, &AudioPlayer::durationChanged);
+        connect(&_player, &QMediaPlayer::playbackStateChanged, this,
+                [this](QMediaPlayer::PlaybackState state) { emit playingChanged(state == QMediaPlayer::PlayingState); });
+        connect(&_player, &QMediaPlayer::errorOccurred, this,
+                [this](QMediaPlayer::Error, const QString &message) { emit errorOccurred(message); });
+    }
+    void open(const QString &path) override { _player.setSource(QUrl::fromLocalFile(path)); }
+    void play() override { _player.play(); }
+    void pause() override { _player.pause(); }
+    void seek(qint64 positionMs) override { _player.setPosition(positionMs); }
+    void setVolume(double volume) override { _output.setVolume(float(volume)); }
+    void setSpeed(double speed) override { _player.setPlaybackRate(speed); }
+
+private:
+    QMediaPlayer _player;
+    QAudioOutput _output;
+};
+
+class MediaAudioPlayerFactory : public AudioPlayerFactory {
+public:
+    AudioPlayer *create(QObject *parent) override { return new MediaAudioPlayer(parent); }
+};
+
+class HostScreenInfo : public ScreenInfo {
+public:
+    QSize availableSize() override
+    {
+        QScreen *screen = QGuiApplication::primaryScreen();
+        return screen ? screen->availableSize() : QSize();
+    }
+};
+
+class DesktopUrlOpener : public UrlOpener {
+public:
+    bool open(const QUrl &url) override { return QDesktopServices::openUrl(url); }
+};
+
+class HostWindowManager : public WindowManager {
+public:
+    explicit HostWindowManager(QMainWindow *window) : _window(window) {}
+    QCoro::Task<> waitUntilReadyToShow() override { co_return; } // the window exists once registered
+    void show() override
+    {
+        if (_window)
+            _window->show();
+    }
+    void focus() override
+    {
+        if (_window) {
+            _window->raise();
+            _window->activateWindow();
+        }
+    }
+
+private:
+    QPointer<QMainWindow> _window;
+};
+
+} // namespace
+
+void registerPlatformServices(QMainWindow *window)
+{
+    Platform::registerAudioOutput(std::make_shared<HostAudioOutput>());
+    Platform::registerFfmpegRunner(std::make_shared<ProcessFfmpegRunner>());
+    Platform::registerFileChooser(std::make_shared<DialogFileChooser>(window));
+    Platform::registerAudioPlayerFactory(std::make_shared<MediaAudioPlayerFactory>());
+    Platform::registerStandardFolders(std::make_shared<QtStandardFolders>());
+    Platform::registerScreenInfo(std::make_shared<HostScreenInfo>());
+    Platform::registerUrlOpener(std::make_shared<DesktopUrlOpener>());
+    Platform::registerWindowManager(std::make_shared<HostWindowManager>(window));
+    Platform::audioOutput().configure();
+}
+
+} // namespace quenlith

@@ -1,0 +1,12 @@
+#pragma once
+
+class QMainWindow;
+
+namespace quenlith {
+
+// Registers the platform services the application calls, in this order: audio
+// output, FFmpeg runner, file chooser, audio player, standard folders, screen
+// information, URL opener, window manager.
+void registerPlatformServices(QMainWindow *window);
+
+} // namespace quenlith

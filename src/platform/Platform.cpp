@@ -1,0 +1,56 @@
+#include "Platform.h"
+
+#include "core/Failure.h"
+
+namespace quenlith {
+
+namespace {
+
+struct Registry {
+    std::shared_ptr<AudioOutput> audioOutput;
+    std::shared_ptr<FfmpegRunner> ffmpegRunner;
+    std::shared_ptr<FileChooser> fileChooser;
+    std::shared_ptr<AudioPlayerFactory> audioPlayerFactory;
+    std::shared_ptr<StandardFolders> standardFolders;
+    std::shared_ptr<ScreenInfo> screenInfo;
+    std::shared_ptr<UrlOpener> urlOpener;
+    std::shared_ptr<WindowManager> windowManager;
+};
+
+Registry &registry()
+{
+    static Registry instance;
+    return instance;
+}
+
+template <typename T>
+T &required(const std::shared_ptr<T> &service, const char *name)
+{
+    if (!service)
+        throw Failure(QStringLiteral("Platform service not registered: %1").arg(QLatin1String(name)));
+    return *service;
+}
+
+} // namespace
+
+#define QUENLITH_PLATFORM_SERVICE(Type, field, Register, Get)                                       \
+    void Platform::Register(std::shared_ptr<Type> service) { registry().field = std::move(service); } \
+    Type &Platform::Get() { return required(registry().field, #Type); }
+
+QUENLITH_PLATFORM_SERVICE(AudioOutput, audioOutput, registerAudioOutput, audioOutput)
+QUENLITH_PLATFORM_SERVICE(FfmpegRunner, ffmpegRunner, registerFfmpegRunner, ffmpegRunner)
+QUENLITH_PLATFORM_SERVICE(FileChooser, fileChooser, registerFileChooser, fileChooser)
+QUENLITH_PLATFORM_SERVICE(AudioPlayerFactory, audioPlayerFactory, registerAudioPlayerFactory, audioPlayerFactory)
+QUENLITH_PLATFORM_SERVICE(StandardFolders, standardFolders, registerStandardFolders, standardFolders)
+QUENLITH_PLATFORM_SERVICE(ScreenInfo, screenInfo, registerScreenInfo, screenInfo)
+QUENLITH_PLATFORM_SERVICE(UrlOpener, urlOpener, registerUrlOpener, urlOpener)
+QUENLITH_PLATFORM_SERVICE(WindowManager, windowManager, registerWindowManager, windowManager)
+
+#undef QUENLITH_PLATFORM_SERVICE
+
+void Platform::reset()
+{
+    registry() = Registry{};
+}
+
+} // namespace quenlith

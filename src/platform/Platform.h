@@ -1,0 +1,43 @@
+#pragma once
+
+#include "AudioOutput.h"
+#include "AudioPlayer.h"
+#include "FfmpegRunner.h"
+#include "FileChooser.h"
+#include "ScreenInfo.h"
+#include "StandardFolders.h"
+#include "UrlOpener.h"
+#include "WindowManager.h"
+
+#include <memory>
+
+namespace quenlith {
+
+// The platform services the application logic calls. The host registers the
+// real ones at start; tests register fakes. This is the only process-wide state.
+class Platform {
+public:
+    static void registerAudioOutput(std::shared_ptr<AudioOutput> service);
+    static void registerFfmpegRunner(std::shared_ptr<FfmpegRunner> service);
+    static void registerFileChooser(std::shared_ptr<FileChooser> service);
+    static void registerAudioPlayerFactory(std::shared_ptr<AudioPlayerFactory> service);
+    static void registerStandardFolders(std::shared_ptr<StandardFolders> service);
+    static void registerScreenInfo(std::shared_ptr<ScreenInfo> service);
+    static void registerUrlOpener(std::shared_ptr<UrlOpener> service);
+    static void registerWindowManager(std::shared_ptr<WindowManager> service);
+
+    // Each throws a Failure naming the service when nothing is registered.
+    static AudioOutput &audioOutput();
+    static FfmpegRunner &ffmpegRunner();
+    static FileChooser &fileChooser();
+    static AudioPlayerFactory &audioPlayerFactory();
+    static StandardFolders &standardFolders();
+    static ScreenInfo &screenInfo();
+    static UrlOpener &urlOpener();
+    static WindowManager &windowManager();
+
+    // Forgets every registration (tests).
+    static void reset();
+};
+
+} // namespace quenlith

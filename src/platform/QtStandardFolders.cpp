@@ -1,0 +1,33 @@
+#include "QtStandardFolders.h"
+
+#include "core/PrivateFolder.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include <unistd.h>
+
+namespace quenlith {
+
+QString QtStandardFolders::documentsFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+QString QtStandardFolders::applicationSupportFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+}
+
+QString QtStandardFolders::temporaryFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString path = !runtime.isEmpty() && QDir(runtime).exists()
+                             ? QDir(runtime).filePath(QStringLiteral("quenlith"))
+                             : QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+                                   .filePath(QStringLiteral("quenlith-%1").arg(::getuid()));
+    ensurePrivateFolder(path);
+    return path;
+}
+
+} // namespace quenlith

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QStackedWidget>
+
+namespace quenlith {
+
+class StoreRegistry;
+
+// The first-run gate: a progress indicator until it knows whether the
+// introduction was completed, then the introduction or the main page.
+class AppInitializer : public QStackedWidget {
+    Q_OBJECT
+public:
+    explicit AppInitializer(StoreRegistry &stores, QWidget *parent = nullptr);
+
+    bool isInitialized() const { return _initialized; }
+    bool isOnboardingComplete() const { return _onboardingComplete; }
+
+signals:
+    void initialized();
+
+private:
+    QCoro::Task<> initialize();
+    void redraw();
+
+    StoreRegistry &_stores;
+    bool _initialized = false;
+    bool _onboardingComplete = false;
+    QWidget *_shown = nullptr;
+};
+
+} // namespace quenlith

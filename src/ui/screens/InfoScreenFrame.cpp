@@ -1,0 +1,116 @@
+#include "InfoScreenFrame.h"
+
+#include "BuildSettings.h"
+#include "platform/Platform.h"
+#include "ui/Theme.h"
+#include "ui/widgets/FloatingMessage.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quenlith {
+
+InfoScreenFrame::InfoScreenFrame(const QString &title, const QString &heading, QWidget *parent)
+    : QWidget(parent)
+{
+    setAutoFillBackground(true);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto *header = new QWidget(this);
+    header->setObjectName(QStringLiteral("infoHeader"));
+    header->setStyleSheet(QStringLiteral("#infoHeader { border-bottom: 1px solid #E5E7EB; }"));
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(12, 10, 24, 10);
+    auto *back = new QToolButton(header);
+    back->setObjectName(QStringLiteral("backButton"));
+    back->setText(QStringLiteral("←"));
+    back->setToolTip(QStringLiteral("Back"));
+    back->setCursor(Qt::PointingHandCursor);
+    connect(back, &QToolButton::clicked, this, &InfoScreenFrame::backRequested);
+    auto *titleLabel = new QLabel(title, header);
+    titleLabel->setObjectName(QStringLiteral("screenTitle"));
+    titleLabel->setFont(Theme::font(24 * 0.75, QFont::DemiBold));
+    headerRow->addWidget(back);
+    headerRow->addSpacing(8);
+    headerRow->addWidget(titleLabel, 1);
+    outer->addWidget(header);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget(scroll);
+    content->setAutoFillBackground(true);
+    content->setPalette(white);
+    _body = new QVBoxLayout(content);
+    _body->setContentsMargins(24, 24, 24, 24);
+    _body->setSpacing(0);
+    auto *headingLabel = new QLabel(heading, content);
+    headingLabel->setObjectName(QStringLiteral("screenHeading"));
+    headingLabel->setFont(Theme::font(28 * 0.75, QFont::Bold));
+    headingLabel->setWordWrap(true);
+    _body->addWidget(headingLabel);
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
+}
+
+void InfoScreenFrame::addGreyLine(const QString &text)
+{
+    auto *label = new QLabel(text, this);
+    label->setFont(Theme::font(11));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::colorName(Theme::kMutedText)));
+    _body->addSpacing(8);
+    _body->addWidget(label);
+}
+
+void InfoScreenFrame::addSection(const QString &number, const QString &heading, const QString &html)
+{
+    _body->addSpacing(32);
+    auto *title = new QLabel(number.isEmpty() ? heading : number + QStringLiteral(" ") + heading, this);
+    title->setFont(Theme::font(18 * 0.75, QFont::DemiBold));
+    title->setWordWrap(true);
+    _body->addWidget(title);
+    auto *indent = new QHBoxLayout;
+    indent->setContentsMargins(24, 8, 0, 0);
+    indent->addWidget(paragraph(html));
+    _body->addLayout(indent);
+}
+
+QLabel *InfoScreenFrame::paragraph(const QString &html)
+{
+    auto *label = new QLabel(this);
+    label->setTextFormat(Qt::RichText);
+    label->setWordWrap(true);
+    label->setFont(Theme::font(15 * 0.75));
+    label->setText(QStringLiteral("<div style=\"line-height:160%;\">%1</div>").arg(html));
+    label->setOpenExternalLinks(false);
+    label->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    connect(label, &QLabel::linkActivated, this, [this](const QString &link) {
+        bool opened = false;
+        try {
+            opened = Platform::urlOpener().open(QUrl(link));
+        } catch (const std::exception &) {
+            opened = false;
+        }
+        if (!opened)
+            FloatingMessage::show(this, QStringLiteral("Could not open email client"), 4000);
+    });
+    return label;
+}
+
+QString InfoScreenFrame::contactHtml(const QString &lead) const
+{
+    const QString mail = QString::fromUtf8(build::kSupportEmail);
+    return QStringLiteral("%1<a href=\"mailto:%2\" style=\"color:%3; text-decoration:underline;\">%2</a>.")
+        .arg(lead.toHtmlEscaped(), mail, Theme::colorName(Theme::kLink));
+}
+
+} // namespace quenlith

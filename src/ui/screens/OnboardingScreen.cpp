@@ -1,0 +1,219 @@
+#include "OnboardingScreen.h"
+
+#include "core/DiagnosticLog.h"
+#include "core/Failure.h"
+#include "store/StoreAccessors.h"
+#include "store/StoreNames.h"
+#include "ui/Theme.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QParallelAnimationGroup>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quenlith {
+
+namespace {
+
+constexpr int kSwipeDistance = 60;
+constexpr int kSlideMs = 300;
+
+QWidget *makePage(const QString &icon, const QString &headline, const QString &text, QWidget *parent)
+{
+    auto *page = new QWidget(parent);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(48, 48, 48, 48);
+    column->addStretch(1);
+    auto *iconLabel = new QLabel(icon, page);
+    iconLabel->setFont(Theme::font(80 * 0.75));
+    iconLabel->setAlignment(Qt::AlignCenter);
+    auto *headlineLabel = new QLabel(headline, page);
+    headlineLabel->setObjectName(QStringLiteral("headline"));
+    headlineLabel->setFont(Theme::font(22, QFont::Bold));
+    headlineLabel->setAlignment(Qt::AlignCenter);
+    headlineLabel->setWordWrap(true);
+    auto *textLabel = new QLabel(text, page);
+    textLabel->setFont(Theme::font(13));
+    textLabel->setAlignment(Qt::AlignCenter);
+    textLabel->setWordWrap(true);
+    textLabel->setFixedWidth(520);
+    textLabel->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::colorName(Theme::kMutedText)));
+    column->addWidget(iconLabel);
+    column->addSpacing(24);
+    column->addWidget(headlineLabel);
+    column->addSpacing(16);
+    column->addWidget(textLabel, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return page;
+}
+
+} // namespace
+
+OnboardingScreen::OnboardingScreen(StoreRegistry &stores, std::function<void()> onComplete, QWidget *parent)
+    : QWidget(parent), _stores(stores), _onComplete(std::move(onComplete))
+{
+    setFocusPolicy(Qt::StrongFocus);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(32, 28, 32, 28);
+
+    auto *bars = new QHBoxLayout;
+    bars->setSpacing(8);
+    _pagesArea = new QWidget(this);
+    _pages = {makePage(QStringLiteral("🎙️"), QStringLiteral("Welcome to Quenlith"),
+                       QStringLiteral("Transform your audio and video files into accurate transcriptions with "
+                                      "AI-powered speech recognition."),
+                       _pagesArea),
+              makePage(QStringLiteral("⏱️"), QStringLiteral("Fast & Accurate"),
+                       QStringLiteral("Get transcriptions in minutes, not hours. Our advanced AI technology ensures "
+                                      "high accuracy across multiple languages."),
+                       _pagesArea)};
+    for (int i = 0; i < _pages.size(); ++i) {
+        auto *bar = new QFrame(this);
+        bar->setObjectName(QStringLiteral("progressBar%1").arg(i));
+        bar->setFixedHeight(4);
+        _progressBars.append(bar);
+        bars->addWidget(bar, 1);
+    }
+    column->addLayout(bars);
+    column->addWidget(_pagesArea, 1);
+
+    auto *controls = new QHBoxLayout;
+    _previousButton = new QPushButton(QStringLiteral("Previous"), this);
+    _previousButton->setObjectName(QStringLiteral("textButton"));
+    _previousButton->setCursor(Qt::PointingHandCursor);
+    _nextButton = new QPushButton(QStringLiteral("Next"), this);
+    _nextButton->setObjectName(QStringLiteral("primaryButton"));
+    _nextButton->setCursor(Qt::PointingHandCursor);
+    _nextButton->setMinimumWidth(140);
+    controls->addWidget(_previousButton);
+    controls->addStretch(1);
+    controls->addWidget(_nextButton);
+    column->addLayout(controls);
+
+    connect(_previousButton, &QPushButton::clicked, this, &OnboardingScreen::_previousPage);
+    connect(_nextButton, &QPushButton::clicked, this, &OnboardingScreen::_nextPage);
+    redrawControls();
+}
+
+void OnboardingScreen::_nextPage()
+{
+    if (_currentPage < _pages.size() - 1)
+        showPage(_currentPage + 1);
+    else
+        finish();
+}
+
+void OnboardingScreen::_previousPage()
+{
+    if (_currentPage > 0)
+        showPage(_currentPage - 1);
+}
+
+void OnboardingScreen::showPage(int index)
+{
+    if (index == _currentPage || index < 0 || index >= _pages.size())
+        return;
+    const int direction = index > _currentPage ? 1 : -1;
+    QWidget *from = _pages[_currentPage];
+    QWidget *to = _pages[index];
+    const int width = _pagesArea->width();
+    to->setGeometry(direction * width, 0, width, _pagesArea->height());
+    to->show();
+
+    auto *slide = new QParallelAnimationGroup(this);
+    for (auto [page, endX] : {std::pair{from, -direction * width}, std::pair{to, 0}}) {
+        auto *move = new QPropertyAnimation(page, "pos", slide);
+        move->setDuration(kSlideMs);
+        move->setEasingCurve(QEasingCurve::OutCubic);
+        move->setEndValue(QPoint(endX, 0));
+        slide->addAnimation(move);
+    }
+    connect(slide, &QAbstractAnimation::finished, from, &QWidget::hide);
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+
+    _currentPage = index;
+    redrawControls();
+    emit pageChanged(index);
+}
+
+void OnboardingScreen::redrawControls()
+{
+    for (int i = 0; i < _progressBars.size(); ++i) {
+        const bool lit = i <= _currentPage;
+        _progressBars[i]->setProperty("lit", lit);
+        _progressBars[i]->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;")
+                                            .arg(Theme::colorName(lit ? Theme::kAccent : Theme::kTrack)));
+    }
+    _previousButton->setVisible(_currentPage > 0);
+    _nextButton->setText(_currentPage == _pages.size() - 1 ? QStringLiteral("Get Started") : QStringLiteral("Next"));
+}
+
+void OnboardingScreen::layoutPages()
+{
+    for (int i = 0; i < _pages.size(); ++i) {
+        _pages[i]->setGeometry(0, 0, _pagesArea->width(), _pagesArea->height());
+        _pages[i]->setVisible(i == _currentPage);
+    }
+}
+
+void OnboardingScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutPages();
+}
+
+void OnboardingScreen::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Right:
+        _nextPage();
+        break;
+    case Qt::Key_Left:
+        _previousPage();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void OnboardingScreen::mousePressEvent(QMouseEvent *event)
+{
+    _pressPosition = event->position().toPoint();
+    QWidget::mousePressEvent(event);
+}
+
+void OnboardingScreen::mouseReleaseEvent(QMouseEvent *event)
+{
+    // A horizontal swipe changes the page; it never finishes the introduction.
+    const int dx = event->position().toPoint().x() - _pressPosition.x();
+    if (dx <= -kSwipeDistance && _currentPage < _pages.size() - 1)
+        showPage(_currentPage + 1);
+    else if (dx >= kSwipeDistance)
+        _previousPage();
+    QWidget::mouseReleaseEvent(event);
+}
+
+QCoro::Task<> OnboardingScreen::finish()
+{
+    if (_finishing)
+        co_return;
+    _finishing = true;
+    QPointer<OnboardingScreen> self(this);
+    try {
+        RecordStore *settings = co_await _getStore(_stores, StoreNames::kSettings);
+        settings->put(QStringLiteral("onboarding_complete"), QStringLiteral("true"));
+    } catch (const std::exception &error) {
+        // The introduction still hands over; it shows again at the next start.
+        logLine(QStringLiteral("⚠️ Could not store onboarding_complete: %1").arg(describe(error)));
+    }
+    if (self && _onComplete)
+        _onComplete();
+}
+
+} // namespace quenlith

@@ -1,0 +1,212 @@
+#include "store/RecordStore.h"
+#include "store/StoreErrors.h"
+#include "store/StoreFrame.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace quenlith;
+using quenlith::test::appendBytes;
+using quenlith::test::fromHex;
+using quenlith::test::readAll;
+using quenlith::test::writeAll;
+
+namespace {
+
+class RecordStoreTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString folder() const { return dir.path(); }
+    QString storePath(const QString &name = QStringLiteral("s")) const
+    {
+        return RecordStore::storeFilePath(folder(), name);
+    }
+    std::unique_ptr<RecordStore> open(const QString &name = QStringLiteral("s"))
+    {
+        return RecordStore::open(folder(), name);
+    }
+};
+
+TEST_F(RecordStoreTest, NewStoreIsCreatedEmptyAndHoldsItsLock)
+{
+    auto store = open();
+    EXPECT_TRUE(store->isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(storePath()));
+    EXPECT_EQ(QFileInfo(storePath()).size(), 0);
+    EXPECT_TRUE(QFileInfo::exists(RecordStore::lockFilePath(folder(), "s")));
+    store->close();
+    EXPECT_FALSE(QFileInfo::exists(RecordStore::lockFilePath(folder(), "s")));
+}
+
+TEST_F(RecordStoreTest, PutAndDeleteAppendTheDocumentedBytes)
+{
+    auto store = open();
+    store->put("a", "x");
+    EXPECT_EQ(readAll(storePath()), fromHex("11000000 01 01 61 04 01000000 78 F9F8DA68"));
+    store->remove("a");
+    EXPECT_EQ(readAll(storePath()).mid(17), fromHex("0B000000 01 01 61 3C8107BD"));
+    store->remove("a"); // absent: nothing is written
+    EXPECT_EQ(readAll(storePath()).size(), 28);
+}
+
+TEST_F(RecordStoreTest, ValuesSurviveReopenInKeyOrder)
+{
+    {
+        auto store = open();
+        store->putAll({{"b", "два"}, {"a", "one 🎙️"}, {"Z", ""}});
+        store->put("b", "two");
+        store->removeAll({"missing", "Z"});
+    }
+    auto store = open();
+    EXPECT_EQ(store->keys(), QStringList({"a", "b"}));
+    EXPECT_EQ(store->get("a"), QString("one 🎙️"));
+    EXPECT_EQ(store->get("b"), QString("two"));
+    EXPECT_EQ(store->obsoleteFrames(), 2);
+}
+
+TEST_F(RecordStoreTest, KeyLongerThan255BytesIsRefusedWithoutWriting)
+{
+    auto store = open();
+    EXPECT_THROW(store->put(QString(256, 'k'), "v"), Failure);
+    EXPECT_TRUE(store->isEmpty());
+    EXPECT_EQ(QFileInfo(storePath()).size(), 0);
+}
+
+struct DamageCase {
+    const char *name;
+    // Given the bytes of two good frames (a then b), returns the damaged file.
+    QByteArray (*damage)(const QByteArray &a, const QByteArray &b);
+    QStringList keysLeft;
+    int keptFrames; // how many of the two good frames remain
+};
+
+class DamagedTailTest : public RecordStoreTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedTailTest, OpensWithFramesBeforeTheDamageAndCutsTheFile)
+{
+    const QByteArray a = StoreFrame::encodePut("a", "1");
+    const QByteArray b = StoreFrame::encodePut("b", "2");
+    writeAll(storePath(), GetParam().damage(a, b));
+    auto store = open();
+    EXPECT_EQ(store->keys(), GetParam().keysLeft);
+    const QByteArray good = a + b;
+    EXPECT_EQ(readAll(storePath()), good.left(GetParam().keptFrames == 2 ? good.size() : GetParam().keptFrames * a.size()));
+    store->put("c", "3"); // appends land right after the last good frame
+    store.reset();
+    EXPECT_TRUE(open()->containsKey("c"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedTailTest,
+    ::testing::Values(
+        DamageCase{"ThreeStrayBytes", [](const QByteArray &a, const QByteArray &b) { return a + b + "xyz"; },
+                   {"a", "b"}, 2},
+        DamageCase{"WrongChecksumInTheMiddle",
+                   [](const QByteArray &a, const QByteArray &b) {
+                       QByteArray bad = b;
+                       bad[bad.size() - 1] = char(bad[bad.size() - 1] ^ 0x55);
+                       return a + bad + StoreFrame::encodePut("c", "3");
+                   },
+                   {"a"}, 1},
+        DamageCase{"FrameCutShort", [](const QByteArray &a, const QByteArray &b) { return a + b.left(9); }, {"a"}, 1},
+        DamageCase{"ImpossibleLength",
+                   [](const QByteArray &a, const QByteArray &) { return a + QByteArray("\x05\x00\x00\x00zzzz", 8); },
+                   {"a"}, 1}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(RecordStoreTest, UnknownKeyKindWithRightChecksumFailsTheOpen)
+{
+    QByteArray frame = StoreFrame::encodePut("a", "1");
+    frame[4] = 7;
+    const std::uint32_t crc = StoreFrame::crc32(frame.constData(), std::size_t(frame.size() - 4));
+    for (int i = 0; i < 4; ++i)
+        frame[frame.size() - 4 + i] = char((crc >> (8 * i)) & 0xff);
+    writeAll(storePath(), frame);
+    EXPECT_THROW(open(), Failure);
+    EXPECT_EQ(readAll(storePath()), frame); // nothing is cut or deleted here
+    EXPECT_FALSE(QFileInfo::exists(RecordStore::lockFilePath(folder(), "s")));
+}
+
+TEST_F(RecordStoreTest, CompactsAfterThe61stObsoleteFrameNotThe60th)
+{
+    auto store = open();
+    for (int i = 0; i < 10; ++i)
+        store->put(QStringLiteral("key%1").arg(i), QStringLiteral("v"));
+    const qint64 liveSize = store->fileSize();
+    for (int i = 1; i <= 60; ++i)
+        store->put("key0", QStringLiteral("v%1").arg(i % 10));
+    EXPECT_EQ(store->obsoleteFrames(), 60);
+    EXPECT_EQ(store->fileSize(), liveSize + 60 * StoreFrame::encodePut("key0", "v1").size());
+
+    store->put("key0", "last");
+    EXPECT_EQ(store->obsoleteFrames(), 0);
+    const qint64 tenFrames = 9 * StoreFrame::encodePut("key1", "v").size() + StoreFrame::encodePut("key0", "last").size();
+    EXPECT_EQ(store->fileSize(), tenFrames);
+    EXPECT_EQ(QFileInfo(storePath()).size(), tenFrames);
+    EXPECT_FALSE(QFileInfo::exists(RecordStore::compactionFilePath(folder(), "s")));
+
+    store->put("key5", "after"); // the reopened handle appends at the new end
+    store.reset();
+    auto reopened = open();
+    EXPECT_EQ(reopened->count(), 10);
+    EXPECT_EQ(reopened->get("key0"), QString("last"));
+    EXPECT_EQ(reopened->get("key5"), QString("after"));
+}
+
+TEST_F(RecordStoreTest, CompactionFileRules)
+{
+    const QByteArray frames = StoreFrame::encodePut("k", "from compaction");
+    // Only the compaction file exists: it becomes the store file.
+    writeAll(RecordStore::compactionFilePath(folder(), "lone"), frames);
+    EXPECT_EQ(open("lone")->get("k"), QString("from compaction"));
+    EXPECT_FALSE(QFileInfo::exists(RecordStore::compactionFilePath(folder(), "lone")));
+
+    // Both exist: the compaction was cut short and its file is dropped.
+    writeAll(storePath("both"), StoreFrame::encodePut("k", "store"));
+    writeAll(RecordStore::compactionFilePath(folder(), "both"), frames);
+    EXPECT_EQ(open("both")->get("k"), QString("store"));
+    EXPECT_FALSE(QFileInfo::exists(RecordStore::compactionFilePath(folder(), "both")));
+}
+
+TEST_F(RecordStoreTest, SecondOpenOfAnOpenStoreIsRefusedAsInUse)
+{
+    auto first = open();
+    first->put("a", "1");
+    EXPECT_THROW(open(), StoreInUseError);
+    EXPECT_EQ(first->get("a"), QString("1"));
+    EXPECT_TRUE(QFileInfo::exists(RecordStore::lockFilePath(folder(), "s")));
+}
+
+TEST_F(RecordStoreTest, FailedAppendIsCutBackAndLeavesTheIndexAsItWas)
+{
+    auto store = open();
+    store->put("a", "1");
+    const qint64 before = QFileInfo(storePath()).size();
+
+    // Let the file grow by only 20 more bytes, so the next batch is torn mid-frame.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit tight = saved;
+    tight.rlim_cur = rlim_t(before + 20);
+    setrlimit(RLIMIT_FSIZE, &tight);
+    EXPECT_THROW(store->putAll({{"b", QString(500, 'x')}, {"a", "changed"}}), Failure);
+    setrlimit(RLIMIT_FSIZE, &saved);
+
+    EXPECT_EQ(QFileInfo(storePath()).size(), before);
+    EXPECT_FALSE(store->containsKey("b"));
+    EXPECT_EQ(store->get("a"), QString("1"));
+    EXPECT_EQ(store->obsoleteFrames(), 0);
+
+    store->put("c", "3");
+    store.reset();
+    auto reopened = open();
+    EXPECT_EQ(reopened->keys(), QStringList({"a", "c"}));
+}
+
+} // namespace

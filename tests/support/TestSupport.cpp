@@ -1,0 +1,67 @@
+#include "TestSupport.h"
+
+#include <QDir>
+
+namespace quenlith::test {
+
+namespace {
+QMutex captureMutex;
+QStringList *captured = nullptr;
+} // namespace
+
+LogCapture::LogCapture()
+{
+    QMutexLocker lock(&captureMutex);
+    captured = new QStringList;
+    _previous = qInstallMessageHandler(&LogCapture::handler);
+}
+
+LogCapture::~LogCapture()
+{
+    qInstallMessageHandler(_previous);
+    QMutexLocker lock(&captureMutex);
+    delete captured;
+    captured = nullptr;
+}
+
+void LogCapture::handler(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    QMutexLocker lock(&captureMutex);
+    if (captured)
+        captured->append(message);
+    fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+QStringList LogCapture::lines() const
+{
+    QMutexLocker lock(&captureMutex);
+    return captured ? *captured : QStringList();
+}
+
+bool LogCapture::anyStartsWith(const QString &prefix) const
+{
+    for (const QString &line : lines())
+        if (line.startsWith(prefix))
+            return true;
+    return false;
+}
+
+QByteArray fromHex(const char *spacedHex)
+{
+    return QByteArray::fromHex(QByteArray(spacedHex).replace(' ', ""));
+}
+
+TemporaryHome::TemporaryHome() : _oldHome(qgetenv("HOME"))
+{
+    qputenv("HOME", _dir.path().toLocal8Bit());
+    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR"})
+        qunsetenv(variable);
+    QDir(_dir.path()).mkpath(QStringLiteral("Documents"));
+}
+
+TemporaryHome::~TemporaryHome()
+{
+    qputenv("HOME", _oldHome);
+}
+
+} // namespace quenlith::test
