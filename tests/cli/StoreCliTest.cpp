@@ -1,0 +1,108 @@
+#include "store/RecordStore.h"
+#include "store/StoreFrame.h"
+#include "support/CliRunner.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+using namespace quenlith;
+using namespace quenlith::test;
+
+namespace {
+
+class StoreCli : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path() const { return RecordStore::storeFilePath(dir.path(), "transcriptions"); }
+};
+
+TEST_F(StoreCli, PutDeleteAndDumpGoThroughTheStoreAsTheAppWritesIt)
+{
+    ASSERT_EQ(runCli({"store", "put", path(), "b", "два 🎙️"}).exitCode, 0);
+    ASSERT_EQ(runCli({"store", "put", path(), "a", "x"}).exitCode, 0);
+    ASSERT_EQ(runCli({"store", "put", path(), "c", "gone"}).exitCode, 0);
+    ASSERT_EQ(runCli({"store", "delete", path(), "c"}).exitCode, 0);
+    EXPECT_TRUE(test::readAll(path()).startsWith(StoreFrame::encodePut("b", "два 🎙️")));
+
+    const CliResult dump = runCli({"store", "dump", path()});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err.toStdString();
+    const QStringList lines = dump.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    const QJsonObject first = QJsonDocument::fromJson(lines[0].toUtf8()).object();
+    const QJsonObject second = QJsonDocument::fromJson(lines[1].toUtf8()).object();
+    EXPECT_EQ(first["key"].toString(), "a");
+    EXPECT_EQ(first["value"].toString(), "x");
+    EXPECT_EQ(second["key"].toString(), "b");
+    EXPECT_EQ(second["value"].toString(), "два 🎙️");
+    EXPECT_FALSE(QFileInfo::exists(RecordStore::lockFilePath(dir.path(), "transcriptions")));
+}
+
+TEST_F(StoreCli, VerifyAndDumpReportADamagedTailWithoutTouchingTheFile)
+{
+    const QByteArray good = StoreFrame::encodePut("a", "1") + StoreFrame::encodePut("b", "2");
+    test::writeAll(path(), good);
+    const CliResult clean = runCli({"store", "verify", path()});
+    EXPECT_EQ(clean.exitCode, 0);
+    EXPECT_TRUE(clean.out.contains("frames read: 2"));
+    EXPECT_TRUE(clean.out.contains("damaged tail: none"));
+
+    test::writeAll(path(), good + "xyz");
+    const CliResult damaged = runCli({"store", "verify", path()});
+    EXPECT_EQ(damaged.exitCode, 1);
+    EXPECT_TRUE(damaged.out.contains(QString("damaged tail: 3 byte(s) from offset %1").arg(good.size())));
+    EXPECT_EQ(runCli({"store", "dump", path()}).out.count('\n'), 2);
+    EXPECT_EQ(test::readAll(path()), good + "xyz");
+}
+
+TEST_F(StoreCli, VerifyFailsWithTwoForAFileItCannotRead)
+{
+    QByteArray frame = StoreFrame::encodePut("a", "1");
+    frame[4] = 5;
+    const std::uint32_t crc = StoreFrame::crc32(frame.constData(), std::size_t(frame.size() - 4));
+    for (int i = 0; i < 4; ++i)
+        frame[frame.size() - 4 + i] = char((crc >> (8 * i)) & 0xff);
+    test::writeAll(path(), frame);
+    EXPECT_EQ(runCli({"store", "verify", path()}).exitCode, 2);
+    EXPECT_EQ(runCli({"store", "verify", dir.filePath("missing.qstore")}).exitCode, 2);
+    EXPECT_EQ(runCli({"store", "verify", dir.filePath("notes.txt")}).exitCode, 2);
+}
+
+TEST_F(StoreCli, CompactDropsObsoleteFrames)
+{
+    {
+        auto store = RecordStore::open(dir.path(), "transcriptions");
+        for (int i = 0; i < 20; ++i)
+            store->put("k", QString::number(i));
+    }
+    const CliResult result = runCli({"store", "compact", path()});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(test::readAll(path()), StoreFrame::encodePut("k", "19"));
+}
+
+TEST_F(StoreCli, RefusesAStoreThatTheAppHasOpen)
+{
+    auto app = RecordStore::open(dir.path(), "transcriptions");
+    app->put("k", "v");
+    const QByteArray before = test::readAll(path());
+    for (const QStringList &arguments : {QStringList{"store", "put", path(), "k", "other"},
+                                         QStringList{"store", "dump", path()}}) {
+        const CliResult result = runCli(arguments);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_TRUE(result.err.contains("is in use by another Quenlith process")) << result.err.toStdString();
+    }
+    EXPECT_EQ(test::readAll(path()), before);
+    EXPECT_EQ(app->get("k"), QString("v"));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
