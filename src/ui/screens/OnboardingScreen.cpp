@@ -43,6 +43,8 @@ QWidget *makePage(const QString &icon, const QString &headline, const QString &t
     textLabel->setAlignment(Qt::AlignCenter);
     textLabel->setWordWrap(true);
     textLabel->setFixedWidth(520);
+    // Pages are placed by hand during the slide, so give the wrapped text its full height.
+    textLabel->setMinimumHeight(textLabel->heightForWidth(520));
     textLabel->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::colorName(Theme::kMutedText)));
     column->addWidget(iconLabel);
     column->addSpacing(24);

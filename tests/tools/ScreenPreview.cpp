@@ -1,0 +1,53 @@
+// screen-preview: shows one screen in a real window and saves a picture of it.
+// Used under Xvfb to look at screens that the running app does not reach yet.
+//   screen-preview onboarding|onboarding-2|how|privacy|terms OUT.png
+#include "store/StoreRegistry.h"
+#include "ui/Theme.h"
+#include "ui/screens/HowToTranscribeScreen.h"
+#include "ui/screens/OnboardingScreen.h"
+#include "ui/screens/PrivacyPolicyScreen.h"
+#include "ui/screens/TermsOfUseScreen.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace quenlith;
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    if (argc != 3)
+        return 64;
+    const QString which = QString::fromLocal8Bit(argv[1]);
+    const QString out = QString::fromLocal8Bit(argv[2]);
+    QTemporaryDir dir;
+    StoreRegistry stores(dir.path());
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Quenlith"));
+    Theme::apply(&window);
+    window.resize(1100, 760);
+    QWidget *screen = nullptr;
+    if (which.startsWith(QStringLiteral("onboarding")))
+        screen = new OnboardingScreen(stores, [] {}, &window);
+    else if (which == QStringLiteral("how"))
+        screen = new HowToTranscribeScreen(&window);
+    else if (which == QStringLiteral("privacy"))
+        screen = new PrivacyPolicyScreen(&window);
+    else
+        screen = new TermsOfUseScreen(&window);
+    screen->resize(window.size());
+    window.show();
+    if (which == QStringLiteral("onboarding-2")) {
+        QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+        QApplication::sendEvent(screen, &right);
+    }
+    QTimer::singleShot(1200, &window, [&] {
+        window.grab().save(out);
+        application.quit();
+    });
+    return application.exec();
+}
