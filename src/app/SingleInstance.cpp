@@ -10,7 +10,7 @@
 namespace quenlith {
 
 SingleInstance::SingleInstance(QObject *parent)
-    : QObject(parent), _name(QStringLiteral("quenlith-%1").arg(::getuid()))
+    : QObject(parent)
 {
 }
 
@@ -21,7 +21,10 @@ bool SingleInstance::claim()
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty())
         folder = QDir::tempPath();
-    _lock = std::make_unique<QLockFile>(QDir(folder).filePath(_name + QStringLiteral(".instance")));
+    // Full paths in the user's runtime folder, so nothing lands in the shared /tmp.
+    const QString base = QDir(folder).filePath(QStringLiteral("quenlith-%1-instance").arg(::getuid()));
+    _name = base + QStringLiteral(".socket");
+    _lock = std::make_unique<QLockFile>(base + QStringLiteral(".lock"));
     _lock->setStaleLockTime(0); // held for the process's life; stale only when its owner is gone
     if (!_lock->tryLock(0)) {
         QLocalSocket socket;

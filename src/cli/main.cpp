@@ -1,9 +1,20 @@
 // quenlith-cli: the headless command line beside the desktop app. It works on
 // the same stores with the same code, and never needs a window.
 #include "StoreCommands.h"
+#include "TranscribeCommands.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
+#include <QTimer>
+
+namespace {
+
+const char *kUsage =
+    "usage: quenlith-cli store (dump|verify|compact|put|delete) FILE ...\n"
+    "       quenlith-cli transcribe [--model NAME] [--language CODE] FILE...\n"
+    "       quenlith-cli resume FILE\n";
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -13,6 +24,21 @@ int main(int argc, char **argv)
     const QString command = arguments.isEmpty() ? QString() : arguments.takeFirst();
     if (command == QStringLiteral("store"))
         return quenlith::cli::runStoreCommand(arguments);
-    QTextStream(stderr) << "usage: quenlith-cli store (dump|verify|compact|put|delete) FILE ...\n";
-    return 64;
+
+    QCoro::Task<int> (*asynchronous)(QStringList) = nullptr;
+    if (command == QStringLiteral("transcribe"))
+        asynchronous = quenlith::cli::runTranscribe;
+    else if (command == QStringLiteral("resume"))
+        asynchronous = quenlith::cli::runResume;
+    if (!asynchronous) {
+        QTextStream(stderr) << kUsage;
+        return 64;
+    }
+    QTimer::singleShot(0, &application, [&] {
+        [](QCoro::Task<int> (*run)(QStringList), QStringList given) -> QCoro::Task<> {
+            const int status = co_await run(std::move(given));
+            QCoreApplication::exit(status);
+        }(asynchronous, arguments);
+    });
+    return application.exec();
 }

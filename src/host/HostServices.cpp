@@ -35,7 +35,8 @@ public:
         auto *dialog = new QFileDialog(_window, QStringLiteral("Select File"));
         dialog->setFileMode(QFileDialog::ExistingFile);
         dialog->setNameFilter(QStringLiteral("Media (%1)").arg(patterns.join(QLatin1Char(' '))));
-        co_return co_await run(dialog);
+        std::optional<QString> chosen = co_await run(dialog);
+        co_return chosen;
     }
 
     QCoro::Task<std::optional<QString>> chooseFolder() override
@@ -43,7 +44,8 @@ public:
         auto *dialog = new QFileDialog(_window, QStringLiteral("Select Folder"));
         dialog->setFileMode(QFileDialog::Directory);
         dialog->setOption(QFileDialog::ShowDirsOnly);
-        co_return co_await run(dialog);
+        std::optional<QString> chosen = co_await run(dialog);
+        co_return chosen;
     }
 
 private:

@@ -1,0 +1,201 @@
+#include "TranscribeCommands.h"
+
+#include "core/DiagnosticLog.h"
+#include "core/Failure.h"
+#include "core/FileKey.h"
+#include "engine/ProcessFfmpegRunner.h"
+#include "platform/Platform.h"
+#include "platform/QtStandardFolders.h"
+#include "services/TranscriptionService.h"
+#include "store/RecordStore.h"
+#include "store/StoreNames.h"
+#include "store/StoreRegistry.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QTextStream>
+
+namespace quenlith::cli {
+
+namespace {
+
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+struct Session {
+    std::unique_ptr<StoreRegistry> stores;
+    std::unique_ptr<TranscriptionService> service;
+};
+
+// The platform services a headless run needs, and the stores it works on.
+Session openSession()
+{
+    Platform::registerFfmpegRunner(std::make_shared<ProcessFfmpegRunner>());
+    Platform::registerStandardFolders(std::make_shared<QtStandardFolders>());
+    Session session;
+    session.stores = std::make_unique<StoreRegistry>(Platform::standardFolders().documentsFolder());
+    for (const QString &name : {StoreNames::kTranscriptions, StoreNames::kFileMetadata})
+        session.stores->open(name); // a store held by the app fails here, untouched
+    session.service = std::make_unique<TranscriptionService>(*session.stores);
+    session.service->onStatusMessage = [](const QString &text) { logLine(QStringLiteral("ℹ️ Status: %1").arg(text)); };
+    return session;
+}
+
+// The media duration in seconds, measured once and remembered under K_duration.
+QCoro::Task<std::optional<double>> durationOf(QString path, RecordStore &metadata)
+{
+    const QString key = getFileKey(path) + QStringLiteral("_duration");
+    if (const auto stored = metadata.get(key)) {
+        bool ok = false;
+        const double value = stored->toDouble(&ok);
+        co_return ok && value > 0 ? std::optional<double>(value) : std::nullopt;
+    }
+    const QStringList arguments{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"),
+                                QStringLiteral("json"), QStringLiteral("-show_format"), QStringLiteral("-show_streams"),
+                                path};
+    const FfmpegResult probe = co_await Platform::ffmpegRunner().ffprobe(arguments);
+    if (!probe.succeeded()) {
+        logLine(QStringLiteral("⚠️ Could not probe %1 (corrupted or access-restricted?)").arg(path));
+        co_return std::nullopt;
+    }
+    const QJsonObject format = QJsonDocument::fromJson(probe.output.toUtf8()).object().value(QStringLiteral("format")).toObject();
+    bool ok = false;
+    const double value = format.value(QStringLiteral("duration")).toString().toDouble(&ok);
+    if (!ok || value <= 0) {
+        logLine(QStringLiteral("⚠️ No usable duration for %1").arg(path));
+        co_return std::nullopt;
+    }
+    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
+        text += QStringLiteral(".0");
+    metadata.put(key, text);
+    co_return value;
+}
+
+QCoro::Task<bool> prepare(TranscriptionService &service)
+{
+    const bool modelPresent = co_await service.ensureModelExists();
+    if (!modelPresent) {
+        out() << "error: the speech model is not available\n";
+        co_return false;
+    }
+    co_await service.initialize();
+    if (!service.isInitialized()) {
+        out() << "error: the speech engine could not be prepared\n";
+        co_return false;
+    }
+    co_return true;
+}
+
+const char *statusWord(TranscriptionStatus status)
+{
+    switch (status) {
+    case TranscriptionStatus::completed: return "completed";
+    case TranscriptionStatus::failed: return "failed";
+    case TranscriptionStatus::processing: return "processing";
+    case TranscriptionStatus::pending: return "pending";
+    }
+    return "unknown";
+}
+
+} // namespace
+
+QCoro::Task<int> runTranscribe(QStringList arguments)
+{
+    QString modelName = QStringLiteral("base");
+    QString language = QStringLiteral("en");
+    QStringList files;
+    while (!arguments.isEmpty()) {
+        const QString argument = arguments.takeFirst();
+        if (argument == QStringLiteral("--model") && !arguments.isEmpty())
+            modelName = arguments.takeFirst();
+        else if (argument == QStringLiteral("--language") && !arguments.isEmpty())
+            language = arguments.takeFirst();
+        else
+            files << argument;
+    }
+    const auto model = speechModelByName(modelName);
+    if (files.isEmpty() || !model) {
+        out() << "usage: quenlith-cli transcribe [--model tiny|base|small|medium|large] [--language CODE] FILE...\n";
+        co_return 64;
+    }
+    try {
+        Session session = openSession();
+        TranscriptionService &service = *session.service;
+        service.changeLanguage(language);
+        if (*model != service.currentModel())
+            co_await service.changeModel(*model);
+        const bool prepared = co_await prepare(service);
+        if (!prepared)
+            co_return 2;
+
+        RecordStore &metadata = *session.stores->find(StoreNames::kFileMetadata);
+        QList<std::shared_ptr<VideoFile>> entries;
+        for (const QString &file : files) {
+            auto entry = std::make_shared<VideoFile>();
+            entry->file = QFileInfo(file).absoluteFilePath();
+            entry->duration = co_await durationOf(entry->file, metadata);
+            entries << entry;
+        }
+        service.addToQueue(entries);
+        int failed = 0;
+        for (int i = 0; i < entries.size(); ++i) {
+            const std::shared_ptr<VideoFile> &entry = entries[i];
+            out() << QStringLiteral("[%1/%2] %3 ...").arg(i + 1).arg(entries.size()).arg(entry->name()) << Qt::flush;
+            try {
+                co_await service.transcribeSingleFile(entry->file, language, *model);
+            } catch (const std::exception &error) {
+                logLine(QStringLiteral("❌ %1").arg(describe(error)));
+            }
+            out() << ' ' << statusWord(entry->status) << '\n' << Qt::flush;
+            if (entry->status != TranscriptionStatus::completed)
+                ++failed;
+        }
+        service.dispose();
+        co_return failed == 0 ? 0 : 1;
+    } catch (const std::exception &error) {
+        out() << "error: " << describe(error) << '\n';
+        co_return 2;
+    }
+}
+
+QCoro::Task<int> runResume(QStringList arguments)
+{
+    if (arguments.size() != 1) {
+        out() << "usage: quenlith-cli resume FILE\n";
+        co_return 64;
+    }
+    try {
+        Session session = openSession();
+        TranscriptionService &service = *session.service;
+        auto entry = std::make_shared<VideoFile>();
+        entry->file = QFileInfo(arguments.first()).absoluteFilePath();
+        entry->duration = co_await durationOf(entry->file, *session.stores->find(StoreNames::kFileMetadata));
+        service.addToQueue({entry});
+        const bool prepared = co_await prepare(service);
+        if (!prepared)
+            co_return 2;
+        const std::optional<int> last = co_await service.getLastSuccessfulChunk(entry->file);
+        out() << QStringLiteral("%1: resuming after chunk %2 ...")
+                     .arg(entry->name(), last ? QString::number(*last + 1) : QStringLiteral("(none)"))
+              << Qt::flush;
+        try {
+            co_await service.resumeChunkedTranscription(entry->file, last ? *last + 1 : 0);
+        } catch (const std::exception &error) {
+            logLine(QStringLiteral("❌ %1").arg(describe(error)));
+        }
+        out() << ' ' << statusWord(entry->status) << '\n' << Qt::flush;
+        service.dispose();
+        co_return entry->status == TranscriptionStatus::completed ? 0 : 1;
+    } catch (const std::exception &error) {
+        out() << "error: " << describe(error) << '\n';
+        co_return 2;
+    }
+}
+
+} // namespace quenlith::cli

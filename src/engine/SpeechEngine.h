@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/SpeechModel.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonObject>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace quenlith {
+
+// The handle of the speech engine. One request at a time.
+class SpeechEngine {
+public:
+    virtual ~SpeechEngine() = default;
+
+    // Recognises a WAV file. Returns the engine's result ({"text", "segments"})
+    // or none ("no result") when the engine could not recognise it; throws an
+    // EngineError when the engine itself was lost.
+    virtual QCoro::Task<std::optional<QJsonObject>> getTextFromWavFile(QString audioPath, QString language,
+                                                                        SpeechModel model) = 0;
+};
+
+// Creates engine handles. Creating one loads the model and waits until the
+// engine is ready; failures throw.
+class SpeechEngineFactory {
+public:
+    virtual ~SpeechEngineFactory() = default;
+    virtual QCoro::Task<std::shared_ptr<SpeechEngine>> create(SpeechModel model) = 0;
+};
+
+// `<home>/Library/ggml-<engine name>.bin`, where the engine loads models from.
+// Throws when neither HOME nor USERPROFILE is set.
+QString engineModelPath(SpeechModel model);
+QString userHomeFolder();
+
+} // namespace quenlith

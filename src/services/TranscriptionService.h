@@ -1,0 +1,189 @@
+#pragma once
+
+#include "async/AsyncMutex.h"
+#include "async/SharedOutcome.h"
+#include "core/SpeechModel.h"
+#include "engine/SpeechEngine.h"
+#include "models/VideoFile.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace quenlith {
+
+class RecordStore;
+class StoreRegistry;
+
+// Owns speech recognition: the queue of media files, the selected model and
+// language, the engine handle and its preparation, model downloads, the
+// per-file pipeline from media file to stored transcript, and the caches.
+// Lives on the UI thread; every visible change emits changed().
+class TranscriptionService : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        // Folder of the model repository that serves ggml-<file>.bin.
+        QUrl modelBaseUrl;
+        // Published SHA-1 per model name; a download must match it.
+        QMap<QString, QString> modelSha1;
+        // A download that receives nothing for this long fails with a timeout.
+        std::chrono::milliseconds downloadStallLimit = std::chrono::seconds(60);
+        // Creates engine handles; defaults to quenlith-engine worker processes.
+        std::shared_ptr<SpeechEngineFactory> engineFactory;
+    };
+    static Options defaultOptions();
+
+    explicit TranscriptionService(StoreRegistry &stores, Options options = defaultOptions(),
+                                  QObject *parent = nullptr);
+    ~TranscriptionService() override;
+
+    // Preparation of the engine and model choice.
+    QCoro::Task<> initialize();
+    QCoro::Task<> changeModel(SpeechModel model);
+    void changeLanguage(const QString &code);
+
+    // The queue.
+    QCoro::Task<> transcribeSingleFile(QString path, QString language, SpeechModel model);
+    void addToQueue(const QList<std::shared_ptr<VideoFile>> &files);
+    void removeFileFromQueue(const QString &path);
+    void clearQueue();
+    void clearCache();
+    QList<std::shared_ptr<VideoFile>> queue() const { return _queue; }
+    int completedFiles() const;
+    std::optional<QString> getTranscriptionFromCache(const QString &path) const;
+
+    // Crash recovery and resumption of chunked runs.
+    QCoro::Task<std::optional<int>> getLastSuccessfulChunk(QString path);
+    QCoro::Task<> resumeChunkedTranscription(QString path, int chunkNumber);
+
+    // Model files.
+    QCoro::Task<bool> ensureModelExists();
+    void cancelModelDownload();
+
+    void dispose();
+
+    bool isInitialized() const { return _isInitialized; }
+    bool isReady() const { return _isReady; }
+    bool hasEngine() const { return bool(_engine); }
+    SpeechModel currentModel() const { return _currentModel; }
+    QString currentLanguage() const { return _currentLanguage; }
+    bool isDownloadingModel() const { return _isDownloadingModel; }
+    double downloadProgress() const { return _downloadProgress; }
+    std::optional<QString> modelPath() const { return _modelPath; }
+
+    // Short texts for the status bar.
+    std::function<void(const QString &)> onStatusMessage;
+
+    // The engine's last raw result per media path, shared by all services of the process.
+    static QHash<QString, std::optional<QJsonObject>> &_rawResultsCache();
+
+signals:
+    void changed();
+
+private:
+    friend class TranscriptionServiceTestAccess;
+
+    void notifyListeners();
+    void statusMessage(const QString &text);
+
+    // Preparation.
+    QCoro::Task<> _initializeBody();
+    QCoro::Task<> _initializeWithTimeout();
+    void releaseEngine();
+    QCoro::Task<> _recoverFromCrash();
+
+    // Folders and model files.
+    QString _getTempDirectory();
+    QString _getTempAudioPath();
+    QString _getApplicationSupportDirectory();
+    QString _getNativeLibraryPath();
+    QString modelFolder();
+    QString currentModelFilePath();
+    QCoro::Task<> _ensureModelAccessibleToNative();
+    QCoro::Task<> _downloadModel();
+    QCoro::Task<> _validateModelFile(QString path);
+    bool modelFileIsIntact();
+
+    // The pipeline.
+    QCoro::Task<> _transcribeFile(std::shared_ptr<VideoFile> entry);
+    QCoro::Task<QJsonObject> _performTranscription(QString path, std::function<void(double)> onProgress,
+                                                   std::shared_ptr<VideoFile> entry);
+    QCoro::Task<QJsonObject> _performChunkedTranscription(QString sourcePath, QString filePath,
+                                                          std::function<void(double)> onProgress, double duration);
+    QCoro::Task<QString> _extractAudioToWav(QString inputPath);
+    QCoro::Task<QString> _extractAudioChunk(QString sourcePath, int index, double start, double end);
+    QCoro::Task<std::optional<QJsonObject>> recogniseWithClassification(QString wavPath);
+    void completeEntry(VideoFile &entry, const QJsonObject &result);
+    QCoro::Task<> finishEntry(std::shared_ptr<VideoFile> entry, QJsonObject result);
+
+    // Formatting and auto-save.
+    static QString _formatTimestamp(double seconds);
+    static QJsonArray _extractSegmentsFromResult(const std::optional<QJsonObject> &result);
+    static double _getLastSegmentTime(const QJsonArray &segments);
+    QCoro::Task<QString> _formatFromNativeSegments(QJsonArray segments, double totalSeconds);
+    QCoro::Task<QString> _formatFromNativeSegmentsIncremental(QJsonArray segments, QString mediaPath,
+                                                              double totalSeconds);
+    static QString _formatTranscription(const QString &body, const QString &name);
+    QString _setupAutoSaveFolder(const QString &mediaPath);
+    bool _writeSegmentToAutoSave(const QString &mediaPath, const QString &text, double seconds);
+    void finalizeAutoSave(const QString &mediaPath, const QString &body);
+
+    // Fallback segmentation.
+    QCoro::Task<QString> _processTranscriptionWithSmartSegments(QString text, QString bridgePath,
+                                                                std::shared_ptr<VideoFile> entry);
+    QCoro::Task<double> _getAudioStartOffset(QString audioPath);
+
+    RecordStore &_transcriptionBox() const;
+    std::shared_ptr<VideoFile> findInQueue(const QString &path) const;
+
+    StoreRegistry &_stores;
+    Options _options;
+    QNetworkAccessManager *_network = nullptr;
+
+    std::shared_ptr<SpeechEngine> _engine;
+    bool _isInitialized = false;
+    bool _isReady = false;
+    SpeechModel _currentModel = kDefaultSpeechModel;
+    QString _currentLanguage = QStringLiteral("en");
+    std::optional<QString> _modelPath;
+    bool _isDownloadingModel = false;
+    double _downloadProgress = 0.0;
+    QPointer<QNetworkReply> _downloadClient;
+
+    QList<std::shared_ptr<VideoFile>> _queue;
+    QHash<QString, QString> _transcriptionCache;
+    QHash<QString, QJsonObject> _rawResults;
+    QHash<QString, QString> _autoSaveFolders;
+    QHash<QString, QString> _autoSaveFiles;
+    QHash<QString, double> _lastAutoSaveTimes;
+
+    AsyncMutex _initLock;
+    AsyncMutex _modelLock;
+    std::shared_ptr<SharedOutcome> _initCompleter;
+
+    QTimer _progressTimer;
+    double _simulatedProgress = 0.0;
+    std::function<void(double)> _progressTarget;
+
+    QString _tempDirectory;
+    QString _applicationSupportDirectory;
+    QString _nativeLibraryPath;
+    bool _disposed = false;
+};
+
+} // namespace quenlith

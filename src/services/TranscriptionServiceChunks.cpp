@@ -1,0 +1,526 @@
+// Long recordings: chunked transcription with a resume point after every
+// chunk, crash recovery at the next preparation, and resumption.
+#include "TranscriptionService.h"
+
+#include "core/ChunkPlan.h"
+#include "core/DiagnosticLog.h"
+#include "core/Failure.h"
+#include "core/FileKey.h"
+#include "core/TranscriptFormat.h"
+#include "engine/EngineError.h"
+#include "platform/Platform.h"
+#include "store/RecordStore.h"
+#include "store/StoreNames.h"
+#include "store/StoreRegistry.h"
+
+#include <QCoroTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <typeinfo>
+#include <unistd.h>
+
+namespace quenlith {
+
+namespace {
+
+const QString kProcessingStarted = QStringLiteral("_processing_started");
+const QString kLastSuccessfulChunk = QStringLiteral("_last_successful_chunk_index");
+const QString kChunkProgress = QStringLiteral("_chunk_progress");
+
+QString quoted(const QString &path)
+{
+    return QLatin1Char('"') + path + QLatin1Char('"');
+}
+
+bool appendText(const QString &path, const QString &text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::Append))
+        return false;
+    const bool ok = file.write(text.toUtf8()) >= 0 && file.flush();
+    if (ok)
+        ::fsync(file.handle());
+    return ok;
+}
+
+QString errorKind(const std::exception &error)
+{
+    if (dynamic_cast<const EngineError *>(&error))
+        return QStringLiteral("EngineError");
+    if (dynamic_cast<const Failure *>(&error))
+        return QStringLiteral("Failure");
+    return QString::fromLatin1(typeid(error).name());
+}
+
+QString autoSaveTranscriptPath(const QString &mediaPath)
+{
+    const QFileInfo media(mediaPath);
+    const QString name = media.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return QDir(media.path()).filePath((dot < 0 ? name : name.left(dot)) + QStringLiteral("_quenlith/transcript.txt"));
+}
+
+} // namespace
+
+QCoro::Task<QString> TranscriptionService::_extractAudioChunk(QString sourcePath, int index, double start, double end)
+{
+    try {
+        const QString output = QDir(_getTempDirectory()).filePath(QStringLiteral("segment_%1.wav").arg(index));
+        logLine(QStringLiteral("📦 Extracting audio chunk %1: %2s - %3s -> %4")
+                    .arg(index)
+                    .arg(start, 0, 'f', 1)
+                    .arg(end, 0, 'f', 1)
+                    .arg(output));
+        const QStringList arguments{QStringLiteral("-i"),      sourcePath,
+                                    QStringLiteral("-ss"),     QString::number(start, 'f', 3),
+                                    QStringLiteral("-t"),      QString::number(end - start, 'f', 3),
+                                    QStringLiteral("-vn"),     QStringLiteral("-acodec"),
+                                    QStringLiteral("pcm_s16le"), QStringLiteral("-ar"),
+                                    QStringLiteral("16000"),   QStringLiteral("-ac"),
+                                    QStringLiteral("1"),       QStringLiteral("-y"),
+                                    output};
+        QStringList shown = arguments;
+        shown[1] = quoted(sourcePath);
+        shown.last() = quoted(output);
+        logLine(QStringLiteral("📝 FFmpeg chunk command: ") + shown.join(QLatin1Char(' ')));
+        const FfmpegResult result = co_await Platform::ffmpegRunner().ffmpeg(arguments);
+        if (result.succeeded()) {
+            if (!QFileInfo::exists(output))
+                throw Failure(QStringLiteral("Chunk WAV file was not created at: %1").arg(output));
+            const qint64 size = QFileInfo(output).size();
+            if (size == 0)
+                throw Failure(QStringLiteral("Chunk WAV file is empty: %1").arg(output));
+            logLine(QStringLiteral("✅ Chunk %1 extracted: %2 MB").arg(index).arg(double(size) / 1048576.0, 0, 'f', 2));
+            co_return output;
+        }
+        const QString code = result.returnCode ? QString::number(*result.returnCode) : QStringLiteral("null");
+        logLine(QStringLiteral("❌ FFmpeg chunk extraction failed:"));
+        logLine(QStringLiteral("   Return code: %1").arg(code));
+        logLine(QStringLiteral("   Output: %1").arg(result.output));
+        if (!result.failure.isEmpty())
+            logLine(QStringLiteral("   Failure: %1").arg(result.failure));
+        throw Failure(QStringLiteral("FFmpeg chunk extraction failed (return code: %1): %2").arg(code, result.output));
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("❌ Error extracting audio chunk %1: %2").arg(index).arg(describe(error)));
+        throw;
+    }
+}
+
+QCoro::Task<QJsonObject> TranscriptionService::_performChunkedTranscription(QString sourcePath, QString filePath,
+                                                                            std::function<void(double)> onProgress,
+                                                                            double duration)
+{
+    QPointer<TranscriptionService> self(this);
+    const ChunkPlan plan = ChunkPlan::forDuration(duration);
+    const QString key = getFileKey(filePath);
+    logLine(QStringLiteral("📦 Starting chunked transcription: %1 minutes, chunks of %2 minutes, %3 chunks")
+                .arg(duration / 60.0, 0, 'f', 1)
+                .arg(ChunkPlan::kChunkSeconds / 60.0, 0, 'f', 1)
+                .arg(plan.total));
+
+    QStringList chunkTexts;
+    QJsonArray combinedSegments;
+    QStringList wavFiles;
+    std::exception_ptr failure;
+    QJsonObject result;
+    try {
+        int startChunk = 0;
+        try {
+            startChunk = plan.startChunk(_transcriptionBox().get(key + kLastSuccessfulChunk));
+            if (startChunk > 0)
+                logLine(QStringLiteral("🔄 Resuming transcription from chunk %1/%2").arg(startChunk + 1).arg(plan.total));
+        } catch (const std::exception &error) {
+            logLine(QStringLiteral("⚠️ Error checking resume point: %1 (starting from beginning)").arg(describe(error)));
+            startChunk = 0;
+        }
+        const QString autoSave = _autoSaveFiles.value(filePath);
+        if (startChunk > 0 && !autoSave.isEmpty()) {
+            if (!appendText(autoSave, QStringLiteral("\n[RECOVERY] Transcription resumed after system crash at segment %1\n").arg(startChunk)))
+                logLine(QStringLiteral("⚠️ Error writing recovery marker to %1").arg(autoSave));
+        }
+        if (startChunk == 0 && !autoSave.isEmpty()) {
+            const QString header =
+                QStringLiteral("Transcription started: %1\nFile: %2\nTotal duration: %3 minutes\nChunks: %4\n%5\n\n")
+                    .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")),
+                         filePath.section(QLatin1Char('/'), -1), QString::number(duration / 60.0, 'f', 1))
+                    .arg(plan.total)
+                    .arg(QString(60, QLatin1Char('=')));
+            QFile file(autoSave);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(header.toUtf8()) < 0)
+                logLine(QStringLiteral("⚠️ Error initializing auto-save header: %1").arg(file.errorString()));
+        }
+
+        for (int i = startChunk; i < plan.total; ++i) {
+            const double s = plan.start(i);
+            const double e = plan.end(i);
+            logLine(QStringLiteral("🎬 Chunk %1/%2: %3 - %4 min").arg(i + 1).arg(plan.total).arg(s / 60.0, 0, 'f', 1).arg(e / 60.0, 0, 'f', 1));
+            onProgress(0.3 + 0.6 * double(i + 1) / double(plan.total));
+
+            QString wav;
+            try {
+                wav = co_await _extractAudioChunk(sourcePath, i, s, e);
+                if (!self)
+                    co_return QJsonObject();
+                wavFiles << wav;
+            } catch (const std::exception &error) {
+                logLine(QStringLiteral("❌ Failed to extract chunk %1: %2").arg(i).arg(describe(error)));
+                continue;
+            }
+
+            if (i > 0) {
+                try {
+                    releaseEngine();
+                    _isReady = false;
+                    co_await QCoro::sleepFor(std::chrono::seconds(1));
+                    if (!self)
+                        co_return QJsonObject();
+                    co_await _initializeWithTimeout();
+                    co_await QCoro::sleepFor(std::chrono::seconds(2));
+                    if (!self)
+                        co_return QJsonObject();
+                } catch (const std::exception &error) {
+                    logLine(QStringLiteral("⚠️ Error reinitializing controller: %1 (continuing with existing)").arg(describe(error)));
+                }
+            }
+
+            try {
+                statusMessage(QStringLiteral("Processing chunk %1/%2...").arg(i + 1).arg(plan.total));
+                try {
+                    _transcriptionBox().put(key + kProcessingStarted, QString::number(i));
+                } catch (const std::exception &error) {
+                    logLine(QStringLiteral("⚠️ Error marking chunk %1 in progress: %2").arg(i).arg(describe(error)));
+                }
+
+                std::optional<QJsonObject> raw;
+                bool engineFailed = false;
+                try {
+                    const std::shared_ptr<SpeechEngine> engine = _engine;
+                    if (!engine)
+                        throw EngineError(QStringLiteral("no_engine"), QStringLiteral("The speech engine is not prepared"));
+                    raw = co_await engine->getTextFromWavFile(wav, _currentLanguage, _currentModel);
+                    if (!self)
+                        co_return QJsonObject();
+                } catch (const std::exception &error) {
+                    engineFailed = true;
+                    logLine(QStringLiteral("❌ INNER CATCH: Chunk %1 transcription error: %2: %3").arg(i).arg(errorKind(error), describe(error)));
+                    logLine(QString(60, QLatin1Char('=')));
+                    logLine(QStringLiteral("❌ CHUNK FAILED: Chunk %1").arg(i));
+                    logLine(QStringLiteral("   Kind: %1").arg(errorKind(error)));
+                    logLine(QStringLiteral("   Message: %1").arg(describe(error)));
+                    logLine(QString(60, QLatin1Char('=')));
+                    if (const auto *engineError = dynamic_cast<const EngineError *>(&error)) {
+                        logLine(QStringLiteral("   Code: %1").arg(engineError->code()));
+                        logLine(QStringLiteral("   Message: %1").arg(engineError->message()));
+                        logLine(QStringLiteral("   Details: %1").arg(engineError->details()));
+                        if (engineError->code().contains(QStringLiteral("type_error")) ||
+                            engineError->code().contains(QStringLiteral("316")) ||
+                            engineError->message().contains(QStringLiteral("invalid UTF-8")) ||
+                            engineError->message().contains(QStringLiteral("json.exception")))
+                            logLine(QStringLiteral("   ⚠️ UTF-8/JSON error detected - native buffer may be corrupted"));
+                    }
+                }
+                if (engineFailed) {
+                    try {
+                        releaseEngine();
+                        _isReady = false;
+                        co_await QCoro::sleepFor(std::chrono::milliseconds(500));
+                        if (!self)
+                            co_return QJsonObject();
+                        co_await _initializeWithTimeout();
+                        logLine(QStringLiteral("✅ Controller reset successfully"));
+                    } catch (const std::exception &error) {
+                        logLine(QStringLiteral("⚠️ Error resetting controller: %1").arg(describe(error)));
+                    }
+                    if (!autoSave.isEmpty()) {
+                        if (appendText(autoSave, QStringLiteral("\n--- ERROR IN CHUNK %1 (SKIPPED) ---\n").arg(i + 1)))
+                            logLine(QStringLiteral("📝 Written error marker for failed chunk %1").arg(i));
+                        else
+                            logLine(QStringLiteral("⚠️ Error writing error marker for chunk %1").arg(i));
+                    }
+                    if (QFileInfo::exists(wav) && !QFile::remove(wav))
+                        logLine(QStringLiteral("⚠️ Could not delete chunk file: %1").arg(wav));
+                    releaseEngine();
+                    _isReady = false;
+                    co_await QCoro::sleepFor(std::chrono::seconds(2));
+                    if (!self)
+                        co_return QJsonObject();
+                    logLine(QStringLiteral("✅ Memory isolation complete after failure (2-second delay)"));
+                    try {
+                        _transcriptionBox().remove(key + kProcessingStarted);
+                    } catch (const std::exception &error) {
+                        logLine(QStringLiteral("⚠️ Error clearing processing_started: %1").arg(describe(error)));
+                    }
+                    continue;
+                }
+                if (!raw) {
+                    logLine(QStringLiteral("⚠️ Chunk %1 validation failed - this should have been caught earlier").arg(i));
+                    QFile::remove(wav);
+                    continue;
+                }
+
+                const QString rawText = raw->value(QStringLiteral("text")).toString();
+                QString text;
+                try {
+                    text = TranscriptFormat::sanitizeUtf8(rawText);
+                } catch (const std::exception &error) {
+                    logLine(QStringLiteral("❌ Error sanitizing chunk text: %1").arg(describe(error)));
+                    static const QRegularExpression control(QStringLiteral("[\\x{0}-\\x{8}\\x{B}\\x{C}\\x{E}-\\x{1F}\\x{7F}-\\x{9F}\\x{99}\\x{A3}\\x{C0}-\\x{C1}\\x{F5}-\\x{FF}]"));
+                    text = QString(rawText).remove(control);
+                    logLine(QStringLiteral("⚠️ Used aggressive fallback sanitization for chunk %1").arg(i));
+                }
+                if (text.trimmed().isEmpty()) {
+                    logLine(QStringLiteral("⚠️ Chunk %1 produced empty text - writing placeholder").arg(i));
+                    if (!autoSave.isEmpty() &&
+                        !appendText(autoSave, _formatTimestamp(s) + QStringLiteral(" --- Empty transcription segment ---\n")))
+                        logLine(QStringLiteral("⚠️ Error writing empty placeholder: %1").arg(autoSave));
+                    QFile::remove(wav);
+                    continue;
+                }
+                QJsonArray segments;
+                try {
+                    segments = _extractSegmentsFromResult(raw);
+                    for (const QJsonValue &segment : segments)
+                        combinedSegments.append(segment);
+                } catch (const std::exception &error) {
+                    logLine(QStringLiteral("⚠️ Error extracting segments from chunk %1: %2").arg(i).arg(describe(error)));
+                    segments = {};
+                }
+                logLine(QStringLiteral("✅ Chunk %1 transcribed: %2 characters").arg(i).arg(text.size()));
+
+                releaseEngine();
+                _isReady = false;
+                co_await QCoro::sleepFor(std::chrono::seconds(2));
+                if (!self)
+                    co_return QJsonObject();
+
+                if (QFileInfo::exists(wav)) {
+                    if (QFile::remove(wav))
+                        logLine(QStringLiteral("🧹 Deleted chunk file: %1").arg(wav));
+                    else
+                        logLine(QStringLiteral("⚠️ Could not delete chunk file: %1").arg(wav));
+                }
+
+                QString chunkText = text;
+                if (!segments.isEmpty())
+                    chunkText = co_await _formatFromNativeSegments(segments, e - s);
+                if (!self)
+                    co_return QJsonObject();
+                chunkText = TranscriptFormat::shiftTimeMarkers(chunkText, s);
+                chunkTexts << chunkText;
+
+                bool appended = true;
+                if (!autoSave.isEmpty()) {
+                    appended = appendText(autoSave, chunkText + QStringLiteral("\n")) &&
+                               appendText(autoSave, QStringLiteral("\n--- END OF CHUNK %1 ---\n").arg(i + 1));
+                    if (appended) {
+                        logLine(QStringLiteral("💾 Flushed auto-save file to disk"));
+                        logLine(QStringLiteral("💾 Appended chunk %1 to auto-save file with marker").arg(i + 1));
+                    } else {
+                        logLine(QStringLiteral("⚠️ Error appending chunk to auto-save: %1").arg(autoSave));
+                    }
+                }
+                if (appended) {
+                    try {
+                        _transcriptionBox().put(key + kLastSuccessfulChunk, QString::number(i));
+                        _transcriptionBox().remove(key + kProcessingStarted);
+                        logLine(QStringLiteral("💾 Updated: last_successful_chunk_index=%1, cleared processing_started").arg(i));
+                    } catch (const std::exception &error) {
+                        logLine(QStringLiteral("⚠️ Error updating progress tracking: %1").arg(describe(error)));
+                    }
+                    if (!autoSave.isEmpty())
+                        statusMessage(QStringLiteral("Auto-saving... (%1 min, chunk %2/%3)")
+                                          .arg(e / 60.0, 0, 'f', 1)
+                                          .arg(i + 1)
+                                          .arg(plan.total));
+                }
+                try {
+                    _transcriptionBox().put(key + kChunkProgress, chunkTexts.join(QLatin1Char('\n')));
+                } catch (const std::exception &error) {
+                    logLine(QStringLiteral("⚠️ Error storing chunk progress: %1").arg(describe(error)));
+                }
+            } catch (const std::exception &error) {
+                logLine(QStringLiteral("❌ CRITICAL: Unhandled exception in chunk %1: %2").arg(i).arg(describe(error)));
+                logLine(QStringLiteral("   Kind: %1").arg(errorKind(error)));
+                if (!autoSave.isEmpty() &&
+                    !appendText(autoSave, _formatTimestamp(s) +
+                                              QStringLiteral(" --- Transcription segment error (%1), skipping ---\n")
+                                                  .arg(errorKind(error))))
+                    logLine(QStringLiteral("⚠️ Error writing error placeholder: %1").arg(autoSave));
+                QFile::remove(wav);
+            }
+        }
+
+        const QString joined = chunkTexts.join(QLatin1Char('\n'));
+        logLine(QStringLiteral("✅ All chunks processed: %1/%2 (successful)").arg(chunkTexts.size()).arg(plan.total));
+        logLine(QStringLiteral("   Chunks without text: %1, text length: %2").arg(plan.total - chunkTexts.size()).arg(joined.size()));
+        // The run went through every chunk: its bookkeeping is done, so a later
+        // transcription of the same file starts again at the first chunk.
+        try {
+            _transcriptionBox().removeAll({key + kLastSuccessfulChunk, key + kChunkProgress, key + kProcessingStarted});
+        } catch (const std::exception &error) {
+            logLine(QStringLiteral("⚠️ Could not clear the chunk records: %1").arg(describe(error)));
+        }
+        statusMessage(QStringLiteral("Ready"));
+        result = QJsonObject{{QStringLiteral("text"), joined},
+                             {QStringLiteral("rawResult"), QJsonValue()},
+                             {QStringLiteral("segments"), combinedSegments}};
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("❌ Chunked transcription error: %1").arg(describe(error)));
+        logLine(QStringLiteral("   Stack trace: (not available)"));
+        failure = std::current_exception();
+    }
+    for (const QString &wav : wavFiles) {
+        if (QFileInfo::exists(wav) && !QFile::remove(wav))
+            logLine(QStringLiteral("⚠️ Could not delete chunk file %1: could not remove").arg(wav));
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return result;
+}
+
+QCoro::Task<> TranscriptionService::_recoverFromCrash()
+{
+    try {
+        logLine(QStringLiteral("🔍 Checking for crashed transcription sessions..."));
+        RecordStore &box = _transcriptionBox();
+        QStringList marks;
+        for (const QString &key : box.keys())
+            if (key.endsWith(kProcessingStarted))
+                marks << key;
+        if (marks.isEmpty()) {
+            logLine(QStringLiteral("✅ No crashed transcription sessions found"));
+            co_return;
+        }
+        logLine(QStringLiteral("⚠️ Found %1 potentially crashed session(s)").arg(marks.size()));
+        bool crashDetected = false;
+        for (const QString &mark : marks) {
+            try {
+                const auto p = parseChunkIndex(box.get(mark));
+                if (!p)
+                    continue;
+                const QString fileKey = QString(mark).remove(kProcessingStarted);
+                const auto last = parseChunkIndex(box.get(fileKey + kLastSuccessfulChunk));
+                if (last && *last >= *p) {
+                    logLine(QStringLiteral("   Chunk %1: No crash detected (last successful: %2)").arg(*p).arg(*last));
+                    box.remove(mark);
+                    continue;
+                }
+                crashDetected = true;
+                logLine(QStringLiteral("📝 Crash detected for fileKey: %1, chunk %2, last successful: %3")
+                            .arg(fileKey)
+                            .arg(*p)
+                            .arg(last ? QString::number(*last) : QStringLiteral("none")));
+                std::shared_ptr<VideoFile> entry;
+                for (const std::shared_ptr<VideoFile> &candidate : _queue)
+                    if (getFileKey(candidate->file) == fileKey) {
+                        entry = candidate;
+                        break;
+                    }
+                if (!entry)
+                    logLine(QStringLiteral("⚠️ Could not find file for fileKey: %1").arg(fileKey));
+                if (entry) {
+                    const QString folder = _autoSaveFolders.value(entry->file);
+                    const QString transcript = folder.isEmpty()
+                                                   ? autoSaveTranscriptPath(entry->file)
+                                                   : QDir(folder).filePath(QStringLiteral("transcript.txt"));
+                    if (QFileInfo::exists(transcript)) {
+                        if (appendText(transcript, QStringLiteral("\n[SYSTEM RECOVERY] Skipping corrupted audio segment (Chunk #%1)\n").arg(*p + 1)))
+                            logLine(QStringLiteral("✅ Written SYSTEM RECOVERY marker to transcript.txt"));
+                        else
+                            logLine(QStringLiteral("⚠️ Error flushing recovery marker: %1").arg(transcript));
+                    }
+                }
+                try {
+                    box.put(fileKey + kLastSuccessfulChunk, QString::number(*p));
+                    logLine(QStringLiteral("💾 Auto-skip: Updated last_successful_chunk_index to %1 (skipped chunk %2)").arg(*p).arg(*p + 1));
+                } catch (const std::exception &error) {
+                    logLine(QStringLiteral("⚠️ Error updating last_successful_chunk_index: %1").arg(describe(error)));
+                }
+                box.remove(mark);
+                if (entry) {
+                    entry->status = TranscriptionStatus::failed;
+                    entry->canResume = true;
+                    notifyListeners();
+                    logLine(QStringLiteral("💾 File marked as failed with canResume=true: %1").arg(entry->name()));
+                    logLine(QStringLiteral("   Resume from chunk: %1").arg(*p + 1));
+                }
+            } catch (const std::exception &error) {
+                logLine(QStringLiteral("⚠️ Error processing crashed session %1: %2").arg(mark, describe(error)));
+            }
+        }
+        if (crashDetected) {
+            statusMessage(QStringLiteral("A crash was detected. The corrupted segment was skipped to preserve the rest of your data."));
+            logLine(QStringLiteral("📢 UI notification: Crash detected, corrupted segment skipped"));
+        }
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("❌ Error in crash recovery: %1").arg(describe(error)));
+        logLine(QStringLiteral("   Stack trace: (not available)"));
+    }
+}
+
+QCoro::Task<std::optional<int>> TranscriptionService::getLastSuccessfulChunk(QString path)
+{
+    try {
+        co_return parseChunkIndex(_transcriptionBox().get(getFileKey(path) + kLastSuccessfulChunk));
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("⚠️ Error getting last successful chunk: %1").arg(describe(error)));
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<> TranscriptionService::resumeChunkedTranscription(QString path, int chunkNumber)
+{
+    QPointer<TranscriptionService> self(this);
+    std::shared_ptr<VideoFile> entry;
+    bool started = false;
+    try {
+        entry = findInQueue(path);
+        if (!entry)
+            throw Failure(QStringLiteral("File not found in queue"));
+        if (!entry->duration)
+            throw Failure(QStringLiteral("File duration not available"));
+        entry->canResume = false;
+        entry->status = TranscriptionStatus::processing;
+        started = true;
+        notifyListeners();
+        // "Resume" passes the resume point + 1 and "Skip Chunk & Resume" the
+        // resume point + 2: the run starts at the chunk number given.
+        if (chunkNumber >= 1)
+            _transcriptionBox().put(getFileKey(path) + kLastSuccessfulChunk, QString::number(chunkNumber - 1));
+        if (_isInitialized && !_engine) {
+            co_await initialize();
+            if (!self)
+                co_return;
+        }
+        auto onProgress = [self, entry](double p) {
+            entry->progress = p;
+            if (self)
+                self->notifyListeners();
+        };
+        const QJsonObject result = co_await _performChunkedTranscription(QFileInfo(path).absoluteFilePath(), path,
+                                                                         onProgress, *entry->duration);
+        if (!self)
+            co_return;
+        co_await finishEntry(entry, result);
+        if (RecordStore *metadata = _stores.find(StoreNames::kFileMetadata))
+            metadata->put(getFileKey(path) + QStringLiteral("_language"), _currentLanguage);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+        entry->progress = 1.0;
+        entry->status = TranscriptionStatus::completed;
+        if (self)
+            notifyListeners();
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("❌ Error resuming chunked transcription: %1").arg(describe(error)));
+        if (started && entry) {
+            entry->status = TranscriptionStatus::failed;
+            if (self)
+                notifyListeners();
+        }
+        throw;
+    }
+}
+
+} // namespace quenlith

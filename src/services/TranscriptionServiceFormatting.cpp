@@ -1,0 +1,280 @@
+// Transcript formatting, the auto-save file beside the media, and the fallback
+// segmentation of text without segments.
+#include "TranscriptionService.h"
+
+#include "core/DiagnosticLog.h"
+#include "core/Failure.h"
+#include "core/FileKey.h"
+#include "core/TranscriptFormat.h"
+#include "platform/Platform.h"
+#include "store/RecordStore.h"
+
+#include <QCoroTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <unistd.h>
+
+namespace quenlith {
+
+using TranscriptFormat::BodyWriter;
+
+QString TranscriptionService::_formatTimestamp(double seconds)
+{
+    return TranscriptFormat::formatTimestamp(seconds);
+}
+
+QJsonArray TranscriptionService::_extractSegmentsFromResult(const std::optional<QJsonObject> &result)
+{
+    const QJsonArray segments = result ? result->value(QStringLiteral("segments")).toArray() : QJsonArray();
+    if (!segments.isEmpty()) {
+        logLine(QStringLiteral("✅ Extracted %1 native segments from Whisper result").arg(segments.size()));
+        return segments;
+    }
+    if (result && result->contains(QStringLiteral("text")))
+        logLine(QStringLiteral("⚠️ WARNING: Library returned text without timestamps. Text length: %1 characters. "
+                               "This may indicate a model configuration issue.")
+                    .arg(result->value(QStringLiteral("text")).toString().size()));
+    else
+        logLine(QStringLiteral("⚠️ No segments found in result.transcription.segments"));
+    return {};
+}
+
+double TranscriptionService::_getLastSegmentTime(const QJsonArray &segments)
+{
+    if (segments.isEmpty())
+        return 0.0;
+    const auto end = TranscriptFormat::segmentEndSeconds(segments.last().toObject());
+    if (!end)
+        logLine(QStringLiteral("⚠️ Could not read the end of the last segment"));
+    return end.value_or(0.0);
+}
+
+QCoro::Task<QString> TranscriptionService::_formatFromNativeSegments(QJsonArray segments, double totalSeconds)
+{
+    if (segments.isEmpty()) {
+        logLine(QStringLiteral("⚠️ Empty segments list"));
+        co_return QString();
+    }
+    const bool longFile = totalSeconds > 3600.0;
+    BodyWriter writer;
+    QString body;
+    for (int i = 0; i < segments.size(); ++i) {
+        if (longFile && i > 0 && i % 500 == 0) {
+            logLine(QStringLiteral("   Processing chunk %1 (segments %2-%3)...").arg(i / 500).arg(i - 499).arg(i));
+            // Let the UI thread draw between blocks of a long result.
+            co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+        }
+        body += BodyWriter::render(writer.add(segments[i].toObject(), i));
+    }
+    co_return body;
+}
+
+QCoro::Task<QString> TranscriptionService::_formatFromNativeSegmentsIncremental(QJsonArray segments, QString mediaPath,
+                                                                                double totalSeconds)
+{
+    QPointer<TranscriptionService> self(this);
+    if (segments.isEmpty())
+        co_return QString();
+    const QString key = getFileKey(mediaPath) + QStringLiteral("_temp_segments");
+    try {
+        if (_transcriptionBox().containsKey(key))
+            _transcriptionBox().remove(key);
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("⚠️ Could not clear %1: %2").arg(key, describe(error)));
+    }
+    auto flush = [&](QString &buffer) {
+        try {
+            RecordStore &box = _transcriptionBox();
+            box.put(key, box.get(key).value_or(QString()) + buffer);
+            buffer.clear();
+        } catch (const std::exception &error) {
+            logLine(QStringLiteral("⚠️ Could not move lines to the store: %1").arg(describe(error)));
+        }
+    };
+
+    BodyWriter writer;
+    QString buffer;
+    int written = 0;
+    for (int i = 0; i < segments.size(); ++i) {
+        const BodyWriter::Piece piece = writer.add(segments[i].toObject(), i);
+        if (!piece.written)
+            continue;
+        if (piece.paragraphBreak) {
+            buffer += QLatin1Char('\n');
+            _writeSegmentToAutoSave(mediaPath, QStringLiteral("\n"), piece.start);
+        }
+        buffer += piece.line + QLatin1Char('\n');
+        if (_writeSegmentToAutoSave(mediaPath, piece.line + QLatin1Char('\n'), piece.start))
+            logLine(QStringLiteral("   💾 Auto-saved transcript at %1 minutes").arg(piece.start / 60.0, 0, 'f', 1));
+        if (++written % 100 == 0) {
+            flush(buffer);
+            co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+            if (!self)
+                co_return QString();
+        }
+    }
+    flush(buffer);
+    std::optional<QString> stored;
+    try {
+        stored = _transcriptionBox().get(key);
+    } catch (const std::exception &) {
+    }
+    if (!stored || stored->isEmpty()) {
+        if (buffer.isEmpty())
+            throw Failure(QStringLiteral("Incremental formatting failed: the text is not readable from the store "
+                                         "and the memory buffer is empty"));
+        co_return buffer;
+    }
+    try {
+        _transcriptionBox().remove(key);
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("⚠️ Could not delete %1: %2").arg(key, describe(error)));
+    }
+    logLine(QStringLiteral("✅ Incremental formatting read back %1 characters").arg(stored->size()));
+    Q_UNUSED(totalSeconds);
+    co_return *stored;
+}
+
+QString TranscriptionService::_formatTranscription(const QString &body, const QString &name)
+{
+    return TranscriptFormat::formatTranscription(body, name, QDateTime::currentDateTime());
+}
+
+QString TranscriptionService::_setupAutoSaveFolder(const QString &mediaPath)
+{
+    try {
+        const QFileInfo media(mediaPath);
+        const QString name = media.fileName();
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        const QString folder =
+            QDir(media.path()).filePath((dot < 0 ? name : name.left(dot)) + QStringLiteral("_quenlith"));
+        if (!QDir(folder).exists()) {
+            if (!QDir().mkpath(folder))
+                throw Failure(QStringLiteral("Cannot create folder %1").arg(folder));
+            logLine(QStringLiteral("📁 Created auto-save folder: %1").arg(folder));
+        }
+        const QString file = QDir(folder).filePath(QStringLiteral("transcript.txt"));
+        if (QFileInfo::exists(file)) {
+            logLine(QStringLiteral("📄 Using existing transcript.txt: %1").arg(file));
+        } else {
+            QFile created(file);
+            if (!created.open(QIODevice::WriteOnly))
+                throw Failure(QStringLiteral("Cannot create %1: %2").arg(file, created.errorString()));
+        }
+        _autoSaveFolders[mediaPath] = folder;
+        _autoSaveFiles[mediaPath] = file;
+        _lastAutoSaveTimes[mediaPath] = 0.0;
+        return file;
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("❌ Error setting up auto-save folder: %1").arg(describe(error)));
+        throw;
+    }
+}
+
+bool TranscriptionService::_writeSegmentToAutoSave(const QString &mediaPath, const QString &text, double seconds)
+{
+    const auto file = _autoSaveFiles.constFind(mediaPath);
+    if (file == _autoSaveFiles.constEnd()) {
+        logLine(QStringLiteral("⚠️ Auto-save file not initialized for: %1").arg(mediaPath));
+        return false;
+    }
+    try {
+        const bool gapReached = seconds - _lastAutoSaveTimes.value(mediaPath, 0.0) >= 600.0;
+        QFile out(*file);
+        if (!out.open(QIODevice::Append) || out.write(text.toUtf8()) < 0)
+            throw Failure(out.errorString());
+        out.close();
+        _lastAutoSaveTimes[mediaPath] = seconds;
+        if (!gapReached)
+            return false;
+        const QString minutes = QString::number(seconds / 60.0, 'f', 1);
+        statusMessage(QStringLiteral("Auto-saving... (%1 min)").arg(minutes));
+        logLine(QStringLiteral("💾 Auto-saved transcript up to %1 minutes").arg(minutes));
+        return true;
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("❌ Error writing segment to auto-save: %1").arg(describe(error)));
+        return false;
+    }
+}
+
+void TranscriptionService::finalizeAutoSave(const QString &mediaPath, const QString &body)
+{
+    try {
+        const QString path = _autoSaveFiles.value(mediaPath);
+        if (path.isEmpty() || !QFileInfo::exists(path))
+            return;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw Failure(file.errorString());
+        const QString content = QString::fromUtf8(file.readAll());
+        file.close();
+        if (!content.contains(body.left(100))) {
+            if (content.trimmed().isEmpty()) {
+                if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(body.toUtf8()) < 0)
+                    throw Failure(file.errorString());
+                file.close();
+            } else {
+                logLine(QStringLiteral("✅ Auto-save file already contains incremental writes"));
+            }
+        }
+        logLine(QStringLiteral("✅ Finalized auto-save transcript file"));
+        statusMessage(QStringLiteral("Ready"));
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("⚠️ Error finalizing auto-save file: %1").arg(describe(error)));
+    }
+}
+
+QCoro::Task<double> TranscriptionService::_getAudioStartOffset(QString audioPath)
+{
+    const QStringList arguments{QStringLiteral("-i"), audioPath, QStringLiteral("-af"),
+                                QStringLiteral("silencedetect=noise=-30dB:d=0.5"), QStringLiteral("-f"),
+                                QStringLiteral("null"), QStringLiteral("-")};
+    QString reason = QStringLiteral("no silence_end found");
+    try {
+        const FfmpegResult result = co_await Platform::ffmpegRunner().ffmpeg(arguments);
+        static const QRegularExpression end(QStringLiteral("silence_end:\\s*(\\d+\\.?\\d*)"));
+        const QRegularExpressionMatch match = end.match(result.output);
+        if (match.hasMatch()) {
+            bool ok = false;
+            const double value = match.captured(1).toDouble(&ok);
+            if (ok && value > 0) {
+                logLine(QStringLiteral("🔬 PRECISION VAD: Detected speech start at %1s").arg(value, 0, 'f', 3));
+                co_return value;
+            }
+            reason = QStringLiteral("unusable silence_end value %1").arg(match.captured(1));
+        }
+    } catch (const std::exception &error) {
+        reason = describe(error);
+    }
+    logLine(QStringLiteral("ℹ️ Speech start not detected: %1").arg(reason));
+    logLine(QStringLiteral("ℹ️ Using default audio start offset: 2.0s (most videos have intro silence)"));
+    co_return 2.0;
+}
+
+QCoro::Task<QString> TranscriptionService::_processTranscriptionWithSmartSegments(QString text, QString bridgePath,
+                                                                                  std::shared_ptr<VideoFile> entry)
+{
+    if (text.trimmed().isEmpty())
+        co_return QString();
+    double total = 0.0;
+    if (entry->duration) {
+        total = *entry->duration;
+    } else if (QFileInfo::exists(bridgePath)) {
+        const qint64 size = QFileInfo(bridgePath).size();
+        if (size > 0) {
+            total = std::clamp(double(size) / 32000.0, 1.0, 36000.0);
+            logLine(QStringLiteral("   Estimated audio duration: %1s").arg(total));
+        } else {
+            total = double(text.size()) / 15.0;
+        }
+    }
+    double start = co_await _getAudioStartOffset(bridgePath);
+    if (start == 0.0)
+        start = 2.0;
+    co_return TranscriptFormat::spreadSentences(text, total, start);
+}
+
+} // namespace quenlith

@@ -1,0 +1,369 @@
+// The per-file pipeline: media file -> bridge WAV -> engine -> stored transcript.
+#include "TranscriptionService.h"
+
+#include "core/DiagnosticLog.h"
+#include "core/Failure.h"
+#include "core/FileKey.h"
+#include "core/TranscriptFormat.h"
+#include "engine/EngineError.h"
+#include "platform/Platform.h"
+#include "store/RecordStore.h"
+#include "store/StoreNames.h"
+#include "store/StoreRegistry.h"
+
+#include <QCoroTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace quenlith {
+
+namespace {
+
+constexpr double kChunkedThresholdSeconds = 2700.0;
+
+QString quoted(const QString &path)
+{
+    return QLatin1Char('"') + path + QLatin1Char('"');
+}
+
+bool containsCyrillic(const QString &text)
+{
+    static const QRegularExpression cyrillic(QStringLiteral("[а-яА-ЯіІїЇєЄґҐ]"));
+    return cyrillic.match(text).hasMatch();
+}
+
+QString nullResultMessage()
+{
+    return QStringLiteral("Whisper returned null result. Possible causes:\n"
+                          "  - Audio file format incompatible\n"
+                          "  - Audio duration too short\n"
+                          "  - Model file corrupted or not found\n"
+                          "  - Insufficient memory\n"
+                          "  - Native context not initialized\n"
+                          "  - Internal error in the speech engine binding\n"
+                          "Check logs for model path resolution issues.");
+}
+
+} // namespace
+
+QCoro::Task<QString> TranscriptionService::_extractAudioToWav(QString inputPath)
+{
+    try {
+        if (!QFileInfo::exists(inputPath))
+            throw Failure(QStringLiteral("Video file not found at: %1").arg(inputPath));
+        const QString bridge = _getTempAudioPath();
+        const QStringList arguments{QStringLiteral("-i"),     inputPath,          QStringLiteral("-vn"),
+                                    QStringLiteral("-acodec"), QStringLiteral("pcm_s16le"), QStringLiteral("-ar"),
+                                    QStringLiteral("16000"),  QStringLiteral("-ac"), QStringLiteral("1"),
+                                    QStringLiteral("-y"),     bridge};
+        // Logged with both paths quoted; the program itself gets the list, no shell.
+        QStringList shown = arguments;
+        shown[1] = quoted(inputPath);
+        shown.last() = quoted(bridge);
+        logLine(QStringLiteral("📝 FFmpeg command: ") + shown.join(QLatin1Char(' ')));
+        const FfmpegResult result = co_await Platform::ffmpegRunner().ffmpeg(arguments);
+        if (result.succeeded()) {
+            if (!QFileInfo::exists(bridge))
+                throw Failure(QStringLiteral("WAV file was not created at: %1").arg(bridge));
+            logLine(QStringLiteral("✅ WAV file created and verified: %1").arg(bridge));
+            co_return bridge;
+        }
+        const QString code = result.returnCode ? QString::number(*result.returnCode) : QStringLiteral("null");
+        logLine(QStringLiteral("❌ FFmpeg failed:"));
+        logLine(QStringLiteral("   Return code: %1").arg(code));
+        logLine(QStringLiteral("   Output: %1").arg(result.output));
+        if (!result.failure.isEmpty())
+            logLine(QStringLiteral("   Failure: %1").arg(result.failure));
+        throw Failure(QStringLiteral("FFmpeg audio extraction failed (return code: %1): %2").arg(code, result.output));
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("❌ Audio extraction error: %1").arg(describe(error)));
+        throw;
+    }
+}
+
+QCoro::Task<> TranscriptionService::_transcribeFile(std::shared_ptr<VideoFile> entry)
+{
+    QPointer<TranscriptionService> self(this);
+    entry->status = TranscriptionStatus::processing;
+    entry->progress = 0.0;
+    notifyListeners();
+    try {
+        if (!QFileInfo::exists(entry->file))
+            throw Failure(QStringLiteral("Input file does not exist: %1").arg(entry->file));
+        auto onProgress = [self, entry](double p) {
+            entry->progress = p;
+            if (self)
+                self->notifyListeners();
+        };
+        const QJsonObject result = co_await _performTranscription(entry->file, onProgress, entry);
+        if (!self)
+            co_return;
+        co_await finishEntry(entry, result);
+        if (!self)
+            co_return;
+        // Only single-pass runs give the language of the whole transcript.
+        if (RecordStore *metadata = _stores.find(StoreNames::kFileMetadata)) {
+            try {
+                metadata->put(getFileKey(entry->file) + QStringLiteral("_language"), _currentLanguage);
+            } catch (const std::exception &error) {
+                logLine(QStringLiteral("⚠️ Could not store the transcript language: %1").arg(describe(error)));
+            }
+        }
+        co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+        entry->progress = 1.0;
+        entry->status = TranscriptionStatus::completed;
+        if (self)
+            notifyListeners();
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("❌ Error transcribing %1: %2").arg(entry->name(), describe(error)));
+        entry->status = TranscriptionStatus::failed;
+    }
+    if (self)
+        notifyListeners();
+}
+
+// Stores a run's result: raw result, formatted text in the cache and the
+// transcriptions store. Fails when the run gave no text.
+QCoro::Task<> TranscriptionService::finishEntry(std::shared_ptr<VideoFile> entry, QJsonObject result)
+{
+    const QString body = result.value(QStringLiteral("text")).toString();
+    if (body.isEmpty())
+        throw Failure(QStringLiteral("Transcription returned no results"));
+    if (result.value(QStringLiteral("rawResult")).isObject())
+        _rawResults[entry->file] = result.value(QStringLiteral("rawResult")).toObject();
+    const QString stored = _formatTranscription(body, entry->name());
+    _transcriptionCache[entry->file] = stored;
+    _transcriptionBox().put(getFileKey(entry->file), stored);
+    co_return;
+}
+
+QCoro::Task<std::optional<QJsonObject>> TranscriptionService::recogniseWithClassification(QString wavPath)
+{
+    // The handle is held for the whole call: releasing the service's handle
+    // meanwhile (a model change) cannot end the worker under this recognition.
+    const std::shared_ptr<SpeechEngine> engine = _engine;
+    try {
+        if (!engine)
+            throw EngineError(QStringLiteral("no_engine"), QStringLiteral("The speech engine is not prepared"));
+        std::optional<QJsonObject> result = co_await engine->getTextFromWavFile(wavPath, _currentLanguage, _currentModel);
+        co_return result;
+    } catch (const EngineError &error) {
+        _progressTimer.stop();
+        logLine(QStringLiteral("⏱️ Progress timer cancelled due to error"));
+        logLine(QStringLiteral("❌ Whisper engine error: EngineError: %1").arg(error.message()));
+        const QString code = error.code();
+        const QString message = error.message();
+        if (code.contains(QStringLiteral("type_error")) || code.contains(QStringLiteral("316")) ||
+            message.contains(QStringLiteral("invalid UTF-8")) || message.contains(QStringLiteral("json.exception")) ||
+            error.details().contains(QStringLiteral("UTF-8")))
+            throw EngineError(QStringLiteral("UTF8_ENCODING_ERROR"),
+                              QStringLiteral("Invalid UTF-8 bytes detected in transcription result. This typically "
+                                             "occurs with large files (>2 hours). The native layer needs UTF-8 "
+                                             "sanitization before JSON serialization. Error details: %1")
+                                  .arg(message),
+                              error.details());
+        if (message.contains(QStringLiteral("Lost connection")) || message.contains(QStringLiteral("connection")) ||
+            code.contains(QStringLiteral("connection")))
+            throw EngineError(QStringLiteral("CONNECTION_LOST"),
+                              QStringLiteral("Lost connection to native transcription engine. This may be due to "
+                                             "memory issues or invalid UTF-8 encoding. Please try again or restart "
+                                             "the app."),
+                              error.details());
+        throw;
+    } catch (const std::exception &error) {
+        _progressTimer.stop();
+        logLine(QStringLiteral("⏱️ Progress timer cancelled due to error"));
+        const QString text = describe(error);
+        logLine(QStringLiteral("❌ Whisper engine error: %1").arg(text));
+        for (const char *mark : {"SIGSEGV", "EXC_BAD_ACCESS", "is_multilingual", "3AD1F102"})
+            if (text.contains(QLatin1String(mark)))
+                throw Failure(QStringLiteral(
+                    "CRITICAL: Whisper engine crashed (SIGSEGV/EXC_BAD_ACCESS). Incident: 3AD1F102\nThis usually "
+                    "means:\n  - Model file is corrupted\n  - Native context is null or invalid\n  - Engine called "
+                    "before model loaded\n  - Memory access violation\n  - C++ threads not fully stabilized\nPlease "
+                    "restart the app and wait 30s after model download before transcribing."));
+        throw Failure(QStringLiteral("Whisper transcription failed: %1").arg(text));
+    }
+}
+
+QCoro::Task<QJsonObject> TranscriptionService::_performTranscription(QString path,
+                                                                     std::function<void(double)> onProgress,
+                                                                     std::shared_ptr<VideoFile> entry)
+{
+    QPointer<TranscriptionService> self(this);
+    // After a chunked run the engine is usually released while the service
+    // still counts as initialised: prepare it again so the next file works.
+    if (_isInitialized && !_engine) {
+        logLine(QStringLiteral("🔄 Preparing the engine again for the next file..."));
+        co_await initialize();
+        if (!self)
+            co_return QJsonObject();
+    }
+    if (!_isReady)
+        throw Failure(QStringLiteral("CRITICAL: Cannot transcribe - Whisper engine not ready. Initialization may be incomplete."));
+    if (!_engine)
+        throw Failure(QStringLiteral("CRITICAL: Cannot transcribe - Whisper controller is null. This should never happen. Please restart the app."));
+
+    logLine(QStringLiteral("🔍 Safety checks:"));
+    logLine(QStringLiteral("   Engine ready: %1").arg(_isReady ? QStringLiteral("yes") : QStringLiteral("no")));
+    logLine(QStringLiteral("   Model: %1").arg(modelInfo(_currentModel).name));
+    logLine(QStringLiteral("   Model path: %1").arg(_modelPath.value_or(QString())));
+    logLine(QStringLiteral("   Language: %1 (user selected)").arg(_currentLanguage));
+    logLine(QStringLiteral("   Input file: %1").arg(path));
+
+    QString bridge;
+    QJsonObject result;
+    std::exception_ptr failure;
+    bool modelSuspect = false;
+    try {
+        const QString absolute = QFileInfo(path).absoluteFilePath();
+        if (!QFileInfo::exists(absolute))
+            throw Failure(QStringLiteral("Audio/video file not found: \"%1\"").arg(absolute));
+        logLine(QStringLiteral("📁 File size: %1 MB").arg(double(QFileInfo(absolute).size()) / 1048576.0, 0, 'f', 2));
+        if (absolute.contains(QLatin1Char(' ')))
+            logLine(QStringLiteral("⚠️ Path contains spaces - handled with absolute path"));
+        if (containsCyrillic(absolute))
+            logLine(QStringLiteral("⚠️ Path contains Cyrillic characters"));
+
+        try {
+            _setupAutoSaveFolder(path);
+        } catch (const std::exception &error) {
+            logLine(QStringLiteral("⚠️ Failed to setup auto-save folder: %1 (continuing anyway)").arg(describe(error)));
+        }
+        onProgress(0.1);
+
+        bridge = co_await _extractAudioToWav(absolute);
+        if (!self)
+            co_return QJsonObject();
+        if (!QFileInfo::exists(bridge))
+            throw Failure(QStringLiteral("Failed to create bridge audio at: %1").arg(bridge));
+        if (QFileInfo(bridge).size() == 0)
+            throw Failure(QStringLiteral("Bridge audio is empty - no audio track found in video"));
+        if (!QFileInfo::exists(bridge))
+            throw Failure(QStringLiteral("CRITICAL: Bridge audio does not exist at: %1\nFFmpeg should have created it there. Check FFmpeg output.").arg(bridge));
+        if (QFileInfo(bridge).size() == 0)
+            throw Failure(QStringLiteral("Bridge audio file is empty - no audio track found"));
+        onProgress(0.3);
+
+        if (entry->duration && *entry->duration > kChunkedThresholdSeconds) {
+            logLine(QStringLiteral("📦 CHUNKED TRANSCRIPTION MODE: %1 minutes").arg(*entry->duration / 60.0, 0, 'f', 1));
+            logLine(QStringLiteral("   Using 20-minute chunks to prevent memory crashes"));
+            result = co_await _performChunkedTranscription(absolute, path, onProgress, *entry->duration);
+        } else {
+            if (!_engine)
+                throw Failure(QStringLiteral("CRITICAL: Whisper controller became null during transcription. This indicates a race condition or memory issue."));
+            if (!_modelPath || _modelPath->isEmpty())
+                throw Failure(QStringLiteral("Model path is null or empty"));
+            if (!QFileInfo::exists(*_modelPath))
+                throw Failure(QStringLiteral("Model file not found at: %1\nExpected path should include whisper_models subfolder.\nActual path: %1").arg(*_modelPath));
+            if (!QFileInfo::exists(bridge))
+                throw Failure(QStringLiteral("CRITICAL: Bridge audio not found at: %1\nFFmpeg should have created it there.").arg(bridge));
+
+            _simulatedProgress = 0.3;
+            _progressTarget = onProgress;
+            _progressTimer.start();
+            const std::optional<QJsonObject> raw = co_await recogniseWithClassification(bridge);
+            if (!self)
+                co_return QJsonObject();
+            _progressTimer.stop();
+            _progressTarget = nullptr;
+            _rawResultsCache()[path] = raw;
+            if (!raw) {
+                QFile::remove(bridge);
+                throw Failure(nullResultMessage());
+            }
+            onProgress(0.8);
+
+            const QString rawText = raw->value(QStringLiteral("text")).toString();
+            logLine(QStringLiteral("📄 Raw transcription length: %1 characters").arg(rawText.size()));
+            if (rawText.size() > 50000)
+                logLine(QStringLiteral("⚠️ Large transcription detected (>50k chars) - increased risk of UTF-8 issues"));
+            const QString text = TranscriptFormat::sanitizeUtf8(rawText);
+            logLine(text == rawText ? QStringLiteral("✅ Transcription text is clean UTF-8")
+                                    : QStringLiteral("✅ Transcription text was sanitized"));
+            if (text.trimmed().isEmpty())
+                throw Failure(QStringLiteral("Whisper returned empty transcription. Possible causes:\n  - Audio is silent or too quiet\n  - No speech detected\n  - Audio quality too poor"));
+            logLine(QStringLiteral("📄 Transcription received: %1 characters").arg(text.size()));
+            logLine(QStringLiteral("   Preview: %1").arg(text.left(100)));
+            onProgress(0.9);
+
+            const QJsonArray segments = _extractSegmentsFromResult(raw);
+            QString body;
+            if (!segments.isEmpty()) {
+                const double total = entry->duration.value_or(_getLastSegmentTime(segments));
+                if (total > 3600.0) {
+                    logLine(QStringLiteral("📝 Large file detected (%1h): Using incremental flush-to-disk to prevent memory issues")
+                                .arg(total / 3600.0, 0, 'f', 2));
+                    body = co_await _formatFromNativeSegmentsIncremental(segments, path, total);
+                } else {
+                    body = co_await _formatFromNativeSegments(segments, total);
+                }
+            } else {
+                logLine(QStringLiteral("⚠️ No native segments found, but transcription text exists. Using fallback text-based segmentation."));
+                body = co_await _processTranscriptionWithSmartSegments(text, bridge, entry);
+            }
+            if (!self)
+                co_return QJsonObject();
+            finalizeAutoSave(path, body);
+            result = QJsonObject{{QStringLiteral("text"), body},
+                                 {QStringLiteral("rawResult"), *raw},
+                                 {QStringLiteral("segments"), segments}};
+        }
+    } catch (const std::exception &error) {
+        failure = std::current_exception();
+        const QString text = describe(error);
+        logLine(QStringLiteral("❌ Transcription error:"));
+        logLine(QStringLiteral("   File: %1").arg(path));
+        logLine(QStringLiteral("   Error: %1").arg(text));
+        if (const auto *engineError = dynamic_cast<const EngineError *>(&error)) {
+            logLine(QStringLiteral("   Engine error code: %1, message: %2").arg(engineError->code(), engineError->message()));
+            if (engineError->code() == QStringLiteral("UTF8_ENCODING_ERROR") ||
+                engineError->code() == QStringLiteral("CONNECTION_LOST"))
+                logLine(QStringLiteral("   The file will be marked as failed; the application stays usable."));
+        }
+        modelSuspect = text.contains(QStringLiteral("model")) || text.contains(QStringLiteral("not found")) ||
+                       text.contains(QStringLiteral("corrupted"));
+    }
+    if (self && failure && modelSuspect) {
+        logLine(QStringLiteral("⚠️ Model issue detected, attempting to re-download..."));
+        // Only a model that fails its check is downloaded again: a silent
+        // recording or a vanished media file says nothing about the model.
+        if (modelFileIsIntact()) {
+            logLine(QStringLiteral("✅ Model file is intact, skipping the re-download"));
+        } else {
+            try {
+                co_await _downloadModel();
+                logLine(QStringLiteral("✅ Model re-downloaded, please try transcription again"));
+            } catch (const std::exception &downloadError) {
+                logLine(QStringLiteral("❌ Failed to re-download model: %1").arg(describe(downloadError)));
+            }
+        }
+    }
+    if (self) {
+        _progressTimer.stop();
+        _progressTarget = nullptr;
+        QString target = bridge;
+        if (target.isEmpty()) {
+            try {
+                target = _getTempAudioPath();
+            } catch (const std::exception &error) {
+                logLine(QStringLiteral("⚠️ Temporary folder unavailable: %1").arg(describe(error)));
+            }
+        }
+        if (!target.isEmpty() && QFileInfo::exists(target)) {
+            if (QFile::remove(target))
+                logLine(QStringLiteral("✅ Temporary audio deleted: %1%2")
+                            .arg(target, bridge.isEmpty() ? QStringLiteral(" (fallback)") : QString()));
+            else
+                logLine(QStringLiteral("⚠️ Could not delete temporary audio: %1").arg(target));
+        } else {
+            logLine(QStringLiteral("ℹ️ No temporary audio to clean up"));
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return result;
+}
+
+} // namespace quenlith
