@@ -40,21 +40,27 @@ QString formatTimestamp(double seconds)
     return QStringLiteral("[%1:%2:%3]").arg(pad2(total / 3600), pad2((total % 3600) / 60), pad2(total % 60));
 }
 
-std::optional<double> timeValueSeconds(const QJsonValue &value)
+std::optional<double> timeValueSeconds(const QVariant &value)
 {
-    if (!value.isDouble())
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return double(value.toLongLong()) * 10.0 / 1000.0;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return value.toDouble() / 1000.0;
+    default:
         return std::nullopt;
-    const QVariant variant = value.toVariant();
-    if (variant.typeId() == QMetaType::LongLong || variant.typeId() == QMetaType::Int)
-        return double(variant.toLongLong()) * 10.0 / 1000.0;
-    return value.toDouble() / 1000.0;
+    }
 }
 
 std::optional<double> segmentStartSeconds(const QJsonObject &segment)
 {
     for (const char *key : {"from_ts", "fromTs", "from"})
         if (segment.contains(QLatin1String(key)))
-            return timeValueSeconds(segment.value(QLatin1String(key)));
+            return timeValueSeconds(segment.value(QLatin1String(key)).toVariant());
     return std::nullopt;
 }
 
@@ -62,7 +68,7 @@ std::optional<double> segmentEndSeconds(const QJsonObject &segment)
 {
     for (const char *key : {"to_ts", "toTs", "to", "end"})
         if (segment.contains(QLatin1String(key)))
-            return timeValueSeconds(segment.value(QLatin1String(key)));
+            return timeValueSeconds(segment.value(QLatin1String(key)).toVariant());
     return std::nullopt;
 }
 

@@ -6,6 +6,7 @@
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <optional>
 
 namespace quenlith {
@@ -22,8 +23,9 @@ inline constexpr double kParagraphGapSeconds = 30.0;
 QString formatTimestamp(double seconds);
 
 // A segment time in seconds: an integer counts 10 ms units, any other number
-// milliseconds. None for anything that is not a number.
-std::optional<double> timeValueSeconds(const QJsonValue &value);
+// milliseconds. None for anything that is not a number. (Qt's JSON keeps
+// integral numbers as integers, so only a QVariant can carry a real 1234.0.)
+std::optional<double> timeValueSeconds(const QVariant &value);
 
 // Start and end of an engine segment ("from_ts"/"to_ts", also "fromTs"/"toTs").
 std::optional<double> segmentStartSeconds(const QJsonObject &segment);
