@@ -1,0 +1,114 @@
+// quenlith-cli transcribe through real FFmpeg and the real whisper.cpp worker.
+#include "core/FileKey.h"
+#include "support/CliRunner.h"
+#include "support/Fixtures.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace quenlith;
+using namespace quenlith::test;
+
+namespace {
+
+class TranscribeCli : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        installTinyModel(home.path());
+        environment.insert("HOME", home.path());
+        environment.remove("XDG_RUNTIME_DIR");
+        environment.remove("XDG_DATA_HOME");
+        environment.remove("XDG_CONFIG_HOME");
+    }
+
+    QMap<QString, QString> dump(const QString &store)
+    {
+        const CliResult result = runCli({"store", "dump", home.path() + "/Documents/" + store + ".qstore"}, environment);
+        QMap<QString, QString> records;
+        for (const QString &line : result.out.split('\n', Qt::SkipEmptyParts)) {
+            const QJsonObject object = QJsonDocument::fromJson(line.toUtf8()).object();
+            records[object["key"].toString()] = object["value"].toString();
+        }
+        return records;
+    }
+
+    QStringList temporaryFiles() const
+    {
+        return QDir(QStringLiteral("/tmp/quenlith-%1").arg(::getuid())).entryList(QDir::Files);
+    }
+
+    QTemporaryDir home;
+    QTemporaryDir media;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+};
+
+TEST_F(TranscribeCli, TranscribesAVideoInAFolderWithSpacesAndCyrillicLetters)
+{
+    const QString video = media.path() + QString::fromUtf8("/Мої уроки/part one/lesson 1.mp4");
+    ASSERT_TRUE(makeMedia(speechWav("Hello, this is a short lesson about transcription."), video, true));
+
+    const CliResult result = runCli({"transcribe", "--model", "tiny", video}, environment);
+    ASSERT_EQ(result.exitCode, 0) << result.out.toStdString() << result.err.toStdString();
+    EXPECT_TRUE(result.out.contains("[1/1] lesson 1.mp4 ... completed"));
+
+    const QString key = getFileKey(video);
+    const QStringList lines = dump("transcriptions").value(key).split('\n');
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines[0], "File Name:    lesson 1.mp4");
+    EXPECT_TRUE(QRegularExpression("^Timestamp:    \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$").match(lines[1]).hasMatch());
+    EXPECT_EQ(lines[2], "");
+    EXPECT_EQ(lines[3], "[00:00:00] " + kScriptText);
+
+    const auto metadata = dump("file_metadata");
+    EXPECT_EQ(metadata.value(key + "_language"), "en");
+    EXPECT_TRUE(metadata.value(key + "_duration").contains('.'));
+    const QString autoSave = media.path() + QString::fromUtf8("/Мої уроки/part one/lesson 1_quenlith/transcript.txt");
+    EXPECT_EQ(readAll(autoSave), ("[00:00:00] " + kScriptText + "\n").toUtf8());
+    EXPECT_TRUE(temporaryFiles().isEmpty()) << temporaryFiles().join(", ").toStdString();
+}
+
+TEST_F(TranscribeCli, EveryMediaFormatTranscribesAndAVideoWithoutAudioFails)
+{
+    const QString wav = speechWav("Formats are converted to the same audio before recognition.");
+    QStringList files;
+    for (const char *extension : {"mkv", "mov", "avi", "mp3", "m4a", "wav"}) {
+        const QString file = media.path() + "/formats/sample." + extension;
+        const bool video = QStringList{"mkv", "mov", "avi"}.contains(extension);
+        ASSERT_TRUE(makeMedia(wav, file, video)) << extension;
+        files << file;
+    }
+    const QString silentVideo = media.path() + "/formats/no audio.mp4";
+    ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "color=c=red:s=160x120:d=3", silentVideo}));
+    files << silentVideo;
+
+    const CliResult result = runCli(QStringList{"transcribe", "--model", "tiny"} + files, environment);
+    EXPECT_EQ(result.exitCode, 1);
+    const auto transcripts = dump("transcriptions");
+    for (const QString &file : files.mid(0, 6))
+        EXPECT_TRUE(transcripts.value(getFileKey(file)).contains(kScriptText)) << file.toStdString();
+    EXPECT_FALSE(transcripts.contains(getFileKey(silentVideo)));
+    EXPECT_TRUE(result.out.contains("[7/7] no audio.mp4 ... failed"));
+    EXPECT_TRUE(result.err.contains("FFmpeg audio extraction failed") || result.err.contains("Bridge audio"))
+        << result.err.right(2000).toStdString();
+    EXPECT_TRUE(temporaryFiles().isEmpty()) << temporaryFiles().join(", ").toStdString();
+    // The converted copy the engine would make is never left beside the bridge file.
+    EXPECT_FALSE(QFileInfo::exists(media.path() + "/formats/sample.wav.wav"));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,97 @@
+#include "Fixtures.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace quenlith::test {
+
+namespace {
+
+bool run(const QString &program, const QStringList &arguments, int timeoutMs = 600000)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, arguments);
+    return process.waitForFinished(timeoutMs) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+QString binFolder()
+{
+    return qEnvironmentVariable("QUENLITH_BIN", QCoreApplication::applicationDirPath());
+}
+
+// Makes `path` with `make` (which writes to the path it is given) unless it
+// exists; writes to a temporary name first so parallel tests never see half a file.
+QString cached(const QString &path, const std::function<bool(const QString &)> &make)
+{
+    if (QFileInfo::exists(path))
+        return path;
+    QDir().mkpath(QFileInfo(path).path());
+    const QString temporary = path + QStringLiteral(".%1.tmp").arg(QCoreApplication::applicationPid());
+    if (!make(temporary)) {
+        QFile::remove(temporary);
+        qFatal("could not make fixture %s", qPrintable(path));
+    }
+    QFile::rename(temporary, path);
+    return path;
+}
+
+} // namespace
+
+QString fixturesFolder()
+{
+    return qEnvironmentVariable("QUENLITH_FIXTURES", binFolder() + QStringLiteral("/../fixtures"));
+}
+
+QString testModel(const QString &kind)
+{
+    return cached(fixturesFolder() + QStringLiteral("/ggml-test-%1.bin").arg(kind), [&](const QString &out) {
+        return run(binFolder() + QStringLiteral("/make-test-model"), {kind, out});
+    });
+}
+
+QString speechWav(const QString &text)
+{
+    const QString hash = QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex().left(12));
+    return cached(fixturesFolder() + QStringLiteral("/speech-%1.wav").arg(hash), [&](const QString &out) {
+        return run(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), out, text});
+    });
+}
+
+bool ffmpeg(const QStringList &arguments)
+{
+    return run(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+                                                     QStringLiteral("error"), QStringLiteral("-y")} + arguments);
+}
+
+bool makeMedia(const QString &wav, const QString &output, bool video, double leadingSilence)
+{
+    QDir().mkpath(QFileInfo(output).path());
+    QStringList arguments;
+    if (video)
+        arguments << "-f" << "lavfi" << "-i" << "color=c=navy:s=160x120:r=10";
+    arguments << "-i" << wav;
+    const int audioInput = video ? 1 : 0;
+    arguments << "-filter_complex"
+              << QStringLiteral("[%1:a]adelay=%2:all=1[a]").arg(audioInput).arg(int(leadingSilence * 1000))
+              << "-map" << "[a]";
+    if (video)
+        arguments << "-map" << "0:v" << "-shortest";
+    arguments << output;
+    return ffmpeg(arguments);
+}
+
+void installTinyModel(const QString &home)
+{
+    const QString folder = home + QStringLiteral("/.local/share/Quenlith/whisper_models");
+    QDir().mkpath(folder);
+    QFile::remove(folder + QStringLiteral("/ggml-tiny.bin"));
+    QFile::link(testModel(QStringLiteral("tiny")), folder + QStringLiteral("/ggml-tiny.bin"));
+}
+
+} // namespace quenlith::test

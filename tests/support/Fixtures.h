@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace quenlith::test {
+
+// Fixtures generated at test time and cached in the build folder (never committed).
+QString fixturesFolder();
+
+// A whisper.cpp model whose decoder recognises a fixed script:
+// "tiny" (real tiny dimensions, ~77.7 MB) or "small" (a few MB).
+QString testModel(const QString &kind);
+inline const QString kScriptText = QStringLiteral("Hello from the Quenlith test model.");
+
+// Speech spoken by espeak-ng, as 16-bit WAV.
+QString speechWav(const QString &text);
+
+// Runs ffmpeg with the arguments; true on success.
+bool ffmpeg(const QStringList &arguments);
+
+// A media file made from a WAV: with a video stream when `video`, after
+// `leadingSilence` seconds of silence.
+bool makeMedia(const QString &wav, const QString &output, bool video, double leadingSilence = 0.0);
+
+// Puts the tiny test model where the app keeps the `tiny` model under `home`.
+void installTinyModel(const QString &home);
+
+} // namespace quenlith::test
