@@ -16,7 +16,9 @@ QString QtStandardFolders::documentsFolder()
 
 QString QtStandardFolders::applicationSupportFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    // Fixed name, whatever the running program is called (app, command line, tests).
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return data.isEmpty() ? QString() : QDir(data).filePath(QStringLiteral("Quenlith"));
 }
 
 QString QtStandardFolders::temporaryFolder()

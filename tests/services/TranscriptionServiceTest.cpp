@@ -1,0 +1,288 @@
+#include "ServiceFixture.h"
+
+#include "core/FileKey.h"
+#include "store/RecordStore.h"
+#include "support/Fixtures.h"
+
+#include <QtTest>
+
+using namespace quenlith;
+using namespace quenlith::test;
+
+class TranscriptionServiceTest : public QObject {
+    Q_OBJECT
+
+private:
+    static QString speechVideo(const QString &folder, double leadingSilence = 0.0)
+    {
+        const QString path = folder + "/lesson.mp4";
+        if (!makeMedia(speechWav("This recording has a few spoken words."), path, true, leadingSilence))
+            qFatal("cannot make media");
+        return path;
+    }
+
+private slots:
+    void concurrentInitializeCallsShareOnePreparation()
+    {
+        ServiceFixture f;
+        f.placeModel(SpeechModel::base);
+        f.factory->delay = std::chrono::milliseconds(300);
+        bool firstDone = false, secondDone = false;
+        QString firstError, secondError;
+        auto run = [](TranscriptionService *service, bool &done, QString &error) -> QCoro::Task<> {
+            try {
+                co_await service->initialize();
+            } catch (const std::exception &e) {
+                error = describe(e);
+            }
+            done = true;
+        };
+        run(f.service.get(), firstDone, firstError);
+        run(f.service.get(), secondDone, secondError);
+        QTRY_VERIFY(firstDone && secondDone);
+        QCOMPARE(f.factory->creates, 1);
+        QVERIFY(f.service->isReady());
+        QVERIFY(firstError.isEmpty() && secondError.isEmpty());
+
+        // Both callers share a failure too.
+        ServiceFixture g;
+        g.placeModel(SpeechModel::base);
+        g.factory->fail = true;
+        firstDone = secondDone = false;
+        run(g.service.get(), firstDone, firstError);
+        run(g.service.get(), secondDone, secondError);
+        QTRY_VERIFY(firstDone && secondDone);
+        QCOMPARE(g.factory->creates, 1);
+        QCOMPARE(firstError, QString("Failed to load model: broken"));
+        QCOMPARE(secondError, firstError);
+        QVERIFY(!g.service->isInitialized());
+    }
+
+    void withoutAUsableModelPreparationIsSkippedWithoutAnError()
+    {
+        ServiceFixture f;
+        LogCapture log;
+        QCOMPARE(await(f.service->initialize()), QString());
+        QVERIFY(!f.service->isInitialized());
+        QVERIFY(log.contains("   ⚠️ Model not found in either location"));
+
+        f.placeModel(SpeechModel::base, modelInfo(SpeechModel::base).minimumBytes - 1);
+        QCOMPARE(await(f.service->initialize()), QString());
+        QVERIFY(!f.service->isInitialized());
+        QCOMPARE(f.factory->creates, 0);
+    }
+
+    void modelAndLanguageChanges()
+    {
+        ServiceFixture f;
+        f.placeModel(SpeechModel::base);
+        QCOMPARE(await(f.service->initialize()), QString());
+        QCOMPARE(await(f.service->changeModel(SpeechModel::base)), QString());
+        QCOMPARE(f.factory->creates, 1); // already using it and ready
+
+        QCOMPARE(await(f.service->changeModel(SpeechModel::small)), QString());
+        QCOMPARE(f.service->currentModel(), SpeechModel::small);
+        QVERIFY(!f.service->isInitialized()); // no small model on disk
+        QVERIFY(!f.service->hasEngine());
+
+        try {
+            f.service->changeLanguage("ja");
+            QFAIL("expected a failure");
+        } catch (const Failure &error) {
+            QCOMPARE(error.message(), QString("Unsupported language: ja. Supported: uk, en, pl, de, fr, ru, es, it, pt, nl, tr, cs, bg"));
+        }
+        QCOMPARE(f.service->currentLanguage(), QString("en"));
+    }
+
+    void aPathOutsideTheQueueIsRefused()
+    {
+        ServiceFixture f;
+        f.placeModel(SpeechModel::base);
+        QCOMPARE(await(f.service->initialize()), QString());
+        auto entry = f.queue("/somewhere/else.mp4");
+        QCOMPARE(await(f.service->transcribeSingleFile("/nowhere.mp4", "en", SpeechModel::base)),
+                 QString("File not found in queue: /nowhere.mp4"));
+        QCOMPARE(entry->status, TranscriptionStatus::pending);
+    }
+
+    void engineFailuresMarkTheFileFailedWithoutTouchingTheModel_data()
+    {
+        QTest::addColumn<int>("behaviour");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("no result") << 0 << "Whisper returned null result. Possible causes:";
+        QTest::newRow("lost worker") << 1 << "Lost connection to native transcription engine.";
+        QTest::newRow("utf-8") << 2 << "Invalid UTF-8 bytes detected in transcription result.";
+        QTest::newRow("silence") << 3 << "Whisper returned empty transcription. Possible causes:";
+    }
+
+    void engineFailuresMarkTheFileFailedWithoutTouchingTheModel()
+    {
+        QFETCH(int, behaviour);
+        QFETCH(QString, logged);
+        ServiceFixture f;
+        f.placeModel(SpeechModel::base);
+        f.factory->answer = [behaviour](const QString &) -> std::optional<QJsonObject> {
+            switch (behaviour) {
+            case 0: return std::nullopt;
+            case 1: throw EngineError("connection_lost", "Lost connection to the speech engine worker: crashed");
+            case 2: throw EngineError("json.exception.type_error.316", "invalid UTF-8 byte at index 7");
+            default: return result("   ");
+            }
+        };
+        QCOMPARE(await(f.service->initialize()), QString());
+        QTemporaryDir media;
+        auto entry = f.queue(speechVideo(media.path()));
+        LogCapture log;
+        await(f.service->transcribeSingleFile(entry->file, "en", SpeechModel::base));
+        QCOMPARE(entry->status, TranscriptionStatus::failed);
+        bool found = false;
+        for (const QString &line : log.lines())
+            found = found || line.contains(logged);
+        QVERIFY2(found, qPrintable(logged));
+        QVERIFY(!f.stores.find("transcriptions")->containsKey(getFileKey(entry->file)));
+        if (behaviour == 0) // "model" is in the text: the model is checked, found intact and kept
+            QVERIFY(log.contains("✅ Model file is intact, skipping the re-download"));
+        QVERIFY(!log.anyStartsWith("📥 Downloading"));
+        QVERIFY(QDir(Platform::standardFolders().temporaryFolder()).entryList(QDir::Files).isEmpty());
+    }
+
+    void aVideoWithoutAudioFailsAndLeavesNoBridgeFile()
+    {
+        ServiceFixture f;
+        f.placeModel(SpeechModel::base);
+        QCOMPARE(await(f.service->initialize()), QString());
+        QTemporaryDir media;
+        const QString silent = media.path() + "/no audio.mp4";
+        QVERIFY(ffmpeg({"-f", "lavfi", "-i", "color=c=red:s=160x120:d=2", silent}));
+        auto entry = f.queue(silent);
+        LogCapture log;
+        await(f.service->transcribeSingleFile(silent, "en", SpeechModel::base));
+        QCOMPARE(entry->status, TranscriptionStatus::failed);
+        QVERIFY(log.anyStartsWith("❌ Audio extraction error: FFmpeg audio extraction failed (return code: "));
+        QVERIFY(QDir(Platform::standardFolders().temporaryFolder()).entryList(QDir::Files).isEmpty());
+        QCOMPARE(f.factory->lastEngine->audioPaths.size(), 0);
+    }
+
+    void aFileDeletedAfterQueuingFailsAndKeepsItsStoredTranscript()
+    {
+        ServiceFixture f;
+        f.placeModel(SpeechModel::base);
+        QCOMPARE(await(f.service->initialize()), QString());
+        QTemporaryDir media;
+        const QString path = speechVideo(media.path());
+        f.stores.find("transcriptions")->put(getFileKey(path), "earlier transcript");
+        auto entry = f.queue(path);
+        QFile::remove(path);
+        await(f.service->transcribeSingleFile(path, "en", SpeechModel::base));
+        QCOMPARE(entry->status, TranscriptionStatus::failed);
+        QCOMPARE(f.stores.find("transcriptions")->get(getFileKey(path)), QString("earlier transcript"));
+    }
+
+    void aTranscriptIsStoredCachedAndSurvivesClearingTheQueue()
+    {
+        ServiceFixture f;
+        f.placeModel(SpeechModel::base);
+        QCOMPARE(await(f.service->initialize()), QString());
+        QTemporaryDir media;
+        auto entry = f.queue(speechVideo(media.path()), 4.0);
+        QList<QString> statuses;
+        f.service->onStatusMessage = [&](const QString &text) { statuses << text; };
+        await(f.service->transcribeSingleFile(entry->file, "de", SpeechModel::base));
+        QCOMPARE(entry->status, TranscriptionStatus::completed);
+        QCOMPARE(entry->progress, 1.0);
+        QCOMPARE(f.service->currentLanguage(), QString("en")); // restored after the call
+        const QString key = getFileKey(entry->file);
+        const QString stored = *f.stores.find("transcriptions")->get(key);
+        QVERIFY(stored.startsWith("File Name:    lesson.mp4\nTimestamp:    "));
+        QVERIFY(stored.endsWith("\n\n[00:00:02] Hello there.\n"));
+        QCOMPARE(f.stores.find("file_metadata")->get(key + "_language"), QString("de"));
+        QVERIFY(statuses.contains("Ready"));
+
+        f.stores.find("transcriptions")->put(key, "edited on disk");
+        QCOMPARE(*f.service->getTranscriptionFromCache(entry->file), stored);
+        f.service->clearQueue();
+        QVERIFY(f.service->queue().isEmpty());
+        QCOMPARE(*f.service->getTranscriptionFromCache(entry->file), QString("edited on disk"));
+    }
+
+    void textWithoutSegmentsIsSpreadFromTheDetectedSpeechStart()
+    {
+        ServiceFixture f;
+        f.placeModel(SpeechModel::base);
+        f.factory->answer = [](const QString &) { return result("Hello world. How are you? Fine."); };
+        QCOMPARE(await(f.service->initialize()), QString());
+        QTemporaryDir media;
+        auto entry = f.queue(speechVideo(media.path(), 3.0), 60.0);
+        await(f.service->transcribeSingleFile(entry->file, "en", SpeechModel::base));
+        QCOMPARE(entry->status, TranscriptionStatus::completed);
+        const QString stored = *f.stores.find("transcriptions")->get(getFileKey(entry->file));
+        const QStringList body = stored.section("\n\n", 1).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(body.size(), 3);
+        QVERIFY2(body[0].startsWith("[00:00:03] Hello world."), qPrintable(body[0]));
+    }
+
+    void anAutoSaveFolderThatCannotBeMadeDoesNotStopTheTranscript()
+    {
+        ServiceFixture f;
+        f.placeModel(SpeechModel::base);
+        QCOMPARE(await(f.service->initialize()), QString());
+        QTemporaryDir media;
+        auto entry = f.queue(speechVideo(media.path()));
+        writeAll(media.path() + "/lesson_quenlith", "a file where the folder would go");
+        LogCapture log;
+        await(f.service->transcribeSingleFile(entry->file, "en", SpeechModel::base));
+        QCOMPARE(entry->status, TranscriptionStatus::completed);
+        QVERIFY(log.anyStartsWith("⚠️ Failed to setup auto-save folder: "));
+    }
+
+    void theDurationDecidesBetweenOnePassAndChunks()
+    {
+        ServiceFixture f;
+        f.placeModel(SpeechModel::base);
+        QCOMPARE(await(f.service->initialize()), QString());
+        QTemporaryDir media;
+        auto onePass = f.queue(speechVideo(media.path()), 2700.0);
+        await(f.service->transcribeSingleFile(onePass->file, "en", SpeechModel::base));
+        QCOMPARE(f.factory->lastEngine->audioPaths, QStringList({"whisper_audio.wav"}));
+
+        onePass->duration = 2700.1;
+        await(f.service->transcribeSingleFile(onePass->file, "en", SpeechModel::base), 120000);
+        QVERIFY(f.factory->creates >= 2);
+        QVERIFY(!f.factory->lastEngine->audioPaths.isEmpty());
+        QVERIFY(f.factory->lastEngine->audioPaths.last().startsWith("segment_"));
+        QCOMPARE(onePass->status, TranscriptionStatus::completed);
+    }
+
+    void longResultsAreFormattedThroughTheStoreAndTheAutoSaveFile()
+    {
+        ServiceFixture f;
+        f.placeModel(SpeechModel::base);
+        QJsonArray segments;
+        // Lines every 16 s, with one pause of 700 s before line 125.
+        for (int i = 0; i < 250; ++i) {
+            const qint64 from = qint64(i) * 1600 + (i >= 125 ? 70000 : 0);
+            segments.append(QJsonObject{{"from_ts", from}, {"to_ts", from + 900}, {"text", QString(" line %1").arg(i)}});
+        }
+        f.factory->answer = [segments](const QString &) { return result("lines", segments); };
+        QCOMPARE(await(f.service->initialize()), QString());
+        QTemporaryDir media;
+        auto entry = f.queue(speechVideo(media.path())); // no duration: the last segment decides
+        QList<QString> statuses;
+        f.service->onStatusMessage = [&](const QString &text) { statuses << text; };
+        await(f.service->transcribeSingleFile(entry->file, "en", SpeechModel::base));
+        QCOMPARE(entry->status, TranscriptionStatus::completed);
+        const QString key = getFileKey(entry->file);
+        QVERIFY(!f.stores.find("transcriptions")->containsKey(key + "_temp_segments"));
+        const QString stored = *f.stores.find("transcriptions")->get(key);
+        QCOMPARE(stored.count("] line "), 250);
+        QVERIFY(stored.contains("[00:33:04] line 124\n\n[00:45:00] line 125\n"));
+        QVERIFY(stored.endsWith("[01:18:04] line 249\n"));
+        const QString autoSave = QString::fromUtf8(readAll(media.path() + "/lesson_quenlith/transcript.txt"));
+        QCOMPARE(autoSave.count("] line "), 250);
+        QCOMPARE(statuses.filter("Auto-saving").size(), 1);
+        QVERIFY(statuses.contains("Auto-saving... (45.0 min)"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TranscriptionServiceTest)
+#include "TranscriptionServiceTest.moc"
