@@ -1,0 +1,279 @@
+#include "ServiceFixture.h"
+
+#include "support/Fixtures.h"
+#include "support/TestHttpServer.h"
+
+#include <QCryptographicHash>
+#include <QtTest>
+
+using namespace quenlith;
+using namespace quenlith::test;
+
+namespace {
+
+// Just above the tiny model's minimum size.
+QByteArray modelBytes()
+{
+    static const QByteArray bytes = [] {
+        QByteArray data(int(modelInfo(SpeechModel::tiny).minimumBytes + 4096), '\0');
+        for (qsizetype i = 0; i < data.size(); i += 4096)
+            data[i] = char(i / 4096);
+        return data;
+    }();
+    return bytes;
+}
+
+QString sha1(const QByteArray &data)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex());
+}
+
+// A service pointed at a loopback server that serves the tiny model.
+struct DownloadFixture : ServiceFixture {
+    explicit DownloadFixture(TestHttpServer::Response response = {}, std::chrono::milliseconds stall = std::chrono::seconds(60))
+        : server([this](const TestHttpServer::Request &request) { return route(request); })
+    {
+        served = std::move(response);
+        if (served.body.isEmpty() && served.status == 200 && served.location.isEmpty())
+            served.body = modelBytes();
+        TranscriptionService::Options options = TranscriptionService::defaultOptions();
+        options.engineFactory = factory;
+        options.modelBaseUrl = server.url("/models");
+        options.modelSha1["tiny"] = sha1(modelBytes());
+        options.downloadStallLimit = stall;
+        service = std::make_unique<TranscriptionService>(stores, options);
+        await(service->changeModel(SpeechModel::tiny));
+    }
+
+    TestHttpServer::Response route(const TestHttpServer::Request &request)
+    {
+        if (request.path == "/models/ggml-tiny.bin")
+            return served;
+        TestHttpServer::Response missing;
+        missing.status = 404;
+        missing.body = "Entry not found";
+        return missing;
+    }
+
+    QString modelFile() const { return modelFolder() + "/ggml-tiny.bin"; }
+    QString partFile() const { return modelFile() + ".part"; }
+    QString engineFile() const { return home.path() + "/Library/ggml-tiny.bin"; }
+
+    bool ensure()
+    {
+        bool answer = false;
+        const QString error = await([](TranscriptionService *s, bool &out) -> QCoro::Task<> {
+            out = co_await s->ensureModelExists();
+        }(service.get(), answer));
+        return error.isEmpty() && answer;
+    }
+
+    TestHttpServer::Response served;
+    TestHttpServer server;
+};
+
+} // namespace
+
+class ModelDownloadTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void downloadsVerifiesAndMirrorsTheModelForTheEngine()
+    {
+        DownloadFixture f;
+        QList<double> progress;
+        connect(f.service.get(), &TranscriptionService::changed, this, [&] { progress << f.service->downloadProgress(); });
+        QVERIFY(f.ensure());
+        QCOMPARE(QFileInfo(f.modelFile()).size(), modelBytes().size());
+        QVERIFY(!QFileInfo::exists(f.partFile()));
+        QVERIFY(QFileInfo(f.engineFile()).isSymLink());
+        QCOMPARE(QFileInfo(f.engineFile()).size(), modelBytes().size());
+        QCOMPARE(f.service->downloadProgress(), 1.0);
+        QVERIFY(!f.service->isDownloadingModel());
+        QVERIFY(progress.size() > 2);
+        QVERIFY(std::is_sorted(progress.begin(), progress.end()));
+
+        // Present and large enough: no second download.
+        QVERIFY(f.ensure());
+        QCOMPARE(f.server.requests().size(), 1);
+    }
+
+    void aFileOneByteBelowTheMinimumIsDownloadedAgain()
+    {
+        DownloadFixture f;
+        f.placeModel(SpeechModel::tiny, modelInfo(SpeechModel::tiny).minimumBytes - 1);
+        LogCapture log;
+        QVERIFY(f.ensure());
+        QVERIFY(log.anyStartsWith("⚠️ Existing model file too small (70.00 MB < 70 MB), will re-download"));
+        QCOMPARE(QFileInfo(f.modelFile()).size(), modelBytes().size());
+    }
+
+    void failuresLeaveNoFileAndSayWhy_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("404") << 0 << "Network error: Unable to download model. Please check your internet connection.";
+        QTest::newRow("wrong hash") << 1 << "Download failed: Model file is corrupted or incomplete (SHA-1 ";
+        QTest::newRow("stalled") << 3 << "Download timeout: The download took too long. Please try again.";
+    }
+
+    void failuresLeaveNoFileAndSayWhy()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        TestHttpServer::Response response;
+        if (kind == 0)
+            response.status = 404;
+        if (kind == 1)
+            response.body = modelBytes() + "x";
+        if (kind == 3) {
+            response.body = modelBytes();
+            response.stallAt = 0.2;
+        }
+        DownloadFixture f(response, std::chrono::seconds(kind == 3 ? 1 : 60));
+        LogCapture log;
+        QVERIFY(!f.ensure());
+        QVERIFY2(log.anyStartsWith("❌ Model download failed: " + message), qPrintable(log.lines().join('\n').right(600)));
+        QVERIFY(!QFileInfo::exists(f.modelFile()));
+        QVERIFY(!QFileInfo::exists(f.partFile()));
+        QVERIFY(!f.service->isDownloadingModel());
+        QCOMPARE(f.service->downloadProgress(), 0.0);
+    }
+
+    void withoutAContentLengthTheProgressStaysAtZeroUntilTheEnd()
+    {
+        TestHttpServer::Response response;
+        response.sendContentLength = false;
+        DownloadFixture f(response);
+        QList<double> progress;
+        connect(f.service.get(), &TranscriptionService::changed, this, [&] { progress << f.service->downloadProgress(); });
+        QVERIFY(f.ensure());
+        QCOMPARE(progress.last(), 1.0);
+        progress.removeLast();
+        QVERIFY(std::all_of(progress.begin(), progress.end(), [](double p) { return p == 0.0; }));
+        QCOMPARE(QFileInfo(f.modelFile()).size(), modelBytes().size());
+    }
+
+    void aCancelAt40PercentKeepsOnlyThePartialFileUntilTheNextTry()
+    {
+        TestHttpServer::Response response;
+        response.stallAt = 0.4;
+        DownloadFixture f(response);
+        // Progress notifications are sparse by design: watch the value itself.
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (f.service->isDownloadingModel() && f.service->downloadProgress() >= 0.39)
+                f.service->cancelModelDownload();
+        });
+        watch.start(10);
+        LogCapture log;
+        QVERIFY(!f.ensure());
+        QVERIFY(log.contains("ℹ️ Download was cancelled, skipping cleanup"));
+        QVERIFY(QFileInfo::exists(f.partFile()));
+        QVERIFY(!QFileInfo::exists(f.modelFile()));
+        QVERIFY(!f.service->isDownloadingModel());
+
+        watch.stop();
+        f.served.stallAt = -1;
+        QVERIFY(f.ensure());
+        QVERIFY(!QFileInfo::exists(f.partFile()));
+        QCOMPARE(QFileInfo(f.modelFile()).size(), modelBytes().size());
+    }
+
+    void redirectsAreFollowed()
+    {
+        TestHttpServer::Response redirect;
+        redirect.status = 302;
+        DownloadFixture f(redirect);
+        f.served.location = f.server.url("/elsewhere/ggml-tiny.bin").toEncoded();
+        f.server.setHandler([&](const TestHttpServer::Request &request) {
+            if (request.path == "/models/ggml-tiny.bin")
+                return f.served;
+            TestHttpServer::Response file;
+            file.body = modelBytes();
+            return file;
+        });
+        QVERIFY(f.ensure());
+        QCOMPARE(QFileInfo(f.modelFile()).size(), modelBytes().size());
+    }
+
+    void preparationWaitsForARunningDownload()
+    {
+        TestHttpServer::Response response;
+        response.stallAt = 0.3;
+        response.resumeAfterMs = 1500;
+        DownloadFixture f(response);
+        bool downloaded = false, prepared = false;
+        [](TranscriptionService *s, bool &done) -> QCoro::Task<> {
+            co_await s->ensureModelExists();
+            done = true;
+        }(f.service.get(), downloaded);
+        QTRY_VERIFY(f.service->isDownloadingModel());
+        LogCapture log;
+        [](TranscriptionService *s, bool &done) -> QCoro::Task<> {
+            co_await s->initialize();
+            done = true;
+        }(f.service.get(), prepared);
+        QTRY_VERIFY_WITH_TIMEOUT(prepared, 20000);
+        QVERIFY(downloaded);
+        QVERIFY(log.contains("⏳ Model download in progress, waiting for it to complete..."));
+        QVERIFY(f.service->isReady());
+        QCOMPARE(f.factory->creates, 1);
+    }
+
+    void theEngineLocationIsKeptWhenItMatchesAndReplacedWhenNot()
+    {
+        DownloadFixture f;
+        f.placeModel(SpeechModel::tiny);
+        QDir().mkpath(f.home.path() + "/Library");
+        writeAll(f.engineFile(), "wrong size");
+        QVERIFY(f.ensure());
+        QVERIFY(QFileInfo(f.engineFile()).isSymLink());
+
+        QFile::remove(f.engineFile());
+        QFile::copy(f.modelFile(), f.engineFile());
+        QVERIFY(f.ensure());
+        QVERIFY(!QFileInfo(f.engineFile()).isSymLink()); // right size: left as it was
+        QCOMPARE(f.server.requests().size(), 0);
+    }
+
+    void theLargeModelIsStoredAsLargeAndLoadedAsLargeV3()
+    {
+        ServiceFixture f;
+        await(f.service->changeModel(SpeechModel::large));
+        f.placeModel(SpeechModel::large);
+        bool present = false;
+        await([](TranscriptionService *s, bool &out) -> QCoro::Task<> { out = co_await s->ensureModelExists(); }(f.service.get(), present));
+        QVERIFY(present);
+        const QFileInfo engine(f.home.path() + "/Library/ggml-large-v3.bin");
+        QVERIFY(engine.isSymLink());
+        QCOMPARE(engine.symLinkTarget(), QFileInfo(f.modelFolder() + "/ggml-large.bin").absoluteFilePath());
+    }
+
+    void aModelErrorDownloadsAgainOnlyWhenTheDownloadedFileIsDamaged()
+    {
+        DownloadFixture f;
+        f.factory->answer = [](const QString &) { return std::optional<QJsonObject>(); };
+        QVERIFY(f.ensure());
+        // Damage the downloaded file in place: its hash no longer matches.
+        QFile model(f.modelFile());
+        QVERIFY(model.open(QIODevice::ReadWrite));
+        model.seek(10);
+        model.write("damage");
+        model.close();
+        QTemporaryDir media;
+        const QString wav = media.path() + "/a.wav";
+        QVERIFY(ffmpeg({"-f", "lavfi", "-i", "sine=d=1", wav}));
+        auto entry = f.queue(wav);
+        await(f.service->initialize());
+        LogCapture log;
+        await(f.service->transcribeSingleFile(wav, "en", SpeechModel::tiny));
+        QCOMPARE(entry->status, TranscriptionStatus::failed);
+        QVERIFY(log.contains("⚠️ Model issue detected, attempting to re-download..."));
+        QVERIFY(log.contains("✅ Model re-downloaded, please try transcription again"));
+        QCOMPARE(f.server.requests().size(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(ModelDownloadTest)
+#include "ModelDownloadTest.moc"

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QTcpServer>
+#include <QUrl>
+#include <functional>
+
+class QTcpSocket;
+
+namespace quenlith::test {
+
+// A small HTTP/1.1 server on 127.0.0.1 for tests: each request is answered by
+// the handler's Response, which can stall, pause, stream pieces or drop.
+class TestHttpServer : public QObject {
+    Q_OBJECT
+public:
+    struct Response {
+        int status = 200;
+        QByteArray contentType = "application/octet-stream";
+        QByteArray body;
+        bool sendContentLength = true;
+        QByteArray location;      // for redirects
+        double stallAt = -1.0;    // stop sending once this fraction of the body is out...
+        int resumeAfterMs = -1;   // ...and go on after this long (-1: never)
+        QList<QByteArray> pieces; // streamed one by one (chunked transfer), after the body
+        int pieceDelayMs = 0;
+        bool dropAfterPieces = false; // close the connection instead of ending the stream
+        int delayHeadersMs = 0;   // wait this long before answering at all
+    };
+    struct Request {
+        QByteArray method;
+        QByteArray path;
+        QByteArray body;
+    };
+    using Handler = std::function<Response(const Request &)>;
+
+    explicit TestHttpServer(Handler handler, QObject *parent = nullptr);
+    QUrl url(const QString &path = QString()) const;
+    const QList<Request> &requests() const { return _requests; }
+    void setHandler(Handler handler) { _handler = std::move(handler); }
+
+private:
+    void serve(QTcpSocket *socket);
+    void answer(QTcpSocket *socket, const Request &request);
+
+    QTcpServer _server;
+    Handler _handler;
+    QList<Request> _requests;
+};
+
+} // namespace quenlith::test
