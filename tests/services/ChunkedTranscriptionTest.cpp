@@ -1,0 +1,259 @@
+#include "ServiceFixture.h"
+
+#include "core/FileKey.h"
+#include "store/RecordStore.h"
+#include "support/Fixtures.h"
+
+#include <QtTest>
+
+using namespace quenlith;
+using namespace quenlith::test;
+
+namespace {
+
+// Real FFmpeg for the whole-file extraction; chunk cuts (-ss) write a short WAV
+// instead, so a run over hours of "recording" needs only a few seconds of media.
+class ChunkCutter : public FfmpegRunner {
+public:
+    QCoro::Task<FfmpegResult> ffmpeg(QStringList arguments) override
+    {
+        if (!arguments.contains("-ss")) {
+            FfmpegResult real = co_await ProcessFfmpegRunner::run("ffmpeg", arguments);
+            co_return real;
+        }
+        const QString output = arguments.last();
+        const int index = QFileInfo(output).baseName().section('_', 1).toInt();
+        cuts << index;
+        FfmpegResult result;
+        if (failing.contains(index)) {
+            result.returnCode = 1;
+            result.output = "simulated failure";
+            co_return result;
+        }
+        QFile::copy(silence(), output);
+        result.returnCode = 0;
+        co_return result;
+    }
+    QCoro::Task<FfmpegResult> ffprobe(QStringList arguments) override
+    {
+        FfmpegResult real = co_await ProcessFfmpegRunner::run("ffprobe", arguments);
+        co_return real;
+    }
+    static QString silence()
+    {
+        static const QString path = [] {
+            const QString file = fixturesFolder() + "/silence-1s.wav";
+            if (!QFileInfo::exists(file))
+                test::ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=16000:cl=mono", "-t", "1", "-c:a", "pcm_s16le", file});
+            return file;
+        }();
+        return path;
+    }
+    QList<int> cuts;
+    QList<int> failing;
+};
+
+struct ChunkFixture : ServiceFixture {
+    ChunkFixture()
+    {
+        Platform::registerFfmpegRunner(cutter);
+        placeModel(SpeechModel::base);
+        media = mediaFolder.path() + "/long lesson.mp4";
+        makeMedia(speechWav("A long lesson begins."), media, false);
+    }
+    QString key() const { return getFileKey(media); }
+    RecordStore &box() { return *stores.find("transcriptions"); }
+    QString transcriptFile() const { return mediaFolder.path() + "/long lesson_quenlith/transcript.txt"; }
+
+    std::shared_ptr<ChunkCutter> cutter = std::make_shared<ChunkCutter>();
+    QTemporaryDir mediaFolder;
+    QString media;
+};
+
+// Chunk i answers with its own words at 1.5 s into the chunk.
+std::optional<QJsonObject> chunkAnswer(const QString &path)
+{
+    const QString name = QFileInfo(path).baseName();
+    const QString text = QString(" words of %1").arg(name);
+    return result(text, QJsonArray{QJsonObject{{"from_ts", 150}, {"to_ts", 400}, {"text", text}}});
+}
+
+} // namespace
+
+class ChunkedTranscriptionTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aRunContinuesAfterTheStoredResumePoint()
+    {
+        ChunkFixture f;
+        f.factory->answer = chunkAnswer;
+        QCOMPARE(await(f.service->initialize()), QString());
+        f.box().put(f.key() + "_last_successful_chunk_index", "2");
+        QDir().mkpath(QFileInfo(f.transcriptFile()).path());
+        writeAll(f.transcriptFile(), "earlier chunks\n");
+        auto entry = f.queue(f.media, 5 * 1200.0);
+        QList<double> progress;
+        connect(f.service.get(), &TranscriptionService::changed, this, [&] {
+            if (progress.isEmpty() || progress.last() != entry->progress)
+                progress << entry->progress;
+        });
+        await(f.service->transcribeSingleFile(f.media, "en", SpeechModel::base), 120000);
+
+        QCOMPARE(entry->status, TranscriptionStatus::completed);
+        QCOMPARE(f.cutter->cuts, QList<int>({3, 4}));
+        QVERIFY(progress.contains(0.78));
+        const QString stored = *f.box().get(f.key());
+        QVERIFY2(stored.endsWith("\n\n[01:00:02] words of segment_3\n\n[01:20:02] words of segment_4\n"), qPrintable(stored));
+        const QString transcript = QString::fromUtf8(readAll(f.transcriptFile()));
+        QVERIFY(transcript.startsWith("earlier chunks\n\n[RECOVERY] Transcription resumed after system crash at segment 3\n"));
+        QVERIFY(transcript.contains("[01:20:02] words of segment_4\n\n\n--- END OF CHUNK 5 ---\n"));
+        QVERIFY(!transcript.contains("Transcription started: "));
+        // A run that went through all its chunks leaves no chunk records behind.
+        for (const char *suffix : {"_last_successful_chunk_index", "_chunk_progress", "_processing_started"})
+            QVERIFY2(!f.box().containsKey(f.key() + suffix), suffix);
+        QVERIFY(QDir(Platform::standardFolders().temporaryFolder()).entryList(QDir::Files).isEmpty());
+    }
+
+    void aFullRunWritesTheHeaderMarkersAndPlaceholders()
+    {
+        ChunkFixture f;
+        f.factory->answer = [](const QString &path) -> std::optional<QJsonObject> {
+            if (path.endsWith("segment_1.wav"))
+                return result("  ");
+            if (path.endsWith("segment_2.wav"))
+                throw EngineError("connection_lost", "Lost connection to the speech engine worker: crashed");
+            return chunkAnswer(path);
+        };
+        QCOMPARE(await(f.service->initialize()), QString());
+        auto entry = f.queue(f.media, 3000.0);
+        QStringList statuses;
+        f.service->onStatusMessage = [&](const QString &text) { statuses << text; };
+        await(f.service->transcribeSingleFile(f.media, "en", SpeechModel::base), 120000);
+
+        QCOMPARE(entry->status, TranscriptionStatus::completed);
+        const QString transcript = QString::fromUtf8(readAll(f.transcriptFile()));
+        QVERIFY(transcript.startsWith("Transcription started: "));
+        QVERIFY(transcript.contains("\nFile: long lesson.mp4\nTotal duration: 50.0 minutes\nChunks: 3\n" + QString(60, '=') + "\n\n"));
+        QVERIFY(transcript.contains("[00:00:02] words of segment_0\n\n\n--- END OF CHUNK 1 ---\n"));
+        QVERIFY(transcript.contains("[00:20:00] --- Empty transcription segment ---\n"));
+        QVERIFY(transcript.contains("\n--- ERROR IN CHUNK 3 (SKIPPED) ---\n"));
+        QCOMPARE(statuses.first(), QString("Processing chunk 1/3..."));
+        QVERIFY(statuses.contains("Auto-saving... (20.0 min, chunk 1/3)"));
+        QCOMPARE(statuses.last(), QString("Ready"));
+        QVERIFY(f.box().get(f.key())->endsWith("\n\n[00:00:02] words of segment_0\n"));
+        QVERIFY(!f.box().containsKey(f.key() + "_processing_started"));
+        // The next file finds a prepared engine again.
+        QVERIFY(f.service->isInitialized());
+    }
+
+    void aRunWithoutAnyChunkTextFails()
+    {
+        ChunkFixture f;
+        f.cutter->failing = {0, 1, 2};
+        QCOMPARE(await(f.service->initialize()), QString());
+        auto entry = f.queue(f.media, 2700.5);
+        LogCapture log;
+        await(f.service->transcribeSingleFile(f.media, "en", SpeechModel::base), 60000);
+        QCOMPARE(entry->status, TranscriptionStatus::failed);
+        QVERIFY(log.contains("❌ Error transcribing long lesson.mp4: Transcription returned no results"));
+        QVERIFY(log.anyStartsWith("❌ Failed to extract chunk 2: FFmpeg chunk extraction failed (return code: 1)"));
+    }
+
+    void recoveryFindsCrashedRunsAtPreparation()
+    {
+        ChunkFixture f;
+        RecordStore &box = f.box();
+        const QString crashed = f.key();                    // queued, transcript file present
+        const QString queuedNoFile = getFileKey("/v/other lesson.mp4");
+        const QString unqueued = getFileKey("/v/not queued.mp4");
+        const QString stale = getFileKey("/v/stale.mp4");
+        const QString staleAbove = getFileKey("/v/stale above.mp4");
+        const QString malformed = getFileKey("/v/malformed.mp4");
+        box.put(crashed + "_processing_started", "0");
+        box.put(queuedNoFile + "_processing_started", "4");
+        box.put(queuedNoFile + "_last_successful_chunk_index", "1");
+        box.put(unqueued + "_processing_started", "3");
+        box.put(unqueued + "_last_successful_chunk_index", "2");
+        box.put(stale + "_processing_started", "3");
+        box.put(stale + "_last_successful_chunk_index", "3");
+        box.put(staleAbove + "_processing_started", "3");
+        box.put(staleAbove + "_last_successful_chunk_index", "5");
+        box.put(malformed + "_processing_started", "abc");
+        QDir().mkpath(QFileInfo(f.transcriptFile()).path());
+        writeAll(f.transcriptFile(), "chunk 0 was running\n");
+        auto first = f.queue(f.media, 3000.0);
+        auto second = f.queue("/v/other lesson.mp4", 6000.0);
+
+        QStringList notices;
+        f.service->onStatusMessage = [&](const QString &text) { notices << text; };
+        QCOMPARE(await(f.service->initialize()), QString());
+
+        QCOMPARE(notices, QStringList({"A crash was detected. The corrupted segment was skipped to preserve the rest of your data."}));
+        QCOMPARE(box.get(crashed + "_last_successful_chunk_index"), QString("0"));
+        QCOMPARE(box.get(queuedNoFile + "_last_successful_chunk_index"), QString("4"));
+        QCOMPARE(box.get(unqueued + "_last_successful_chunk_index"), QString("3"));
+        QCOMPARE(box.get(stale + "_last_successful_chunk_index"), QString("3"));
+        QCOMPARE(box.get(staleAbove + "_last_successful_chunk_index"), QString("5"));
+        for (const QString &key : {crashed, queuedNoFile, unqueued, stale, staleAbove})
+            QVERIFY(!box.containsKey(key + "_processing_started"));
+        QCOMPARE(box.get(malformed + "_processing_started"), QString("abc"));
+
+        QVERIFY(QString::fromUtf8(readAll(f.transcriptFile())).endsWith(
+            "\n[SYSTEM RECOVERY] Skipping corrupted audio segment (Chunk #1)\n"));
+        QVERIFY(!QFileInfo::exists("/v/other lesson_quenlith"));
+        for (const auto &entry : {first, second}) {
+            QCOMPARE(entry->status, TranscriptionStatus::failed);
+            QVERIFY(entry->canResume);
+        }
+    }
+
+    void nothingToRecoverSaysSo()
+    {
+        ChunkFixture f;
+        LogCapture log;
+        QStringList notices;
+        f.service->onStatusMessage = [&](const QString &text) { notices << text; };
+        QCOMPARE(await(f.service->initialize()), QString());
+        QVERIFY(log.contains("✅ No crashed transcription sessions found"));
+        QVERIFY(notices.isEmpty());
+    }
+
+    void resumeChecksItsFileAndSkipChunkMovesTheStart()
+    {
+        ChunkFixture f;
+        f.factory->answer = chunkAnswer;
+        QCOMPARE(await(f.service->initialize()), QString());
+        QCOMPARE(await(f.service->resumeChunkedTranscription("/v/unknown.mp4", 1)), QString("File not found in queue"));
+        auto withoutDuration = f.queue("/v/no duration.mp4");
+        withoutDuration->status = TranscriptionStatus::failed;
+        withoutDuration->canResume = true;
+        QCOMPARE(await(f.service->resumeChunkedTranscription("/v/no duration.mp4", 1)), QString("File duration not available"));
+        QVERIFY(withoutDuration->canResume);
+        QCOMPARE(withoutDuration->status, TranscriptionStatus::failed);
+
+        for (const std::optional<QString> &stored : {std::optional<QString>(), std::optional<QString>(""), std::optional<QString>("x")}) {
+            if (stored)
+                f.box().put(f.key() + "_last_successful_chunk_index", *stored);
+            std::optional<int> last = 7;
+            await([](TranscriptionService *s, QString path, std::optional<int> &out) -> QCoro::Task<> {
+                out = co_await s->getLastSuccessfulChunk(path);
+            }(f.service.get(), f.media, last));
+            QVERIFY(!last);
+        }
+
+        // Resume point 1 of 4 chunks; "Skip Chunk & Resume" passes 1 + 2 and skips chunk 2.
+        f.box().put(f.key() + "_last_successful_chunk_index", "1");
+        auto entry = f.queue(f.media, 4 * 1200.0);
+        entry->status = TranscriptionStatus::failed;
+        entry->canResume = true;
+        QCOMPARE(await(f.service->resumeChunkedTranscription(f.media, 3), 120000), QString());
+        QCOMPARE(f.cutter->cuts, QList<int>({3}));
+        QCOMPARE(entry->status, TranscriptionStatus::completed);
+        QVERIFY(!entry->canResume);
+        QVERIFY(f.box().get(f.key())->endsWith("\n\n[01:00:02] words of segment_3\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(ChunkedTranscriptionTest)
+#include "ChunkedTranscriptionTest.moc"
