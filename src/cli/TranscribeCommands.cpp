@@ -92,6 +92,35 @@ QCoro::Task<bool> prepare(TranscriptionService &service)
     co_return true;
 }
 
+struct Options {
+    QString modelName = QStringLiteral("base");
+    QString language = QStringLiteral("en");
+    QStringList files;
+};
+
+Options parseOptions(QStringList arguments)
+{
+    Options options;
+    while (!arguments.isEmpty()) {
+        const QString argument = arguments.takeFirst();
+        if (argument == QStringLiteral("--model") && !arguments.isEmpty())
+            options.modelName = arguments.takeFirst();
+        else if (argument == QStringLiteral("--language") && !arguments.isEmpty())
+            options.language = arguments.takeFirst();
+        else
+            options.files << argument;
+    }
+    return options;
+}
+
+// Sets the language and the model; a model other than the default is prepared on the way.
+QCoro::Task<> choose(TranscriptionService &service, QString language, SpeechModel model)
+{
+    service.changeLanguage(language);
+    if (model != service.currentModel())
+        co_await service.changeModel(model);
+}
+
 const char *statusWord(TranscriptionStatus status)
 {
     switch (status) {
@@ -107,19 +136,10 @@ const char *statusWord(TranscriptionStatus status)
 
 QCoro::Task<int> runTranscribe(QStringList arguments)
 {
-    QString modelName = QStringLiteral("base");
-    QString language = QStringLiteral("en");
-    QStringList files;
-    while (!arguments.isEmpty()) {
-        const QString argument = arguments.takeFirst();
-        if (argument == QStringLiteral("--model") && !arguments.isEmpty())
-            modelName = arguments.takeFirst();
-        else if (argument == QStringLiteral("--language") && !arguments.isEmpty())
-            language = arguments.takeFirst();
-        else
-            files << argument;
-    }
-    const auto model = speechModelByName(modelName);
+    const Options options = parseOptions(arguments);
+    const QString language = options.language;
+    const QStringList files = options.files;
+    const auto model = speechModelByName(options.modelName);
     if (files.isEmpty() || !model) {
         out() << "usage: quenlith-cli transcribe [--model tiny|base|small|medium|large] [--language CODE] FILE...\n";
         co_return 64;
@@ -127,9 +147,7 @@ QCoro::Task<int> runTranscribe(QStringList arguments)
     try {
         Session session = openSession();
         TranscriptionService &service = *session.service;
-        service.changeLanguage(language);
-        if (*model != service.currentModel())
-            co_await service.changeModel(*model);
+        co_await choose(service, language, *model);
         const bool prepared = co_await prepare(service);
         if (!prepared)
             co_return 2;
@@ -166,17 +184,21 @@ QCoro::Task<int> runTranscribe(QStringList arguments)
 
 QCoro::Task<int> runResume(QStringList arguments)
 {
-    if (arguments.size() != 1) {
-        out() << "usage: quenlith-cli resume FILE\n";
+    const Options options = parseOptions(arguments);
+    const auto model = speechModelByName(options.modelName);
+    if (options.files.size() != 1 || !model) {
+        out() << "usage: quenlith-cli resume [--model NAME] [--language CODE] FILE\n";
         co_return 64;
     }
     try {
         Session session = openSession();
         TranscriptionService &service = *session.service;
         auto entry = std::make_shared<VideoFile>();
-        entry->file = QFileInfo(arguments.first()).absoluteFilePath();
+        entry->file = QFileInfo(options.files.first()).absoluteFilePath();
         entry->duration = co_await durationOf(entry->file, *session.stores->find(StoreNames::kFileMetadata));
+        // Queued before the preparation, so crash recovery can mark it.
         service.addToQueue({entry});
+        co_await choose(service, options.language, *model);
         const bool prepared = co_await prepare(service);
         if (!prepared)
             co_return 2;

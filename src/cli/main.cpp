@@ -12,7 +12,7 @@ namespace {
 const char *kUsage =
     "usage: quenlith-cli store (dump|verify|compact|put|delete) FILE ...\n"
     "       quenlith-cli transcribe [--model NAME] [--language CODE] FILE...\n"
-    "       quenlith-cli resume FILE\n";
+    "       quenlith-cli resume [--model NAME] [--language CODE] FILE\n";
 
 } // namespace
 
