@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -32,6 +33,9 @@ TEST(CrashRecovery, AKilledChunkedRunIsRecoveredAndResumed)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("HOME", home.path());
     environment.remove("XDG_DATA_HOME");
+    environment.remove("XDG_RUNTIME_DIR");
+    QDir(home.path()).mkpath("tmp");
+    environment.insert("TMPDIR", home.path() + "/tmp");
 
     // 46 minutes: silence with a sentence near the start of each chunk.
     const QString speech = speechWav("A sentence in a long recording.");

@@ -25,6 +25,8 @@ protected:
     {
         installTinyModel(home.path());
         environment.insert("HOME", home.path());
+        QDir(home.path()).mkpath("tmp");
+        environment.insert("TMPDIR", home.path() + "/tmp");
         environment.remove("XDG_RUNTIME_DIR");
         environment.remove("XDG_DATA_HOME");
         environment.remove("XDG_CONFIG_HOME");
@@ -43,7 +45,7 @@ protected:
 
     QStringList temporaryFiles() const
     {
-        return QDir(QStringLiteral("/tmp/quenlith-%1").arg(::getuid())).entryList(QDir::Files);
+        return QDir(home.path() + QStringLiteral("/tmp/quenlith-%1").arg(::getuid())).entryList(QDir::Files);
     }
 
     QTemporaryDir home;

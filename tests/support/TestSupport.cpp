@@ -51,10 +51,13 @@ QByteArray fromHex(const char *spacedHex)
     return QByteArray::fromHex(QByteArray(spacedHex).replace(' ', ""));
 }
 
-TemporaryHome::TemporaryHome() : _oldHome(qgetenv("HOME"))
+TemporaryHome::TemporaryHome() : _oldHome(qgetenv("HOME")), _oldTmp(qgetenv("TMPDIR"))
 {
     qputenv("HOME", _dir.path().toLocal8Bit());
-    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR"})
+    // A temporary folder of its own, so tests running side by side never share bridge files.
+    QDir(_dir.path()).mkpath(QStringLiteral("tmp"));
+    qputenv("TMPDIR", (_dir.path() + QStringLiteral("/tmp")).toLocal8Bit());
+    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR", "XDG_RUNTIME_DIR"})
         qunsetenv(variable);
     QDir(_dir.path()).mkpath(QStringLiteral("Documents"));
 }
@@ -62,6 +65,10 @@ TemporaryHome::TemporaryHome() : _oldHome(qgetenv("HOME"))
 TemporaryHome::~TemporaryHome()
 {
     qputenv("HOME", _oldHome);
+    if (_oldTmp.isEmpty())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", _oldTmp);
 }
 
 } // namespace quenlith::test

@@ -59,6 +59,7 @@ public:
 private:
     QTemporaryDir _dir;
     QByteArray _oldHome;
+    QByteArray _oldTmp;
 };
 
 } // namespace quenlith::test
