@@ -34,7 +34,7 @@ struct BodySender : QObject {
         if (!socket || finished || paused)
             return;
         const qint64 total = response.body.size();
-        while (sent < total && socket->bytesToWrite() < 1 << 20) {
+        while (sent < total && socket->bytesToWrite() < 8 << 20) {
             const qint64 stallBytes = response.stallAt >= 0 ? qint64(response.stallAt * double(total)) : total;
             if (sent >= stallBytes && response.stallAt >= 0) {
                 response.stallAt = -1.0;
@@ -46,7 +46,7 @@ struct BodySender : QObject {
                     });
                 return;
             }
-            const qint64 step = std::min<qint64>(64 * 1024, std::min(total, stallBytes) - sent);
+            const qint64 step = std::min<qint64>(1 << 20, std::min(total, stallBytes) - sent);
             socket->write(response.body.constData() + sent, step);
             sent += step;
         }
