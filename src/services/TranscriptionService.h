@@ -75,6 +75,13 @@ public:
     QCoro::Task<bool> ensureModelExists();
     void cancelModelDownload();
 
+    // Export texts: SubRip subtitles and plain text without time markers.
+    QString generateSRT(const QString &path, std::optional<QJsonObject> rawResult, QString text);
+    QString generateCleanTXT(const QString &path);
+    static QString _generateSRTFromText(const QString &text);
+    static QString _generateSRTFromSegments(const QVariantList &segments);
+    static QString _formatSRTTime(double seconds);
+
     void dispose();
 
     bool isInitialized() const { return _isInitialized; }

@@ -1,6 +1,7 @@
 // Speech-model files: folders, download, validation and the engine's copy.
 #include "TranscriptionService.h"
 
+#include "async/ReplyWaiter.h"
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
 #include "platform/Platform.h"
@@ -43,19 +44,6 @@ QByteArray sha1OfFile(const QString &path)
     hash.addData(&file);
     return hash.result().toHex();
 }
-
-// Wakes on new data, the end of the reply, or after `limit`.
-class ReplyWaiter : public QObject {
-    Q_OBJECT
-public:
-    explicit ReplyWaiter(QNetworkReply *reply)
-    {
-        connect(reply, &QNetworkReply::readyRead, this, &ReplyWaiter::woke);
-        connect(reply, &QNetworkReply::finished, this, &ReplyWaiter::woke);
-    }
-signals:
-    void woke();
-};
 
 } // namespace
 
@@ -382,4 +370,3 @@ QCoro::Task<> TranscriptionService::_validateModelFile(QString path)
 
 } // namespace quenlith
 
-#include "TranscriptionServiceModels.moc"

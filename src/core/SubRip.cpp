@@ -1,0 +1,164 @@
+#include "SubRip.h"
+
+#include "DiagnosticLog.h"
+#include "RecognizedSegment.h"
+#include "TranscriptFormat.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+#include <QVariantMap>
+#include <cmath>
+
+namespace quenlith::SubRip {
+
+namespace {
+
+const QRegularExpression &markerAnywhere()
+{
+    static const QRegularExpression marker(QStringLiteral("\\[\\d{2}:\\d{2}:\\d{2}\\]"));
+    return marker;
+}
+
+QString cue(int number, double start, double end, const QString &text)
+{
+    return QString::number(number) + QLatin1Char('\n') + formatTime(start) + QStringLiteral(" --> ") +
+           formatTime(end) + QLatin1Char('\n') + text + QStringLiteral("\n\n");
+}
+
+QVariant firstOf(const QVariantMap &record, std::initializer_list<const char *> keys)
+{
+    for (const char *key : keys) {
+        const auto found = record.constFind(QLatin1String(key));
+        if (found != record.constEnd())
+            return *found;
+    }
+    return {};
+}
+
+QString kindOf(const QVariant &value)
+{
+    return value.isValid() ? QString::fromLatin1(value.typeName()) : QStringLiteral("null");
+}
+
+} // namespace
+
+QString formatTime(double seconds)
+{
+    const qint64 ms = std::llround(seconds * 1000.0);
+    auto pad = [](qint64 value, int width) { return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0')); };
+    return pad(ms / 3600000, 2) + QLatin1Char(':') + pad((ms % 3600000) / 60000, 2) + QLatin1Char(':') +
+           pad((ms % 60000) / 1000, 2) + QLatin1Char(',') + pad(ms % 1000, 3);
+}
+
+QString fromSegments(const QVariantList &segments)
+{
+    QString document;
+    int number = 1;
+    for (const QVariant &item : segments) {
+        QVariant from, to;
+        QString text;
+        if (item.canConvert<RecognizedSegment>() && item.typeId() == qMetaTypeId<RecognizedSegment>()) {
+            const auto segment = item.value<RecognizedSegment>();
+            from = segment.fromTs;
+            to = segment.toTs;
+            text = segment.text;
+        } else if (item.typeId() == QMetaType::QVariantMap) {
+            const QVariantMap record = item.toMap();
+            from = firstOf(record, {"from", "fromTs", "from_ts"});
+            to = firstOf(record, {"to", "toTs", "to_ts", "end"});
+            text = firstOf(record, {"text", "content"}).toString();
+            if (!from.isValid())
+                from = qint64(0);
+            if (!to.isValid())
+                to = qint64(0);
+        } else {
+            logLine(QStringLiteral("   ⚠️ Could not extract segment data: unsupported %1").arg(kindOf(item)));
+            continue;
+        }
+        text = text.trimmed();
+        if (text.isEmpty())
+            continue;
+        auto start = TranscriptFormat::timeValueSeconds(from);
+        if (!start) {
+            logLine(QStringLiteral("   ⚠️ Unexpected fromTs type: %1").arg(kindOf(from)));
+            start = 0.0;
+        }
+        auto end = TranscriptFormat::timeValueSeconds(to);
+        if (!end) {
+            logLine(QStringLiteral("   ⚠️ Unexpected toTs type: %1").arg(kindOf(to)));
+            end = *start + 3.0;
+        }
+        document += cue(number++, *start, *end, text);
+    }
+    return document;
+}
+
+QString fromText(const QString &text)
+{
+    static const QRegularExpression cuePattern(
+        QStringLiteral("\\[(\\d{2}):(\\d{2}):(\\d{2})\\]\\s*(.*?)(?=\\s*\\[\\d{2}:\\d{2}:\\d{2}\\]|$)"),
+        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
+    struct Match {
+        double start;
+        QString text;
+        QString marker;
+    };
+    QList<Match> matches;
+    auto it = cuePattern.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        matches.append({m.captured(1).toDouble() * 3600 + m.captured(2).toDouble() * 60 + m.captured(3).toDouble(),
+                        m.captured(4).trimmed().replace(whiteSpace, QStringLiteral(" ")), m.captured(0).left(10)});
+    }
+    if (matches.isEmpty()) {
+        logLine(QStringLiteral("   ⚠️ WARNING: No timestamps found in text!"));
+        logLine(QStringLiteral("   Text starts with: %1").arg(text.left(200)));
+        return QString();
+    }
+    QString document;
+    int number = 1;
+    for (int k = 0; k < matches.size(); ++k) {
+        if (matches[k].text.isEmpty()) {
+            logLine(QStringLiteral("   ⚠️ Skipping empty segment at %1").arg(matches[k].marker));
+            continue;
+        }
+        const double end = k + 1 < matches.size() ? matches[k + 1].start : matches[k].start + 3.0;
+        document += cue(number++, matches[k].start, end, matches[k].text);
+    }
+    return document;
+}
+
+QString withoutHeader(const QString &stored)
+{
+    const QStringList lines = stored.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines[i].contains(markerAnywhere()))
+            return i == 0 ? stored : lines.mid(i).join(QLatin1Char('\n'));
+    }
+    return stored;
+}
+
+QString cleanText(const QString &stored)
+{
+    QString text = stored;
+    if (!text.isEmpty()) {
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        int start = 0;
+        for (int i = 0; i < lines.size(); ++i) {
+            if (lines[i].contains(markerAnywhere()) || (!lines[i].trimmed().isEmpty() && i >= 3)) {
+                start = i;
+                break;
+            }
+        }
+        if (start > 0)
+            text = lines.mid(start).join(QLatin1Char('\n'));
+    }
+    static const QRegularExpression markerAndSpace(QStringLiteral("\\[\\d{2}:\\d{2}:\\d{2}\\]\\s*"));
+    static const QRegularExpression blankRuns(QStringLiteral("\\n\\s*\\n+"));
+    text.remove(markerAndSpace);
+    text.replace(blankRuns, QStringLiteral("\n\n"));
+    return text.trimmed();
+}
+
+} // namespace quenlith::SubRip

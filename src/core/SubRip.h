@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QVariantList>
+
+namespace quenlith::SubRip {
+
+// "HH:MM:SS,mmm", hours padded to at least two digits.
+QString formatTime(double seconds);
+
+// Cues from recognised segments, in their order. Each element is either a
+// RecognizedSegment or a key-value record (QVariantMap) with the start under
+// "from" / "fromTs" / "from_ts", the end under "to" / "toTs" / "to_ts" / "end"
+// and the text under "text" / "content".
+QString fromSegments(const QVariantList &segments);
+
+// Cues from the "[HH:MM:SS]" markers of a transcript text; each lasts until the
+// next marker, the last one 3 seconds.
+QString fromText(const QString &text);
+
+// The transcript without its header lines and markers, blank-line runs shrunk.
+QString cleanText(const QString &stored);
+
+// The transcript from its first marked line on (the header dropped).
+QString withoutHeader(const QString &stored);
+
+} // namespace quenlith::SubRip

@@ -1,0 +1,484 @@
+#include "LlamaService.h"
+
+#include "BuildSettings.h"
+#include "async/ReplyWaiter.h"
+#include "core/AiPrompts.h"
+#include "core/DiagnosticLog.h"
+
+#include <QCoroSignal>
+#include <QCoroTimer>
+#include <QDeadlineTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <cmath>
+
+namespace quenlith {
+
+namespace {
+
+constexpr int kMaxContextTokens = 8192;     // Llama 3 8B's window
+constexpr int kSummaryAnswerTokens = 1024;
+
+bool isSocketError(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::optional<int> statusOf(QNetworkReply *reply)
+{
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    return status.isValid() ? std::optional<int>(status.toInt()) : std::nullopt;
+}
+
+// Waits until the response has started (status known) or the reply ended;
+// false when `limit` passed first.
+QCoro::Task<bool> waitForResponseStart(QNetworkReply *reply, std::chrono::milliseconds limit)
+{
+    QPointer<QNetworkReply> guard(reply);
+    ReplyWaiter waiter(reply);
+    QDeadlineTimer deadline(limit);
+    while (guard && !guard->isFinished() && !statusOf(guard)) {
+        if (deadline.hasExpired())
+            co_return false;
+        co_await qCoro(&waiter, &ReplyWaiter::woke, std::chrono::milliseconds(deadline.remainingTime()));
+    }
+    co_return bool(guard);
+}
+
+// The next line of a streamed body; none at its end. Bytes are split at line
+// breaks before decoding, so a character cut across two reads stays whole.
+QCoro::Task<std::optional<QByteArray>> nextLine(QNetworkReply *reply, QByteArray *buffer)
+{
+    QPointer<QNetworkReply> guard(reply);
+    ReplyWaiter waiter(reply);
+    while (guard) {
+        *buffer += guard->readAll();
+        const qsizetype end = buffer->indexOf('\n');
+        if (end >= 0) {
+            QByteArray line = buffer->left(end);
+            buffer->remove(0, end + 1);
+            co_return line;
+        }
+        if (guard->isFinished()) {
+            *buffer += guard->readAll();
+            if (buffer->isEmpty())
+                co_return std::nullopt;
+            QByteArray rest = *buffer;
+            buffer->clear();
+            co_return rest;
+        }
+        // No limit on the body; look again now and then in case the reply went away.
+        co_await qCoro(&waiter, &ReplyWaiter::woke, std::chrono::seconds(1));
+    }
+    co_return std::nullopt;
+}
+
+QString replyError(QNetworkReply *reply)
+{
+    return reply->errorString();
+}
+
+} // namespace
+
+LlamaService::Options LlamaService::defaultOptions()
+{
+    Options options;
+    options.serverUrl = QUrl(QString::fromUtf8(build::kOllamaUrl));
+    options.ollamaWebsite = QString::fromUtf8(build::kOllamaWebsite);
+    options.ollamaProgram = QStringLiteral("ollama");
+    return options;
+}
+
+LlamaService::LlamaService(Options options, QObject *parent)
+    : QObject(parent), _options(std::move(options)), _network(new QNetworkAccessManager(this))
+{
+    _network->setAutoDeleteReplies(true);
+    [](QPointer<LlamaService> self) -> QCoro::Task<> {
+        if (self)
+            co_await self->_checkModelAvailability();
+    }(this);
+}
+
+LlamaService::~LlamaService() = default;
+
+void LlamaService::notifyListeners()
+{
+    if (!_disposed)
+        emit changed();
+}
+
+void LlamaService::pushProgress(double progress)
+{
+    if (!_disposed)
+        emit downloadProgressChanged(progress);
+}
+
+void LlamaService::dispose()
+{
+    _disposed = true;
+}
+
+QString LlamaService::_cleanMarkdown(const QString &text)
+{
+    return AiPrompts::cleanMarkdown(text);
+}
+
+QNetworkReply *LlamaService::post(const QString &path, const QJsonObject &body)
+{
+    QUrl url = _options.serverUrl;
+    url.setPath(path);
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    return _network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+}
+
+QCoro::Task<bool> LlamaService::checkModelAvailability(int waitSeconds)
+{
+    QPointer<LlamaService> self(this);
+    if (waitSeconds > 0)
+        co_await QCoro::sleepFor(std::chrono::seconds(waitSeconds));
+    if (!self)
+        co_return false;
+    const bool available = co_await _checkModelAvailability();
+    co_return available;
+}
+
+QCoro::Task<bool> LlamaService::_checkModelAvailability()
+{
+    QPointer<LlamaService> self(this);
+    QUrl url = _options.serverUrl;
+    url.setPath(QStringLiteral("/api/tags"));
+    QPointer<QNetworkReply> reply = _network->get(QNetworkRequest(url));
+    // The whole response must come within the limit.
+    ReplyWaiter waiter(reply);
+    QDeadlineTimer deadline(_options.tagsLimit);
+    while (reply && !reply->isFinished() && !deadline.hasExpired())
+        co_await qCoro(&waiter, &ReplyWaiter::woke, std::chrono::milliseconds(deadline.remainingTime()));
+    if (!self)
+        co_return false;
+    _isModelAvailable = false;
+    if (!reply || !reply->isFinished()) {
+        if (reply)
+            reply->abort();
+        logLine(QStringLiteral("Llama model check failed: TimeoutException after %1 ms").arg(_options.tagsLimit.count()));
+    } else if (const auto status = statusOf(reply)) {
+        if (*status != 200) {
+            _isOllamaRunning = false;
+        } else {
+            _isOllamaRunning = true;
+            const QJsonValue models = QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("models"));
+            for (const QJsonValue &model : models.toArray())
+                if (model.toObject().value(QStringLiteral("name")).toString().startsWith(QLatin1String(kModel)))
+                    _isModelAvailable = true;
+        }
+    } else if (isSocketError(reply->error())) {
+        _isOllamaRunning = false;
+        logLine(QStringLiteral("Ollama connection failed: SocketException"));
+    } else {
+        const QString error = replyError(reply);
+        if (error.contains(QStringLiteral("Connection refused")) || error.contains(QStringLiteral("Failed host lookup")) ||
+            error.contains(QStringLiteral("SocketException")))
+            _isOllamaRunning = false;
+        logLine(QStringLiteral("Llama model check failed: %1").arg(error));
+    }
+    notifyListeners();
+    co_return _isModelAvailable;
+}
+
+QCoro::Task<bool> LlamaService::launchOllama()
+{
+    QPointer<LlamaService> self(this);
+    const QString failed = QStringLiteral("Failed to launch Ollama. If you see a macOS security alert, please go to "
+                                          "System Settings > Privacy & Security and click \"Open Anyway\". Otherwise, "
+                                          "please install Ollama from ") +
+                           _options.ollamaWebsite;
+    // The server runs as the user's own process: "ollama serve", detached.
+    const QString program = QStandardPaths::findExecutable(_options.ollamaProgram);
+    qint64 pid = 0;
+    if (program.isEmpty() || !QProcess::startDetached(program, {QStringLiteral("serve")}, QString(), &pid)) {
+        if (!program.isEmpty())
+            logLine(QStringLiteral("Failed to launch Ollama: cannot start %1").arg(program));
+        _errorMessage = failed;
+        _isOllamaRunning = false;
+        notifyListeners();
+        co_return false;
+    }
+    co_await QCoro::sleepFor(_options.launchSettle);
+    if (!self)
+        co_return false;
+    co_await _checkModelAvailability();
+    if (!self)
+        co_return false;
+    if (_isOllamaRunning)
+        co_return true;
+    _errorMessage = QStringLiteral("Ollama launched but not responding. If you see a macOS security alert, please go to "
+                                   "System Settings > Privacy & Security and click \"Open Anyway\".");
+    notifyListeners();
+    co_return false;
+}
+
+QCoro::Task<bool> LlamaService::launchOllamaAndPull()
+{
+    QPointer<LlamaService> self(this);
+    const bool launched = co_await launchOllama();
+    if (!launched || !self)
+        co_return false;
+    if (_isModelAvailable)
+        co_return true;
+    const bool pulled = co_await pullModel();
+    co_return pulled;
+}
+
+QCoro::Task<bool> LlamaService::pullModel()
+{
+    QPointer<LlamaService> self(this);
+    if (_isDownloading) {
+        logLine(QStringLiteral("Download already in progress"));
+        co_return false;
+    }
+    _isDownloading = true;
+    _downloadProgress = 0.0;
+    _errorMessage.reset();
+    notifyListeners();
+    pushProgress(0.0);
+
+    auto fail = [&](const QString &message) {
+        _errorMessage = message;
+        _isDownloading = false;
+        _downloadProgress = 0.0;
+        notifyListeners();
+        pushProgress(0.0);
+    };
+
+    QPointer<QNetworkReply> reply = post(QStringLiteral("/api/pull"),
+                                         QJsonObject{{QStringLiteral("name"), QLatin1String(kModel)},
+                                                     {QStringLiteral("stream"), true}});
+    const bool started = co_await waitForResponseStart(reply, _options.pullStartLimit);
+    if (!self)
+        co_return false;
+    if (!started) {
+        if (reply)
+            reply->abort();
+        fail(QStringLiteral("Download timeout. Please try again."));
+        co_return false;
+    }
+    const auto status = reply ? statusOf(reply) : std::nullopt;
+    if (!status) {
+        const QString error = reply ? replyError(reply) : QStringLiteral("the request was dropped");
+        if (reply && (isSocketError(reply->error()) || error.contains(QStringLiteral("Connection refused")))) {
+            _isOllamaRunning = false;
+            fail(QStringLiteral("Ollama is not running. Please start Ollama first."));
+        } else {
+            fail(QStringLiteral("Error downloading model: ") + error);
+        }
+        logLine(QStringLiteral("Llama model download error: %1").arg(error));
+        co_return false;
+    }
+    if (*status != 200) {
+        fail(QStringLiteral("Failed to start download: %1").arg(*status));
+        co_return false;
+    }
+
+    QByteArray buffer;
+    while (true) {
+        const std::optional<QByteArray> line = co_await nextLine(reply, &buffer);
+        if (!self)
+            co_return false;
+        if (!line)
+            break;
+        if (line->trimmed().isEmpty())
+            continue;
+        QJsonParseError parseError{};
+        const QJsonDocument document = QJsonDocument::fromJson(*line, &parseError);
+        if (!document.isObject()) {
+            logLine(QStringLiteral("Error parsing download chunk: %1").arg(parseError.errorString()));
+            continue;
+        }
+        const QJsonObject object = document.object();
+        if (object.contains(QStringLiteral("error"))) {
+            // A failure after the stream started: the status stays 200.
+            const QString error = object.value(QStringLiteral("error")).toString();
+            logLine(QStringLiteral("Llama model download error: %1").arg(error));
+            fail(QStringLiteral("Error downloading model: ") + error);
+            co_return false;
+        }
+        if (object.value(QStringLiteral("status")).toString() == QStringLiteral("success")) {
+            _downloadProgress = 1.0;
+            pushProgress(1.0);
+            _isDownloading = false;
+            co_await _checkModelAvailability();
+            if (self)
+                notifyListeners();
+            co_return true;
+        }
+        if (!object.contains(QStringLiteral("completed")) || !object.contains(QStringLiteral("total")))
+            continue;
+        const QJsonValue completedValue = object.value(QStringLiteral("completed"));
+        const QJsonValue totalValue = object.value(QStringLiteral("total"));
+        const double completed = completedValue.isNull() ? 0.0 : completedValue.toDouble();
+        const double total = totalValue.isNull() ? 1.0 : totalValue.toDouble();
+        if (total < 1.0)
+            continue;
+        _downloadProgress = std::clamp(completed / total, 0.0, 1.0);
+        pushProgress(_downloadProgress);
+        notifyListeners();
+    }
+    if (reply && reply->error() != QNetworkReply::NoError) {
+        const QString error = replyError(reply);
+        logLine(QStringLiteral("Llama model download error: %1").arg(error));
+        fail(QStringLiteral("Error downloading model: ") + error);
+        co_return false;
+    }
+    _downloadProgress = 1.0;
+    pushProgress(1.0);
+    _isDownloading = false;
+    co_await _checkModelAvailability();
+    if (self)
+        notifyListeners();
+    co_return true;
+}
+
+QCoro::Task<std::optional<QString>> LlamaService::generateSummary(QString text, QString language, ChunkCallback onChunk)
+{
+    const QString prompt = AiPrompts::summaryPrompt(text, language);
+    std::optional<QString> answer = co_await generate(prompt, Kind::summary, std::move(onChunk), 0.4, kSummaryAnswerTokens);
+    co_return answer;
+}
+
+QCoro::Task<std::optional<QString>> LlamaService::translateTranscript(QString text, QString language, ChunkCallback onChunk)
+{
+    const QString prompt = AiPrompts::translationPrompt(text, language);
+    // A translation is about as long as its text.
+    const int answerTokens = int(std::ceil(double(text.size()) / 3.0)) + 256;
+    std::optional<QString> answer = co_await generate(prompt, Kind::translation, std::move(onChunk), 0.3, answerTokens);
+    co_return answer;
+}
+
+QCoro::Task<std::optional<QString>> LlamaService::generate(QString prompt, Kind kind, ChunkCallback onChunk,
+                                                           double temperature, int answerTokens)
+{
+    QPointer<LlamaService> self(this);
+    const bool summary = kind == Kind::summary;
+    if (!_isModelAvailable) {
+        _errorMessage = QStringLiteral("Llama 3 model not found. Please install the model first.");
+        notifyListeners();
+        co_return std::nullopt;
+    }
+    _errorMessage.reset();
+    notifyListeners();
+
+    // Ollama silently cuts a prompt that does not fit its context window, and
+    // its default window is small: ask for a window sized from the prompt
+    // (about 3 characters per token) plus room for the answer.
+    const int promptTokens = int(std::ceil(double(prompt.size()) / 3.0));
+    int contextTokens = promptTokens + answerTokens;
+    if (contextTokens > kMaxContextTokens) {
+        logLine(QStringLiteral("⚠️ The transcript is too long for the model's window (about %1 tokens, at most %2); "
+                               "the model may not see all of it")
+                    .arg(contextTokens)
+                    .arg(kMaxContextTokens));
+        contextTokens = kMaxContextTokens;
+    }
+    const QJsonObject body{
+        {QStringLiteral("model"), QLatin1String(kModel)},
+        {QStringLiteral("prompt"), prompt},
+        {QStringLiteral("stream"), true},
+        {QStringLiteral("options"), QJsonObject{{QStringLiteral("temperature"), temperature},
+                                               {QStringLiteral("top_p"), 0.9},
+                                               {QStringLiteral("num_ctx"), contextTokens}}}};
+    notifyListeners();
+
+    const QString errorPrefix = summary ? QStringLiteral("Error generating summary: ") : QStringLiteral("Error translating: ");
+    auto failWith = [&](const QString &error) {
+        _errorMessage = errorPrefix + error;
+        notifyListeners();
+        logLine((summary ? QStringLiteral("Llama summary generation error: ") : QStringLiteral("Llama translation error: ")) + error);
+    };
+
+    QPointer<QNetworkReply> reply = post(QStringLiteral("/api/generate"), body);
+    const bool started = co_await waitForResponseStart(reply, _options.generateStartLimit);
+    if (!self)
+        co_return std::nullopt;
+    if (!started) {
+        if (reply)
+            reply->abort();
+        failWith(QStringLiteral("TimeoutException after %1 seconds").arg(_options.generateStartLimit.count() / 1000));
+        co_return std::nullopt;
+    }
+    const auto status = reply ? statusOf(reply) : std::nullopt;
+    if (!status) {
+        failWith(reply ? replyError(reply) : QStringLiteral("the request was dropped"));
+        co_return std::nullopt;
+    }
+    if (*status != 200) {
+        _errorMessage = (summary ? QStringLiteral("Failed to generate summary: ") : QStringLiteral("Failed to translate: ")) +
+                        QString::number(*status);
+        notifyListeners();
+        co_return std::nullopt;
+    }
+
+    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
+    QString answer;
+    int words = 0;
+    QByteArray buffer;
+    while (true) {
+        const std::optional<QByteArray> line = co_await nextLine(reply, &buffer);
+        if (!self)
+            co_return std::nullopt;
+        if (!line)
+            break;
+        if (line->trimmed().isEmpty())
+            continue;
+        QJsonParseError parseError{};
+        const QJsonDocument document = QJsonDocument::fromJson(*line, &parseError);
+        if (!document.isObject()) {
+            logLine((summary ? QStringLiteral("Error parsing generation chunk: ") : QStringLiteral("Error parsing translation chunk: ")) +
+                    parseError.errorString());
+            continue;
+        }
+        const QJsonObject object = document.object();
+        if (object.contains(QStringLiteral("error"))) {
+            // A failure after the stream started; a half answer is no answer.
+            failWith(object.value(QStringLiteral("error")).toString());
+            co_return std::nullopt;
+        }
+        if (object.value(QStringLiteral("done")).toBool())
+            break;
+        const QString piece = object.value(QStringLiteral("response")).toString();
+        if (piece.isEmpty())
+            continue;
+        answer += piece;
+        words += int(piece.trimmed().split(whiteSpace, Qt::SkipEmptyParts).size());
+        if (words >= 10) {
+            words = 0;
+            notifyListeners();
+        }
+        if (onChunk)
+            onChunk(answer);
+    }
+    if (reply && reply->error() != QNetworkReply::NoError && reply->error() != QNetworkReply::OperationCanceledError) {
+        failWith(replyError(reply));
+        co_return std::nullopt;
+    }
+    notifyListeners();
+    co_return summary ? _cleanMarkdown(answer).trimmed() : answer.trimmed();
+}
+
+} // namespace quenlith

@@ -1,0 +1,132 @@
+#include "core/AiPrompts.h"
+#include "core/RecognizedSegment.h"
+#include "core/SubRip.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QVariantMap>
+#include <gtest/gtest.h>
+
+using namespace quenlith;
+
+namespace {
+
+// ffmpeg must read every document the code writes.
+bool ffmpegParses(const QString &document)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath("out.srt"));
+    file.open(QIODevice::WriteOnly);
+    file.write(document.toUtf8());
+    file.close();
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-nostdin", "-v", "error", "-i", file.fileName(), "-f", "webvtt", "-"});
+    ffmpeg.waitForFinished(30000);
+    const QString vtt = QString::fromUtf8(ffmpeg.readAllStandardOutput());
+    return ffmpeg.exitCode() == 0 && vtt.startsWith("WEBVTT");
+}
+
+RecognizedSegment object(QVariant from, QVariant to, QString text)
+{
+    return RecognizedSegment{std::move(from), std::move(to), std::move(text)};
+}
+
+struct TextCase {
+    const char *name;
+    const char *text;
+    const char *srt;
+};
+class SrtFromText : public ::testing::TestWithParam<TextCase> {};
+TEST_P(SrtFromText, MakesOneCuePerMarkerUntilTheNext)
+{
+    const QString document = SubRip::fromText(QString::fromUtf8(GetParam().text));
+    EXPECT_EQ(document, QString::fromUtf8(GetParam().srt));
+    if (!document.isEmpty())
+        EXPECT_TRUE(ffmpegParses(document));
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SrtFromText,
+    ::testing::Values(
+        TextCase{"HelloWorld", "[00:00:05] Hello\n[00:00:09] World\n",
+                 "1\n00:00:05,000 --> 00:00:09,000\nHello\n\n2\n00:00:09,000 --> 00:00:12,000\nWorld\n\n"},
+        TextCase{"EmptyMarkerBetween", "[00:00:01] A\n[00:00:04]\n[00:00:06] B",
+                 "1\n00:00:01,000 --> 00:00:04,000\nA\n\n2\n00:00:06,000 --> 00:00:09,000\nB\n\n"},
+        TextCase{"ThreeLinesJoined", "[00:01:00] one\ntwo\n  three\n\n",
+                 "1\n00:01:00,000 --> 00:01:03,000\none two three\n\n"},
+        TextCase{"TextBeforeTheFirstMarkerIgnored", "File Name:    a.mp4\n\n[10:00:00] Late",
+                 "1\n10:00:00,000 --> 10:00:03,000\nLate\n\n"},
+        TextCase{"NoMarkers", "just words", ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SrtFromSegments, UnitsShapesAndSkippedSegments)
+{
+    const QVariantList segments{
+        QVariant::fromValue(object(qint64(1234), qint64(1500), " integer: 10 ms units ")),
+        QVariantMap{{"from", 1234.0}, {"to", 2000.0}, {"text", "real: milliseconds"}},
+        QVariantMap{{"fromTs", qint64(200)}, {"end", qint64(300)}, {"content", "content and end"}},
+        QVariant::fromValue(object(qint64(400), qint64(500), "   ")),
+        QVariant::fromValue(object(QString("x"), QVariant(), "odd times")),
+    };
+    const QString document = SubRip::fromSegments(segments);
+    EXPECT_EQ(document, "1\n00:00:12,340 --> 00:00:15,000\ninteger: 10 ms units\n\n"
+                        "2\n00:00:01,234 --> 00:00:02,000\nreal: milliseconds\n\n"
+                        "3\n00:00:02,000 --> 00:00:03,000\ncontent and end\n\n"
+                        "4\n00:00:00,000 --> 00:00:03,000\nodd times\n\n");
+    EXPECT_TRUE(ffmpegParses(document));
+    EXPECT_FALSE(document.contains('\r'));
+}
+
+TEST(SrtTime, Format)
+{
+    EXPECT_EQ(SubRip::formatTime(3725.5), "01:02:05,500");
+    EXPECT_EQ(SubRip::formatTime(0.0004), "00:00:00,000");
+    EXPECT_EQ(SubRip::formatTime(360000.0), "100:00:00,000");
+    EXPECT_EQ(SubRip::formatTime(1.0005), "00:00:01,001");
+}
+
+TEST(CleanText, DropsHeaderMarkersAndBlankRuns)
+{
+    EXPECT_EQ(SubRip::cleanText("File Name:    a.mp4\nTimestamp:    2025-01-01 10:00:00\n\nplain words\nmore"),
+              "plain words\nmore");
+    EXPECT_EQ(SubRip::cleanText("[00:00:01] A\n\n\n[00:00:04] B"), "A\n\nB");
+    EXPECT_EQ(SubRip::cleanText("File Name:    a.mp4\nTimestamp:    x\n\n[00:00:01]\nnext line"), "next line");
+    EXPECT_EQ(SubRip::withoutHeader("File Name:    a\nTimestamp:    b\n\n[00:00:01] A"), "[00:00:01] A");
+    EXPECT_EQ(SubRip::withoutHeader("[00:00:01] A\n[00:00:02] B"), "[00:00:01] A\n[00:00:02] B");
+}
+
+TEST(AiPrompts, LanguageNamesGuardsAndGreetings)
+{
+    const QString ukrainian = AiPrompts::summaryPrompt("T", "Ukrainian");
+    for (const char *spelling : {"uk", "UK", "ukrainian", " Ukrainian "})
+        EXPECT_EQ(AiPrompts::summaryPrompt("T", spelling), ukrainian) << spelling;
+    EXPECT_EQ(AiPrompts::summaryPrompt("T", QString::fromUtf8("українська")), ukrainian);
+    EXPECT_TRUE(ukrainian.contains(QString::fromUtf8("Вітаємо на курсі!")));
+    EXPECT_TRUE(ukrainian.contains("LANGUAGE GUARD: Output exclusively in Ukrainian. If the requested language is Ukrainian,"));
+    EXPECT_TRUE(ukrainian.endsWith("just pure narrative text that reads like a natural story.\n\nT"));
+
+    const QString german = AiPrompts::summaryPrompt("T", "de");
+    EXPECT_TRUE(german.contains("LANGUAGE GUARD: Output exclusively in German. No English characters or meta-talk allowed.\n\nCRITICAL CONTEXT RULE"));
+    EXPECT_TRUE(german.contains("(e.g., Welcome! or similar)"));
+    EXPECT_TRUE(german.contains("fluent German.\n\nNARRATIVE STRUCTURE"));
+    EXPECT_TRUE(german.contains("EXCLUSIVELY in German\n- Use clean"));
+    EXPECT_TRUE(german.contains("natural, professional German throughout\n"));
+    EXPECT_TRUE(german.contains("EXCLUSIVELY in natural, professional German as a cohesive"));
+    EXPECT_EQ(AiPrompts::summaryLanguageName("swahili"), "Swahili");
+    EXPECT_EQ(AiPrompts::summaryLanguageName(""), "");
+    EXPECT_EQ(AiPrompts::translationPrompt("Text", "Polish"),
+              "You are a professional translator. Translate the following text into Polish. Maintain the original "
+              "meaning and technical terms. Output ONLY the translated text without any comments.\n\nText");
+}
+
+TEST(AiPrompts, MarkdownAndErrorRemarksAreCleanedFromSummaries)
+{
+    EXPECT_EQ(AiPrompts::cleanMarkdown("# Summary\n**Key** point\n* item"), "Summary\nKey point\nitem");
+    EXPECT_EQ(AiPrompts::cleanMarkdown("First.\n\n\n\n\nSecond."), "First.\n\nSecond.");
+    EXPECT_EQ(AiPrompts::cleanMarkdown("Error: the text was short\nReal summary.\nThere was an error here\nlast"),
+              "Real summary.\nlast");
+    EXPECT_EQ(AiPrompts::cleanMarkdown("Note 'Warning: x' ends."), "Note ends.");
+    EXPECT_EQ(AiPrompts::cleanMarkdown("  - dash\n+ plus\n*lone"), "dash\nplus\nlone");
+    EXPECT_EQ(AiPrompts::cleanMarkdown(""), "");
+}
+
+} // namespace
