@@ -1,0 +1,113 @@
+#pragma once
+
+#include "TestHttpServer.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace quenlith::test {
+
+// An Ollama server on 127.0.0.1 speaking the real protocol: /api/tags,
+// /api/pull and /api/generate with NDJSON streams, plus knobs for failures.
+class FakeOllama {
+public:
+    QStringList models{"llama3:8b"};
+    int tagsStatus = 200;
+    int tagsDelayMs = 0;
+    int generateStatus = 200;
+    int generateDelayMs = 0;
+    QStringList responses{"Hello", " ", "world"};
+    QByteArray errorAfterPieces;        // a {"error":…} line after the pieces
+    bool dropMidStream = false;
+    QList<QByteArray> extraLines;       // sent before the pieces (malformed lines, for example)
+    QList<QByteArray> pullLines{
+        R"({"status":"pulling manifest"})",
+        R"({"status":"pulling 6a0746a1ec1a","digest":"sha256:6a0746a1ec1aef3e7ec53868f220ff6e389f6f8ef87a01d77c96807de94ca2aa","total":200,"completed":50})",
+        R"({"status":"pulling 6a0746a1ec1a","digest":"sha256:6a0746a1ec1aef3e7ec53868f220ff6e389f6f8ef87a01d77c96807de94ca2aa","total":200,"completed":300})",
+        R"({"status":"pulling 4fa551d4f938","digest":"sha256:4fa551d4f938f68b8c1e6afa9d28befb70e3f33f75d0753248d530364aeea40f","total":0})",
+        R"({"status":"verifying sha256 digest"})",
+        R"({"status":"writing manifest"})",
+        R"({"status":"success"})"};
+    int pullDelayMs = 10;
+
+    FakeOllama() : server([this](const TestHttpServer::Request &request) { return answer(request); }) {}
+    QUrl url() const { return server.url(); }
+    QList<QJsonObject> bodies(const QByteArray &path) const
+    {
+        QList<QJsonObject> result;
+        for (const auto &request : server.requests())
+            if (request.path == path)
+                result << QJsonDocument::fromJson(request.body).object();
+        return result;
+    }
+
+    TestHttpServer server;
+
+private:
+    static QByteArray line(const QJsonObject &object) { return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n'; }
+
+    TestHttpServer::Response answer(const TestHttpServer::Request &request)
+    {
+        TestHttpServer::Response response;
+        response.contentType = "application/json; charset=utf-8";
+        if (request.path == "/api/tags") {
+            QJsonArray list;
+            for (const QString &name : models)
+                list.append(QJsonObject{{"name", name}, {"model", name}, {"modified_at", "2024-05-01T10:00:00Z"},
+                                        {"size", 4661224676LL}, {"digest", "365c0bd3c000"},
+                                        {"details", QJsonObject{{"family", "llama"}, {"parameter_size", "8.0B"},
+                                                                {"quantization_level", "Q4_0"}}}});
+            response.status = tagsStatus;
+            response.body = tagsStatus == 200 ? line({{"models", list}}) : line({{"error", "internal error"}});
+            response.delayHeadersMs = tagsDelayMs;
+            return response;
+        }
+        const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        if (body.isEmpty()) {
+            response.status = 400;
+            response.body = line({{"error", "invalid request body"}});
+            return response;
+        }
+        if (request.path == "/api/pull") {
+            response.contentType = "application/x-ndjson";
+            for (const QByteArray &pull : pullLines)
+                response.pieces << pull + '\n';
+            response.pieceDelayMs = pullDelayMs;
+            return response;
+        }
+        if (request.path == "/api/generate") {
+            const QString model = body.value("model").toString();
+            if (!models.contains(model) && generateStatus == 200) {
+                response.status = 404;
+                response.body = line({{"error", QString("model '%1' not found").arg(model)}});
+                return response;
+            }
+            response.status = generateStatus;
+            response.delayHeadersMs = generateDelayMs;
+            if (generateStatus != 200) {
+                response.body = line({{"error", "failed"}});
+                return response;
+            }
+            response.contentType = "application/x-ndjson";
+            response.pieces = extraLines;
+            for (const QString &piece : responses)
+                response.pieces << line({{"model", model}, {"created_at", "2024-05-01T10:00:00Z"},
+                                         {"response", piece}, {"done", false}});
+            if (!errorAfterPieces.isEmpty())
+                response.pieces << line({{"error", QString::fromUtf8(errorAfterPieces)}});
+            else if (!dropMidStream)
+                response.pieces << line({{"model", model}, {"created_at", "2024-05-01T10:00:01Z"}, {"response", ""},
+                                         {"done", true}, {"done_reason", "stop"}, {"total_duration", 1200000000LL},
+                                         {"eval_count", 3}});
+            response.dropAfterPieces = dropMidStream;
+            response.pieceDelayMs = 5;
+            return response;
+        }
+        response.status = 404;
+        response.body = "404 page not found";
+        return response;
+    }
+};
+
+} // namespace quenlith::test
