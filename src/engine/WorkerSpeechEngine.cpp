@@ -6,7 +6,7 @@
 #include "platform/Platform.h"
 
 #include <QCoreApplication>
-#include <QCoroSignal>
+#include "platform/SignalWait.h"
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -62,7 +62,11 @@ QCoro::Task<QJsonObject> WorkerSpeechEngine::readResponse()
         if (_process->state() == QProcess::NotRunning)
             throw lostConnection();
         // Wake on new output, or look again after a while: a dead worker emits nothing.
-        co_await qCoro(_process.data(), &QProcess::readyReadStandardOutput, kPollInterval);
+        QProcess *process = _process.data();
+        co_await waitForWake([process](WakeRelay *relay) {
+            QObject::connect(process, &QProcess::readyReadStandardOutput, relay, &WakeRelay::fire);
+            QObject::connect(process, &QProcess::finished, relay, &WakeRelay::fire);
+        }, kPollInterval);
     }
     const qsizetype end = _buffer.indexOf('\n');
     const QByteArray line = _buffer.left(end);

@@ -5,7 +5,7 @@
 #include "platform/QtStandardFolders.h"
 
 #include <QAudioOutput>
-#include <QCoroSignal>
+#include "platform/SignalWait.h"
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -55,7 +55,13 @@ private:
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         QPointer<QFileDialog> guard(dialog);
         dialog->open();
-        const int result = co_await qCoro(dialog, &QDialog::finished);
+        int result = QDialog::Rejected;
+        co_await waitForWake([dialog, &result](WakeRelay *relay) {
+            QObject::connect(dialog, &QDialog::finished, relay, [relay, &result](int code) {
+                result = code;
+                relay->fire();
+            });
+        });
         if (!guard || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
             co_return std::nullopt;
         co_return dialog->selectedFiles().constFirst();

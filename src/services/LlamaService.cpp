@@ -1,11 +1,10 @@
 #include "LlamaService.h"
 
 #include "BuildSettings.h"
-#include "async/ReplyWaiter.h"
+#include "platform/SignalWait.h"
 #include "core/AiPrompts.h"
 #include "core/DiagnosticLog.h"
 
-#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QDeadlineTimer>
 #include <QJsonArray>
@@ -47,17 +46,27 @@ std::optional<int> statusOf(QNetworkReply *reply)
     return status.isValid() ? std::optional<int>(status.toInt()) : std::nullopt;
 }
 
+// Wakes on any progress of a reply: headers, data or its end.
+QCoro::Task<bool> waitForProgress(QNetworkReply *reply, std::chrono::milliseconds limit)
+{
+    const bool woke = co_await waitForWake([reply](WakeRelay *relay) {
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, relay, &WakeRelay::fire);
+        QObject::connect(reply, &QNetworkReply::readyRead, relay, &WakeRelay::fire);
+        QObject::connect(reply, &QNetworkReply::finished, relay, &WakeRelay::fire);
+    }, limit);
+    co_return woke;
+}
+
 // Waits until the response has started (status known) or the reply ended;
 // false when `limit` passed first.
 QCoro::Task<bool> waitForResponseStart(QNetworkReply *reply, std::chrono::milliseconds limit)
 {
     QPointer<QNetworkReply> guard(reply);
-    ReplyWaiter waiter(reply);
     QDeadlineTimer deadline(limit);
     while (guard && !guard->isFinished() && !statusOf(guard)) {
         if (deadline.hasExpired())
             co_return false;
-        co_await qCoro(&waiter, &ReplyWaiter::woke, std::chrono::milliseconds(deadline.remainingTime()));
+        co_await waitForProgress(guard, std::chrono::milliseconds(deadline.remainingTime()));
     }
     co_return bool(guard);
 }
@@ -67,7 +76,6 @@ QCoro::Task<bool> waitForResponseStart(QNetworkReply *reply, std::chrono::millis
 QCoro::Task<std::optional<QByteArray>> nextLine(QNetworkReply *reply, QByteArray *buffer)
 {
     QPointer<QNetworkReply> guard(reply);
-    ReplyWaiter waiter(reply);
     while (guard) {
         *buffer += guard->readAll();
         const qsizetype end = buffer->indexOf('\n');
@@ -85,10 +93,20 @@ QCoro::Task<std::optional<QByteArray>> nextLine(QNetworkReply *reply, QByteArray
             co_return rest;
         }
         // No limit on the body; look again now and then in case the reply went away.
-        co_await qCoro(&waiter, &ReplyWaiter::woke, std::chrono::seconds(1));
+        co_await waitForProgress(guard, std::chrono::seconds(1));
     }
     co_return std::nullopt;
 }
+
+// Deletes a reply (later, from the event loop) when the operation that made it ends.
+struct ReplyOwner {
+    QPointer<QNetworkReply> reply;
+    ~ReplyOwner()
+    {
+        if (reply)
+            reply->deleteLater();
+    }
+};
 
 QString replyError(QNetworkReply *reply)
 {
@@ -109,7 +127,6 @@ LlamaService::Options LlamaService::defaultOptions()
 LlamaService::LlamaService(Options options, QObject *parent)
     : QObject(parent), _options(std::move(options)), _network(new QNetworkAccessManager(this))
 {
-    _network->setAutoDeleteReplies(true);
     [](QPointer<LlamaService> self) -> QCoro::Task<> {
         if (self)
             co_await self->_checkModelAvailability();
@@ -166,11 +183,11 @@ QCoro::Task<bool> LlamaService::_checkModelAvailability()
     QUrl url = _options.serverUrl;
     url.setPath(QStringLiteral("/api/tags"));
     QPointer<QNetworkReply> reply = _network->get(QNetworkRequest(url));
+    const ReplyOwner owner{reply};
     // The whole response must come within the limit.
-    ReplyWaiter waiter(reply);
     QDeadlineTimer deadline(_options.tagsLimit);
     while (reply && !reply->isFinished() && !deadline.hasExpired())
-        co_await qCoro(&waiter, &ReplyWaiter::woke, std::chrono::milliseconds(deadline.remainingTime()));
+        co_await waitForProgress(reply, std::chrono::milliseconds(deadline.remainingTime()));
     if (!self)
         co_return false;
     _isModelAvailable = false;
@@ -270,6 +287,7 @@ QCoro::Task<bool> LlamaService::pullModel()
     QPointer<QNetworkReply> reply = post(QStringLiteral("/api/pull"),
                                          QJsonObject{{QStringLiteral("name"), QLatin1String(kModel)},
                                                      {QStringLiteral("stream"), true}});
+    const ReplyOwner owner{reply};
     const bool started = co_await waitForResponseStart(reply, _options.pullStartLimit);
     if (!self)
         co_return false;
@@ -413,6 +431,7 @@ QCoro::Task<std::optional<QString>> LlamaService::generate(QString prompt, Kind 
     };
 
     QPointer<QNetworkReply> reply = post(QStringLiteral("/api/generate"), body);
+    const ReplyOwner owner{reply};
     const bool started = co_await waitForResponseStart(reply, _options.generateStartLimit);
     if (!self)
         co_return std::nullopt;

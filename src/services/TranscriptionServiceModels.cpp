@@ -1,12 +1,11 @@
 // Speech-model files: folders, download, validation and the engine's copy.
 #include "TranscriptionService.h"
 
-#include "async/ReplyWaiter.h"
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
 #include "platform/Platform.h"
 
-#include <QCoroSignal>
+#include "platform/SignalWait.h"
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -237,7 +236,6 @@ QCoro::Task<> TranscriptionService::_downloadModel()
             r->disconnect();
             r->deleteLater();
         });
-        ReplyWaiter waiter(reply);
 
         bool headersChecked = false;
         std::optional<qint64> contentLength;
@@ -245,7 +243,10 @@ QCoro::Task<> TranscriptionService::_downloadModel()
         QCryptographicHash hash(QCryptographicHash::Sha1);
         while (true) {
             if (reply->bytesAvailable() == 0 && !reply->isFinished()) {
-                const auto woke = co_await qCoro(&waiter, &ReplyWaiter::woke, _options.downloadStallLimit);
+                const bool woke = co_await waitForWake([reply](WakeRelay *relay) {
+                    QObject::connect(reply, &QNetworkReply::readyRead, relay, &WakeRelay::fire);
+                    QObject::connect(reply, &QNetworkReply::finished, relay, &WakeRelay::fire);
+                }, _options.downloadStallLimit);
                 if (!self)
                     co_return;
                 if (!woke && reply->bytesAvailable() == 0 && !reply->isFinished() && _isDownloadingModel)

@@ -31,7 +31,10 @@ public:
         R"({"status":"success"})"};
     int pullDelayMs = 10;
 
-    FakeOllama() : server([this](const TestHttpServer::Request &request) { return answer(request); }) {}
+    explicit FakeOllama(quint16 port = 0)
+        : server([this](const TestHttpServer::Request &request) { return answer(request); }, port)
+    {
+    }
     QUrl url() const { return server.url(); }
     QList<QJsonObject> bodies(const QByteArray &path) const
     {

@@ -80,9 +80,10 @@ struct BodySender : QObject {
 
 } // namespace
 
-TestHttpServer::TestHttpServer(Handler handler, QObject *parent) : QObject(parent), _handler(std::move(handler))
+TestHttpServer::TestHttpServer(Handler handler, quint16 port, QObject *parent)
+    : QObject(parent), _handler(std::move(handler))
 {
-    _server.listen(QHostAddress::LocalHost, 0);
+    _server.listen(QHostAddress::LocalHost, port);
     connect(&_server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *socket = _server.nextPendingConnection())
             serve(socket);

@@ -36,7 +36,8 @@ public:
     };
     using Handler = std::function<Response(const Request &)>;
 
-    explicit TestHttpServer(Handler handler, QObject *parent = nullptr);
+    explicit TestHttpServer(Handler handler, quint16 port = 0, QObject *parent = nullptr);
+    bool isListening() const { return _server.isListening(); }
     QUrl url(const QString &path = QString()) const;
     const QList<Request> &requests() const { return _requests; }
     void setHandler(Handler handler) { _handler = std::move(handler); }

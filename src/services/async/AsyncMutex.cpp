@@ -1,6 +1,6 @@
 #include "AsyncMutex.h"
 
-#include <QCoroSignal>
+#include "platform/SignalWait.h"
 
 namespace quenlith {
 
@@ -8,7 +8,7 @@ QCoro::Task<> AsyncMutex::lock()
 {
     QPointer<AsyncMutex> self(this);
     while (self && _locked)
-        co_await qCoro(this, &AsyncMutex::released);
+        co_await waitForWake([this](WakeRelay *relay) { connect(this, &AsyncMutex::released, relay, &WakeRelay::fire); });
     if (self)
         _locked = true;
 }

@@ -1,7 +1,6 @@
 #include "SharedOutcome.h"
 
-#include <QCoroSignal>
-#include <QPointer>
+#include "platform/SignalWait.h"
 
 namespace quenlith {
 
@@ -17,7 +16,7 @@ void SharedOutcome::complete(std::exception_ptr failure)
 QCoro::Task<> SharedOutcome::wait()
 {
     if (!_completed)
-        co_await qCoro(this, &SharedOutcome::completed);
+        co_await waitForWake([this](WakeRelay *relay) { connect(this, &SharedOutcome::completed, relay, &WakeRelay::fire); });
     if (_failure)
         std::rethrow_exception(_failure);
 }
@@ -25,8 +24,9 @@ QCoro::Task<> SharedOutcome::wait()
 QCoro::Task<bool> SharedOutcome::waitFor(std::chrono::milliseconds limit)
 {
     if (!_completed) {
-        const auto fired = co_await qCoro(this, &SharedOutcome::completed, limit);
-        if (!fired && !_completed)
+        co_await waitForWake([this](WakeRelay *relay) { connect(this, &SharedOutcome::completed, relay, &WakeRelay::fire); },
+                             limit);
+        if (!_completed)
             co_return false;
     }
     if (_failure)

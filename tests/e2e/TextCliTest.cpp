@@ -1,0 +1,115 @@
+// quenlith-cli export, summarize and translate on stored transcripts.
+#include "core/FileKey.h"
+#include "support/CliRunner.h"
+#include "support/FakeOllama.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace quenlith;
+using namespace quenlith::test;
+
+namespace {
+
+const QString kStored = QStringLiteral("File Name:    talk.mp4\nTimestamp:    2025-03-07 09:05:03\n\n"
+                                       "[00:00:05] Hello\n[00:00:09] World and\nmore words\n\n[00:01:00] After a pause\n");
+
+class TextCli : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        environment.insert("HOME", home.path());
+        environment.remove("XDG_DATA_HOME");
+        environment.remove("XDG_CONFIG_HOME");
+        media = home.path() + "/talk.mp4";
+        ASSERT_EQ(runCli({"store", "put", store("transcriptions"), getFileKey(media), kStored}, environment).exitCode, 0);
+    }
+    QString store(const QString &name) const { return home.path() + "/Documents/" + name + ".qstore"; }
+    QString record(const QString &name, const QString &key)
+    {
+        for (const QString &line : runCli({"store", "dump", store(name)}, environment).out.split('\n', Qt::SkipEmptyParts)) {
+            const QJsonObject object = QJsonDocument::fromJson(line.toUtf8()).object();
+            if (object["key"].toString() == key)
+                return object["value"].toString();
+        }
+        return QString();
+    }
+    // Runs the CLI while this process keeps serving the fake server's event loop.
+    CliResult runServed(const QStringList &arguments)
+    {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(QCoreApplication::applicationDirPath() + "/quenlith-cli", arguments);
+        QEventLoop loop;
+        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+        if (process.state() != QProcess::NotRunning)
+            loop.exec();
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    QTemporaryDir home;
+    QString media;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+};
+
+TEST_F(TextCli, ExportsSubRipThatFfmpegReadsAndCleanText)
+{
+    const CliResult srt = runCli({"export", "srt", media}, environment);
+    ASSERT_EQ(srt.exitCode, 0) << srt.err.toStdString();
+    EXPECT_EQ(srt.out, "1\n00:00:05,000 --> 00:00:09,000\nHello\n\n"
+                       "2\n00:00:09,000 --> 00:01:00,000\nWorld and more words\n\n"
+                       "3\n00:01:00,000 --> 00:01:03,000\nAfter a pause\n\n");
+    QTemporaryDir dir;
+    writeAll(dir.filePath("talk.srt"), srt.out.toUtf8());
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-nostdin", "-v", "error", "-i", dir.filePath("talk.srt"), "-f", "webvtt", "-"});
+    ffmpeg.waitForFinished();
+    EXPECT_EQ(ffmpeg.exitCode(), 0);
+    EXPECT_TRUE(ffmpeg.readAllStandardOutput().contains("01:00.000 --> 01:03.000"));
+
+    const CliResult txt = runCli({"export", "txt", media}, environment);
+    EXPECT_EQ(txt.out, "Hello\nWorld and\nmore words\n\nAfter a pause\n");
+    EXPECT_EQ(runCli({"export", "srt", home.path() + "/unknown.mp4"}, environment).exitCode, 1);
+}
+
+TEST_F(TextCli, SummarizesAndTranslatesThroughTheLocalServer)
+{
+    FakeOllama ollama(11434);
+    if (!ollama.server.isListening())
+        GTEST_SKIP() << "port 11434 is taken on this machine";
+    ollama.responses = {"**A** short", " summary."};
+    const CliResult summary = runServed({"summarize", media, "--language", "de"});
+    ASSERT_EQ(summary.exitCode, 0) << summary.err.toStdString();
+    EXPECT_EQ(summary.out, "**A** short summary.\n");
+    EXPECT_EQ(record("summaries", getFileKey(media) + "_summary"), "A short summary.");
+    EXPECT_EQ(record("file_metadata", getFileKey(media) + "_summary_language"), "de");
+    EXPECT_TRUE(ollama.bodies("/api/generate").last()["prompt"].toString().endsWith(kStored));
+
+    ollama.responses = {"Hallo", " Welt"};
+    const CliResult translation = runServed({"translate", media, "--language", "de"});
+    ASSERT_EQ(translation.exitCode, 0) << translation.err.toStdString();
+    EXPECT_EQ(record("translations", getFileKey(media) + "_translation_de"), "Hallo Welt");
+    EXPECT_TRUE(ollama.bodies("/api/generate").last()["prompt"].toString().contains("into German."));
+
+    ollama.models = {};
+    const CliResult missing = runServed({"summarize", media});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.err.contains("Llama model not available. Please install the model first."));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
