@@ -77,6 +77,18 @@ QCoro::Task<std::optional<double>> durationOf(QString path, RecordStore &metadat
     co_return value;
 }
 
+QCoro::Task<QList<std::shared_ptr<VideoFile>>> entriesFor(QStringList files, RecordStore &metadata)
+{
+    QList<std::shared_ptr<VideoFile>> entries;
+    for (const QString &file : files) {
+        auto entry = std::make_shared<VideoFile>();
+        entry->file = QFileInfo(file).absoluteFilePath();
+        entry->duration = co_await durationOf(entry->file, metadata);
+        entries << entry;
+    }
+    co_return entries;
+}
+
 QCoro::Task<bool> prepare(TranscriptionService &service)
 {
     const bool modelPresent = co_await service.ensureModelExists();
@@ -147,19 +159,14 @@ QCoro::Task<int> runTranscribe(QStringList arguments)
     try {
         Session session = openSession();
         TranscriptionService &service = *session.service;
+        // Durations are probed while the engine loads its model.
+        QCoro::Task<QList<std::shared_ptr<VideoFile>>> probing =
+            entriesFor(files, *session.stores->find(StoreNames::kFileMetadata));
         co_await choose(service, language, *model);
         const bool prepared = co_await prepare(service);
+        const QList<std::shared_ptr<VideoFile>> entries = co_await probing;
         if (!prepared)
             co_return 2;
-
-        RecordStore &metadata = *session.stores->find(StoreNames::kFileMetadata);
-        QList<std::shared_ptr<VideoFile>> entries;
-        for (const QString &file : files) {
-            auto entry = std::make_shared<VideoFile>();
-            entry->file = QFileInfo(file).absoluteFilePath();
-            entry->duration = co_await durationOf(entry->file, metadata);
-            entries << entry;
-        }
         service.addToQueue(entries);
         int failed = 0;
         for (int i = 0; i < entries.size(); ++i) {

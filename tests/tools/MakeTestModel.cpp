@@ -1,6 +1,6 @@
 // make-test-model: writes a valid whisper.cpp GGML model for tests.
 //
-//   make-test-model tiny|small OUT
+//   make-test-model tiny|small OUT [WORDS]
 //
 // The encoder has random weights (it costs what a real model of these
 // dimensions costs); the decoder is wired so that its output is a fixed
@@ -9,12 +9,16 @@
 // a lookup from the last token to the next one. Every 30-second window thus
 // recognises " Hello from the Quenlith test model." whatever the audio.
 // "tiny" has the real tiny dimensions (about 77.7 MB, above tiny's minimum
-// size); "small" is a one-layer model of a few MB for fast tests.
+// size); "small" is a one-layer model of a few MB for fast tests. WORDS (up to
+// 300) makes the script that many distinct words long instead, so decoding
+// costs about what real speech costs (benchmarks).
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -99,15 +103,26 @@ std::vector<float> randomValues(std::size_t n, float amplitude)
 
 int main(int argc, char **argv)
 {
-    if (argc != 3 || (std::strcmp(argv[1], "tiny") && std::strcmp(argv[1], "small"))) {
-        std::fprintf(stderr, "usage: make-test-model tiny|small OUT\n");
+    if (argc < 3 || argc > 4 || (std::strcmp(argv[1], "tiny") && std::strcmp(argv[1], "small"))) {
+        std::fprintf(stderr, "usage: make-test-model tiny|small OUT [WORDS]\n");
         return 2;
     }
     const Dims dims = std::strcmp(argv[1], "tiny") == 0 ? Dims{384, 6, 4} : Dims{64, 2, 1};
     const int n = dims.state;
 
     // The script: each token appears once, so the last token decides the next.
-    const std::vector<std::string> words{" Hello", " from", " the", " Quenlith", " test", " model", "."};
+    std::vector<std::string> words{" Hello", " from", " the", " Quenlith", " test", " model", "."};
+    if (argc == 4) {
+        const int count = std::min(std::max(std::atoi(argv[3]), 1), 300);
+        words.clear();
+        for (int i = 0; i < count; ++i)
+            words.push_back(" word" + std::to_string(i));
+        words.push_back(".");
+    }
+    if (int(words.size()) + 2 > n) {
+        std::fprintf(stderr, "the script needs more dimensions than the model has\n");
+        return 2;
+    }
     std::vector<int> chain{kNoTimestamps};
     for (std::size_t i = 0; i < words.size(); ++i)
         chain.push_back(1000 + int(i));

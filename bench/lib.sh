@@ -1,0 +1,96 @@
+# Shared helpers of the benchmarks: fixtures and a wall-time / peak-memory meter.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BIN="$ROOT/build/bin"
+WORK="${BENCH_WORK:-$ROOT/build/bench}"
+mkdir -p "$WORK"
+
+whisper_cli() {
+  ls -d "${XDG_CACHE_HOME:-$HOME/.cache}"/quenlith/whisper.cpp-1.9.1-*/install/bin/whisper-cli | head -n 1
+}
+
+# The generated tiny-dimension model. Its decoder recognises a fixed script of
+# 60 words per 30-second window, about what speech gives, so decoding costs
+# what it costs on real recordings.
+test_model() {
+  local model="$WORK/ggml-test-tiny-60.bin"
+  [ -f "$model" ] || "$BIN/make-test-model" tiny "$model" 60
+  echo "$model"
+}
+
+# An m4a of SECONDS seconds: silence with a spoken sentence every five minutes.
+make_recording() {
+  local seconds="$1" out="$2"
+  [ -f "$out" ] && return
+  local speech="$WORK/speech.wav"
+  [ -f "$speech" ] || espeak-ng -w "$speech" "This is one sentence of a long recorded lecture."
+  local inputs=(-f lavfi -i "anullsrc=r=16000:cl=mono") filter="" mix="[0:a]" n=1
+  for ((t = 10; t < seconds && n < 40; t += 300)); do
+    inputs+=(-i "$speech")
+    filter+="[$n:a]adelay=$((t * 1000)):all=1[s$n];"
+    mix+="[s$n]"
+    n=$((n + 1))
+  done
+  ffmpeg -nostdin -loglevel error -y "${inputs[@]}" -filter_complex "${filter}${mix}amix=inputs=$n:duration=first:normalize=0" \
+    -t "$seconds" -c:a aac -b:a 32k "$out"
+}
+
+# Sum of the resident memory (KiB) of a process and all of its descendants.
+tree_rss() {
+  ps -e -o pid=,ppid=,rss= | awk -v root="$1" '
+    { parent[$1] = $2; rss[$1] = $3 }
+    END {
+      total = 0
+      for (p in rss) { q = p; while (q != "" && q != 0 && q != root) q = parent[q]; if (q == root) total += rss[p] }
+      print total
+    }'
+}
+
+# Runs a command; prints "<wall seconds> <peak KiB of the process tree>".
+measure() {
+  local start end peak=0 now pid
+  start=$(date +%s.%N)
+  "$@" >/dev/null 2>"$WORK/last-stderr.txt" &
+  pid=$!
+  while kill -0 "$pid" 2>/dev/null; do
+    now=$(tree_rss "$pid")
+    [ "$now" -gt "$peak" ] && peak=$now
+    sleep 0.2
+  done
+  wait "$pid" || { echo "command failed: $*" >&2; tail -n 20 "$WORK/last-stderr.txt" >&2; return 1; }
+  end=$(date +%s.%N)
+  echo "$(echo "$end - $start" | bc -l) $peak"
+}
+
+# A HOME of its own with the test model installed as the `tiny` model.
+fresh_home() {
+  local home
+  home="$(mktemp -d "$WORK/home.XXXXXX")"
+  mkdir -p "$home/.local/share/Quenlith/whisper_models" "$home/tmp"
+  ln -s "$(test_model)" "$home/.local/share/Quenlith/whisper_models/ggml-tiny.bin"
+  echo "$home"
+}
+
+ratio() { echo "scale=3; $1 / $2" | bc -l; }
+
+# Wall time of a command without any sampling beside it.
+wall_time() {
+  local start end
+  start=$(date +%s.%N)
+  "$@" >/dev/null 2>"$WORK/last-stderr.txt" || { echo "command failed: $*" >&2; tail -n 20 "$WORK/last-stderr.txt" >&2; return 1; }
+  end=$(date +%s.%N)
+  echo "$end - $start" | bc -l
+}
+
+# The peak memory from one sampled run, and the fastest of REPEAT (default 3)
+# unsampled runs, so the sampler never steals time from the measured command.
+measure_best() {
+  local best_time="" time rss
+  read -r time rss < <(measure "$@")
+  for ((i = 0; i < ${REPEAT:-3}; i++)); do
+    time=$(wall_time "$@")
+    if [ -z "$best_time" ] || [ "$(echo "$time < $best_time" | bc -l)" = 1 ]; then best_time=$time; fi
+  done
+  echo "$best_time $rss"
+}
