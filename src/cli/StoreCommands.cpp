@@ -1,5 +1,6 @@
 #include "StoreCommands.h"
 
+#include "Console.h"
 #include "core/Failure.h"
 #include "store/RecordStore.h"
 #include "store/StoreLock.h"
@@ -16,18 +17,6 @@ namespace quenlith::cli {
 namespace {
 
 constexpr int kUsageError = 64;
-
-QTextStream &out()
-{
-    static QTextStream stream(stdout);
-    return stream;
-}
-
-QTextStream &err()
-{
-    static QTextStream stream(stderr);
-    return stream;
-}
 
 struct StoreFile {
     QString folder;

@@ -1,5 +1,6 @@
 #include "TextCommands.h"
 
+#include "Console.h"
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
 #include "core/FileKey.h"
@@ -18,18 +19,6 @@
 namespace quenlith::cli {
 
 namespace {
-
-QTextStream &out()
-{
-    static QTextStream stream(stdout);
-    return stream;
-}
-
-QTextStream &err()
-{
-    static QTextStream stream(stderr);
-    return stream;
-}
 
 std::unique_ptr<StoreRegistry> openStores(const QStringList &names)
 {

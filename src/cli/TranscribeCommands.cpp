@@ -1,5 +1,6 @@
 #include "TranscribeCommands.h"
 
+#include "Console.h"
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
 #include "core/FileKey.h"
@@ -20,12 +21,6 @@
 namespace quenlith::cli {
 
 namespace {
-
-QTextStream &out()
-{
-    static QTextStream stream(stdout);
-    return stream;
-}
 
 struct Session {
     std::unique_ptr<StoreRegistry> stores;

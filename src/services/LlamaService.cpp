@@ -98,6 +98,24 @@ QCoro::Task<std::optional<QByteArray>> nextLine(QNetworkReply *reply, QByteArray
     co_return std::nullopt;
 }
 
+// The next JSON object of a streamed NDJSON body; none at its end. Empty lines
+// are skipped, and so are malformed ones after a log line behind `parseError`.
+QCoro::Task<std::optional<QJsonObject>> nextObject(QNetworkReply *reply, QByteArray *buffer, QString parseError)
+{
+    while (true) {
+        const std::optional<QByteArray> line = co_await nextLine(reply, buffer);
+        if (!line)
+            co_return std::nullopt;
+        if (line->trimmed().isEmpty())
+            continue;
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(*line, &error);
+        if (document.isObject())
+            co_return document.object();
+        logLine(parseError + error.errorString());
+    }
+}
+
 // Deletes a reply (later, from the event loop) when the operation that made it ends.
 struct ReplyOwner {
     QPointer<QNetworkReply> reply;
@@ -316,20 +334,13 @@ QCoro::Task<bool> LlamaService::pullModel()
 
     QByteArray buffer;
     while (true) {
-        const std::optional<QByteArray> line = co_await nextLine(reply, &buffer);
+        const std::optional<QJsonObject> next =
+            co_await nextObject(reply, &buffer, QStringLiteral("Error parsing download chunk: "));
         if (!self)
             co_return false;
-        if (!line)
+        if (!next)
             break;
-        if (line->trimmed().isEmpty())
-            continue;
-        QJsonParseError parseError{};
-        const QJsonDocument document = QJsonDocument::fromJson(*line, &parseError);
-        if (!document.isObject()) {
-            logLine(QStringLiteral("Error parsing download chunk: %1").arg(parseError.errorString()));
-            continue;
-        }
-        const QJsonObject object = document.object();
+        const QJsonObject &object = *next;
         if (object.contains(QStringLiteral("error"))) {
             // A failure after the stream started: the status stays 200.
             const QString error = object.value(QStringLiteral("error")).toString();
@@ -337,15 +348,8 @@ QCoro::Task<bool> LlamaService::pullModel()
             fail(QStringLiteral("Error downloading model: ") + error);
             co_return false;
         }
-        if (object.value(QStringLiteral("status")).toString() == QStringLiteral("success")) {
-            _downloadProgress = 1.0;
-            pushProgress(1.0);
-            _isDownloading = false;
-            co_await _checkModelAvailability();
-            if (self)
-                notifyListeners();
-            co_return true;
-        }
+        if (object.value(QStringLiteral("status")).toString() == QStringLiteral("success"))
+            break; // finished as below, like a body that ends without "success"
         if (!object.contains(QStringLiteral("completed")) || !object.contains(QStringLiteral("total")))
             continue;
         const QJsonValue completedValue = object.value(QStringLiteral("completed"));
@@ -457,22 +461,15 @@ QCoro::Task<std::optional<QString>> LlamaService::generate(QString prompt, Kind 
     QString answer;
     int words = 0;
     QByteArray buffer;
+    const QString parseError =
+        summary ? QStringLiteral("Error parsing generation chunk: ") : QStringLiteral("Error parsing translation chunk: ");
     while (true) {
-        const std::optional<QByteArray> line = co_await nextLine(reply, &buffer);
+        const std::optional<QJsonObject> next = co_await nextObject(reply, &buffer, parseError);
         if (!self)
             co_return std::nullopt;
-        if (!line)
+        if (!next)
             break;
-        if (line->trimmed().isEmpty())
-            continue;
-        QJsonParseError parseError{};
-        const QJsonDocument document = QJsonDocument::fromJson(*line, &parseError);
-        if (!document.isObject()) {
-            logLine((summary ? QStringLiteral("Error parsing generation chunk: ") : QStringLiteral("Error parsing translation chunk: ")) +
-                    parseError.errorString());
-            continue;
-        }
-        const QJsonObject object = document.object();
+        const QJsonObject &object = *next;
         if (object.contains(QStringLiteral("error"))) {
             // A failure after the stream started; a half answer is no answer.
             failWith(object.value(QStringLiteral("error")).toString());

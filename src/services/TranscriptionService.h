@@ -135,7 +135,6 @@ private:
     QCoro::Task<QString> _extractAudioToWav(QString inputPath);
     QCoro::Task<QString> _extractAudioChunk(QString sourcePath, int index, double start, double end);
     QCoro::Task<std::optional<QJsonObject>> recogniseWithClassification(QString wavPath);
-    void completeEntry(VideoFile &entry, const QJsonObject &result);
     QCoro::Task<> finishEntry(std::shared_ptr<VideoFile> entry, QJsonObject result);
 
     // Formatting and auto-save.

@@ -2,6 +2,7 @@
 // chunk, crash recovery at the next preparation, and resumption.
 #include "TranscriptionService.h"
 
+#include "FfmpegSteps.h"
 #include "core/ChunkPlan.h"
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
@@ -29,11 +30,6 @@ namespace {
 const QString kProcessingStarted = QStringLiteral("_processing_started");
 const QString kLastSuccessfulChunk = QStringLiteral("_last_successful_chunk_index");
 const QString kChunkProgress = QStringLiteral("_chunk_progress");
-
-QString quoted(const QString &path)
-{
-    return QLatin1Char('"') + path + QLatin1Char('"');
-}
 
 bool appendText(const QString &path, const QString &text)
 {
@@ -82,11 +78,7 @@ QCoro::Task<QString> TranscriptionService::_extractAudioChunk(QString sourcePath
                                     QStringLiteral("16000"),   QStringLiteral("-ac"),
                                     QStringLiteral("1"),       QStringLiteral("-y"),
                                     output};
-        QStringList shown = arguments;
-        shown[1] = quoted(sourcePath);
-        shown.last() = quoted(output);
-        logLine(QStringLiteral("📝 FFmpeg chunk command: ") + shown.join(QLatin1Char(' ')));
-        const FfmpegResult result = co_await Platform::ffmpegRunner().ffmpeg(arguments);
+        const FfmpegResult result = co_await runLoggedFfmpeg(QStringLiteral("📝 FFmpeg chunk command: "), arguments);
         if (result.succeeded()) {
             if (!QFileInfo::exists(output))
                 throw Failure(QStringLiteral("Chunk WAV file was not created at: %1").arg(output));
@@ -96,12 +88,7 @@ QCoro::Task<QString> TranscriptionService::_extractAudioChunk(QString sourcePath
             logLine(QStringLiteral("✅ Chunk %1 extracted: %2 MB").arg(index).arg(double(size) / 1048576.0, 0, 'f', 2));
             co_return output;
         }
-        const QString code = result.returnCode ? QString::number(*result.returnCode) : QStringLiteral("null");
-        logLine(QStringLiteral("❌ FFmpeg chunk extraction failed:"));
-        logLine(QStringLiteral("   Return code: %1").arg(code));
-        logLine(QStringLiteral("   Output: %1").arg(result.output));
-        if (!result.failure.isEmpty())
-            logLine(QStringLiteral("   Failure: %1").arg(result.failure));
+        const QString code = logFfmpegFailure(QStringLiteral("❌ FFmpeg chunk extraction failed:"), result);
         throw Failure(QStringLiteral("FFmpeg chunk extraction failed (return code: %1): %2").arg(code, result.output));
     } catch (const std::exception &error) {
         logLine(QStringLiteral("❌ Error extracting audio chunk %1: %2").arg(index).arg(describe(error)));
@@ -505,13 +492,6 @@ QCoro::Task<> TranscriptionService::resumeChunkedTranscription(QString path, int
         if (!self)
             co_return;
         co_await finishEntry(entry, result);
-        if (RecordStore *metadata = _stores.find(StoreNames::kFileMetadata))
-            metadata->put(getFileKey(path) + QStringLiteral("_language"), _currentLanguage);
-        co_await QCoro::sleepFor(std::chrono::milliseconds(100));
-        entry->progress = 1.0;
-        entry->status = TranscriptionStatus::completed;
-        if (self)
-            notifyListeners();
     } catch (const std::exception &error) {
         logLine(QStringLiteral("❌ Error resuming chunked transcription: %1").arg(describe(error)));
         if (started && entry) {

@@ -1,6 +1,7 @@
 // The per-file pipeline: media file -> bridge WAV -> engine -> stored transcript.
 #include "TranscriptionService.h"
 
+#include "FfmpegSteps.h"
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
 #include "core/FileKey.h"
@@ -21,11 +22,6 @@ namespace quenlith {
 namespace {
 
 constexpr double kChunkedThresholdSeconds = 2700.0;
-
-QString quoted(const QString &path)
-{
-    return QLatin1Char('"') + path + QLatin1Char('"');
-}
 
 bool containsCyrillic(const QString &text)
 {
@@ -57,24 +53,14 @@ QCoro::Task<QString> TranscriptionService::_extractAudioToWav(QString inputPath)
                                     QStringLiteral("-acodec"), QStringLiteral("pcm_s16le"), QStringLiteral("-ar"),
                                     QStringLiteral("16000"),  QStringLiteral("-ac"), QStringLiteral("1"),
                                     QStringLiteral("-y"),     bridge};
-        // Logged with both paths quoted; the program itself gets the list, no shell.
-        QStringList shown = arguments;
-        shown[1] = quoted(inputPath);
-        shown.last() = quoted(bridge);
-        logLine(QStringLiteral("📝 FFmpeg command: ") + shown.join(QLatin1Char(' ')));
-        const FfmpegResult result = co_await Platform::ffmpegRunner().ffmpeg(arguments);
+        const FfmpegResult result = co_await runLoggedFfmpeg(QStringLiteral("📝 FFmpeg command: "), arguments);
         if (result.succeeded()) {
             if (!QFileInfo::exists(bridge))
                 throw Failure(QStringLiteral("WAV file was not created at: %1").arg(bridge));
             logLine(QStringLiteral("✅ WAV file created and verified: %1").arg(bridge));
             co_return bridge;
         }
-        const QString code = result.returnCode ? QString::number(*result.returnCode) : QStringLiteral("null");
-        logLine(QStringLiteral("❌ FFmpeg failed:"));
-        logLine(QStringLiteral("   Return code: %1").arg(code));
-        logLine(QStringLiteral("   Output: %1").arg(result.output));
-        if (!result.failure.isEmpty())
-            logLine(QStringLiteral("   Failure: %1").arg(result.failure));
+        const QString code = logFfmpegFailure(QStringLiteral("❌ FFmpeg failed:"), result);
         throw Failure(QStringLiteral("FFmpeg audio extraction failed (return code: %1): %2").arg(code, result.output));
     } catch (const std::exception &error) {
         logLine(QStringLiteral("❌ Audio extraction error: %1").arg(describe(error)));
@@ -100,21 +86,6 @@ QCoro::Task<> TranscriptionService::_transcribeFile(std::shared_ptr<VideoFile> e
         if (!self)
             co_return;
         co_await finishEntry(entry, result);
-        if (!self)
-            co_return;
-        // Only single-pass runs give the language of the whole transcript.
-        if (RecordStore *metadata = _stores.find(StoreNames::kFileMetadata)) {
-            try {
-                metadata->put(getFileKey(entry->file) + QStringLiteral("_language"), _currentLanguage);
-            } catch (const std::exception &error) {
-                logLine(QStringLiteral("⚠️ Could not store the transcript language: %1").arg(describe(error)));
-            }
-        }
-        co_await QCoro::sleepFor(std::chrono::milliseconds(100));
-        entry->progress = 1.0;
-        entry->status = TranscriptionStatus::completed;
-        if (self)
-            notifyListeners();
     } catch (const std::exception &error) {
         logLine(QStringLiteral("❌ Error transcribing %1: %2").arg(entry->name(), describe(error)));
         entry->status = TranscriptionStatus::failed;
@@ -123,10 +94,12 @@ QCoro::Task<> TranscriptionService::_transcribeFile(std::shared_ptr<VideoFile> e
         notifyListeners();
 }
 
-// Stores a run's result: raw result, formatted text in the cache and the
-// transcriptions store. Fails when the run gave no text.
+// Completes an entry from its run's result: raw result, formatted text in the
+// cache and the transcriptions store, the language in file_metadata, then
+// progress 1.0 and `completed`. Fails when the run gave no text.
 QCoro::Task<> TranscriptionService::finishEntry(std::shared_ptr<VideoFile> entry, QJsonObject result)
 {
+    QPointer<TranscriptionService> self(this);
     const QString body = result.value(QStringLiteral("text")).toString();
     if (body.isEmpty())
         throw Failure(QStringLiteral("Transcription returned no results"));
@@ -135,7 +108,18 @@ QCoro::Task<> TranscriptionService::finishEntry(std::shared_ptr<VideoFile> entry
     const QString stored = _formatTranscription(body, entry->name());
     _transcriptionCache[entry->file] = stored;
     _transcriptionBox().put(getFileKey(entry->file), stored);
-    co_return;
+    if (RecordStore *metadata = _stores.find(StoreNames::kFileMetadata)) {
+        try {
+            metadata->put(getFileKey(entry->file) + QStringLiteral("_language"), _currentLanguage);
+        } catch (const std::exception &error) {
+            logLine(QStringLiteral("⚠️ Could not store the transcript language: %1").arg(describe(error)));
+        }
+    }
+    co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+    entry->progress = 1.0;
+    entry->status = TranscriptionStatus::completed;
+    if (self)
+        notifyListeners();
 }
 
 QCoro::Task<std::optional<QJsonObject>> TranscriptionService::recogniseWithClassification(QString wavPath)

@@ -81,13 +81,7 @@ private slots:
         const QString docs = home.documents();
         seedStore(docs, "transcriptions", "k1", "transcript");
         seedStore(docs, "translations", "k1_translation_de", "Übersetzung");
-        // A frame with a correct checksum but an unknown key kind cannot be read.
-        QByteArray frame = StoreFrame::encodePut("k1_summary", "summary");
-        frame[4] = 3;
-        const std::uint32_t crc = StoreFrame::crc32(frame.constData(), std::size_t(frame.size() - 4));
-        for (int i = 0; i < 4; ++i)
-            frame[frame.size() - 4 + i] = char((crc >> (8 * i)) & 0xff);
-        writeAll(RecordStore::storeFilePath(docs, "summaries"), frame);
+        writeAll(RecordStore::storeFilePath(docs, "summaries"), unreadableFrame("k1_summary", "summary"));
 
         LogCapture log;
         auto view = start();

@@ -60,12 +60,7 @@ TEST_F(StoreCli, VerifyAndDumpReportADamagedTailWithoutTouchingTheFile)
 
 TEST_F(StoreCli, VerifyFailsWithTwoForAFileItCannotRead)
 {
-    QByteArray frame = StoreFrame::encodePut("a", "1");
-    frame[4] = 5;
-    const std::uint32_t crc = StoreFrame::crc32(frame.constData(), std::size_t(frame.size() - 4));
-    for (int i = 0; i < 4; ++i)
-        frame[frame.size() - 4 + i] = char((crc >> (8 * i)) & 0xff);
-    test::writeAll(path(), frame);
+    test::writeAll(path(), test::unreadableFrame());
     EXPECT_EQ(runCli({"store", "verify", path()}).exitCode, 2);
     EXPECT_EQ(runCli({"store", "verify", dir.filePath("missing.qstore")}).exitCode, 2);
     EXPECT_EQ(runCli({"store", "verify", dir.filePath("notes.txt")}).exitCode, 2);

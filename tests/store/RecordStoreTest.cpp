@@ -121,11 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RecordStoreTest, UnknownKeyKindWithRightChecksumFailsTheOpen)
 {
-    QByteArray frame = StoreFrame::encodePut("a", "1");
-    frame[4] = 7;
-    const std::uint32_t crc = StoreFrame::crc32(frame.constData(), std::size_t(frame.size() - 4));
-    for (int i = 0; i < 4; ++i)
-        frame[frame.size() - 4 + i] = char((crc >> (8 * i)) & 0xff);
+    const QByteArray frame = test::unreadableFrame();
     writeAll(storePath(), frame);
     EXPECT_THROW(open(), Failure);
     EXPECT_EQ(readAll(storePath()), frame); // nothing is cut or deleted here

@@ -38,16 +38,6 @@ T runSync(QCoro::Task<T> task)
     return result;
 }
 
-QByteArray unreadableFrame()
-{
-    QByteArray frame = StoreFrame::encodePut("a", "1");
-    frame[4] = 9; // unknown key kind
-    const std::uint32_t crc = StoreFrame::crc32(frame.constData(), std::size_t(frame.size() - 4));
-    for (int i = 0; i < 4; ++i)
-        frame[frame.size() - 4 + i] = char((crc >> (8 * i)) & 0xff);
-    return frame;
-}
-
 TEST(StoreAccessors, SyncAccessorFailsForAClosedStoreWithoutCreatingIt)
 {
     QTemporaryDir dir;
@@ -68,7 +58,7 @@ TEST(StoreAccessors, SyncAccessorFailsForAClosedStoreWithoutCreatingIt)
 TEST(StoreAccessors, AsyncAccessorRecreatesADamagedStore)
 {
     QTemporaryDir dir;
-    test::writeAll(RecordStore::storeFilePath(dir.path(), "summaries"), unreadableFrame());
+    test::writeAll(RecordStore::storeFilePath(dir.path(), "summaries"), test::unreadableFrame());
     StoreRegistry stores(dir.path());
     LogCapture log;
     RecordStore *store = runSync(_getStore(stores, "summaries"));

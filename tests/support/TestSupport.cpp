@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "store/StoreFrame.h"
+
 #include <QDir>
 
 namespace quenlith::test {
@@ -49,6 +51,16 @@ bool LogCapture::anyStartsWith(const QString &prefix) const
 QByteArray fromHex(const char *spacedHex)
 {
     return QByteArray::fromHex(QByteArray(spacedHex).replace(' ', ""));
+}
+
+QByteArray unreadableFrame(const QByteArray &key, const QByteArray &value, char kind)
+{
+    QByteArray frame = StoreFrame::encodePut(key, value);
+    frame[4] = kind;
+    const std::uint32_t crc = StoreFrame::crc32(frame.constData(), std::size_t(frame.size() - 4));
+    for (int i = 0; i < 4; ++i)
+        frame[frame.size() - 4 + i] = char((crc >> (8 * i)) & 0xff);
+    return frame;
 }
 
 TemporaryHome::TemporaryHome() : _oldHome(qgetenv("HOME")), _oldTmp(qgetenv("TMPDIR"))

@@ -48,6 +48,10 @@ inline void appendBytes(const QString &path, const QByteArray &bytes)
 
 QByteArray fromHex(const char *spacedHex);
 
+// A put frame whose checksum is right but whose key kind (`kind`) no store
+// can read: opening a file that holds it fails instead of cutting a tail.
+QByteArray unreadableFrame(const QByteArray &key = "a", const QByteArray &value = "1", char kind = 9);
+
 // Points HOME (and the XDG folders) at a temporary folder for the life of the object.
 class TemporaryHome {
 public:
