@@ -2,6 +2,7 @@
 // window and registers the platform services that the App library calls.
 #include "HostServices.h"
 #include "MainAppWindow.h"
+#include "QuitOnSignals.h"
 #include "app/SingleInstance.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@ int main(int argc, char **argv)
     if (!instance.claim())
         return 0; // the running window was asked to come forward
 
+    quenlith::QuitOnSignals quitOnSignals;
     quenlith::MainAppWindow window;
     quenlith::registerPlatformServices(&window);
     QObject::connect(&instance, &quenlith::SingleInstance::activationRequested, &window, [&window] {
