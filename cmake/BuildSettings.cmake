@@ -7,6 +7,13 @@ set(QUENLITH_OLLAMA_WEBSITE "https://ollama.com" CACHE STRING "Ollama project we
 set(QUENLITH_MODEL_BASE_URL "https://huggingface.co/ggerganov/whisper.cpp/resolve/main"
     CACHE STRING "Folder of the public model repository that serves the GGML files")
 
+# Published SHA-1 of each model file; a download must match it.
+set(QUENLITH_SHA1_TINY "bd577a113a864445d4c299885e0cb97d4ba92b5f" CACHE STRING "SHA-1 of ggml-tiny.bin")
+set(QUENLITH_SHA1_BASE "465707469ff3a37a2b9b8d8f89f2f99de7299dac" CACHE STRING "SHA-1 of ggml-base.bin")
+set(QUENLITH_SHA1_SMALL "55356645c2b361a969dfd0ef2c5a50d530afd8d5" CACHE STRING "SHA-1 of ggml-small.bin")
+set(QUENLITH_SHA1_MEDIUM "fd9727b6e1217c2f614f9b698455c4ffd82463b4" CACHE STRING "SHA-1 of ggml-medium.bin")
+set(QUENLITH_SHA1_LARGE "ad82bf6a9043ceed055076d0fd39f5f186ff8062" CACHE STRING "SHA-1 of ggml-large-v3.bin")
+
 set(WHISPER_ROOT "" CACHE PATH "Install prefix of the static whisper.cpp build (scripts/setup.sh)")
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/BuildSettings.h.in

@@ -18,7 +18,7 @@ struct SpeechModelInfo {
     qint64 minimumBytes;
     QString engineName;       // names the file the engine loads: ggml-<engineName>.bin
     QString downloadFile;
-    QString sha1;             // published SHA-1 of the download
+    QString sha1;             // published SHA-1 of the download (a build setting)
 };
 
 const QList<SpeechModelInfo> &speechModels();
