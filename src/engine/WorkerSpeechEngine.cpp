@@ -35,11 +35,6 @@ WorkerSpeechEngine::~WorkerSpeechEngine()
     }
 }
 
-qint64 WorkerSpeechEngine::processId() const
-{
-    return _process ? _process->processId() : 0;
-}
-
 EngineError WorkerSpeechEngine::lostConnection() const
 {
     QString details = QStringLiteral("the worker is gone");

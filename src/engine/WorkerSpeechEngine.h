@@ -23,8 +23,6 @@ public:
     QCoro::Task<std::optional<QJsonObject>> getTextFromWavFile(QString audioPath, QString language,
                                                                 SpeechModel model) override;
 
-    qint64 processId() const;
-
 private:
     WorkerSpeechEngine() = default;
     QCoro::Task<QJsonObject> readResponse();

@@ -103,8 +103,6 @@ signals:
     void changed();
 
 private:
-    friend class TranscriptionServiceTestAccess;
-
     void notifyListeners();
     void statusMessage(const QString &text);
 
