@@ -104,7 +104,12 @@ QCoro::Task<QString> TranscriptionService::_formatFromNativeSegmentsIncremental(
             continue;
         if (piece.paragraphBreak) {
             buffer += QLatin1Char('\n');
-            _writeSegmentToAutoSave(mediaPath, QStringLiteral("\n"), piece.start);
+            // The break goes straight into the file: only lines move the
+            // auto-save time, so the line after a long pause still gives its notice.
+            const QString autoSave = _autoSaveFiles.value(mediaPath);
+            QFile file(autoSave);
+            if (!autoSave.isEmpty() && (!file.open(QIODevice::Append) || file.write("\n") != 1))
+                logLine(QStringLiteral("❌ Error writing segment to auto-save: %1").arg(file.errorString()));
         }
         buffer += piece.line + QLatin1Char('\n');
         if (_writeSegmentToAutoSave(mediaPath, piece.line + QLatin1Char('\n'), piece.start))

@@ -269,6 +269,7 @@ private slots:
         auto entry = f.queue(speechVideo(media.path())); // no duration: the last segment decides
         QList<QString> statuses;
         f.service->onStatusMessage = [&](const QString &text) { statuses << text; };
+        LogCapture log;
         await(f.service->transcribeSingleFile(entry->file, "en", SpeechModel::base));
         QCOMPARE(entry->status, TranscriptionStatus::completed);
         const QString key = getFileKey(entry->file);
@@ -281,6 +282,8 @@ private slots:
         QCOMPARE(autoSave.count("] line "), 250);
         QCOMPARE(statuses.filter("Auto-saving").size(), 1);
         QVERIFY(statuses.contains("Auto-saving... (45.0 min)"));
+        QVERIFY(log.contains("   💾 Auto-saved transcript at 45.0 minutes"));
+        QVERIFY(autoSave.contains("[00:33:04] line 124\n\n[00:45:00] line 125\n"));
     }
 };
 
