@@ -78,6 +78,19 @@ TEST_F(TranscribeCli, TranscribesAVideoInAFolderWithSpacesAndCyrillicLetters)
     EXPECT_TRUE(temporaryFiles().isEmpty()) << temporaryFiles().join(", ").toStdString();
 }
 
+TEST_F(TranscribeCli, AnUnusableStoredDurationIsNeitherUsedNorReplaced)
+{
+    const QString audio = media.path() + "/short.mp3";
+    ASSERT_TRUE(makeMedia(speechWav("A short recording."), audio, false));
+    const QString key = getFileKey(audio) + "_duration";
+    ASSERT_EQ(runCli({"store", "put", home.path() + "/Documents/file_metadata.qstore", key, "0.0"}, environment).exitCode, 0);
+    // Counted as missing (the file is transcribed without a duration) and never probed again.
+    const CliResult result = runCli({"transcribe", "--model", "tiny", audio}, environment);
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(dump("file_metadata").value(key), "0.0");
+    EXPECT_TRUE(dump("transcriptions").value(getFileKey(audio)).contains(kScriptText));
+}
+
 TEST_F(TranscribeCli, EveryMediaFormatTranscribesAndAVideoWithoutAudioFails)
 {
     const QString wav = speechWav("Formats are converted to the same audio before recognition.");

@@ -163,6 +163,31 @@ private slots:
         QCOMPARE(f.factory->lastEngine->audioPaths.size(), 0);
     }
 
+    void ffmpegReportingSuccessWithoutAFileIsAFailure()
+    {
+        // FFmpeg that says it succeeded but wrote nothing.
+        struct SilentSuccess : FfmpegRunner {
+            QCoro::Task<FfmpegResult> ffmpeg(QStringList) override
+            {
+                FfmpegResult result;
+                result.returnCode = 0;
+                co_return result;
+            }
+            QCoro::Task<FfmpegResult> ffprobe(QStringList) override { co_return FfmpegResult{}; }
+        };
+        ServiceFixture f;
+        f.placeModel(SpeechModel::base);
+        QCOMPARE(await(f.service->initialize()), QString());
+        QTemporaryDir media;
+        auto entry = f.queue(speechVideo(media.path()));
+        Platform::registerFfmpegRunner(std::make_shared<SilentSuccess>());
+        LogCapture log;
+        await(f.service->transcribeSingleFile(entry->file, "en", SpeechModel::base));
+        QCOMPARE(entry->status, TranscriptionStatus::failed);
+        const QString bridge = Platform::standardFolders().temporaryFolder() + "/whisper_audio.wav";
+        QVERIFY(log.contains("❌ Audio extraction error: WAV file was not created at: " + bridge));
+    }
+
     void aFileDeletedAfterQueuingFailsAndKeepsItsStoredTranscript()
     {
         ServiceFixture f;
