@@ -70,7 +70,9 @@ void TranscriptionService::statusMessage(const QString &text)
 
 void TranscriptionService::releaseEngine()
 {
+    // Without a handle the engine cannot be given work.
     _engine.reset();
+    _isReady = false;
 }
 
 // --- Preparation ---------------------------------------------------------------
@@ -165,7 +167,6 @@ QCoro::Task<> TranscriptionService::_initializeBody()
         logLine(QStringLiteral("   Error: %1").arg(describe(error)));
         if (self) {
             _isInitialized = false;
-            _isReady = false;
             releaseEngine();
             notifyListeners();
         }
@@ -362,7 +363,6 @@ QCoro::Task<> TranscriptionService::transcribeSingleFile(QString path, QString l
 void TranscriptionService::dispose()
 {
     releaseEngine();
-    _isReady = false;
     _isInitialized = false;
     _initCompleter.reset();
     logLine(QStringLiteral("✅ Transcription service cleanup complete"));

@@ -109,6 +109,7 @@ private:
     // Preparation.
     QCoro::Task<> _initializeBody();
     QCoro::Task<> _initializeWithTimeout();
+    // Drops the engine handle (a worker ends once nothing uses it) and clears `_isReady`.
     void releaseEngine();
     QCoro::Task<> _recoverFromCrash();
 

@@ -2,6 +2,7 @@
 // chunk, crash recovery at the next preparation, and resumption.
 #include "TranscriptionService.h"
 
+#include "AutoSaveFile.h"
 #include "FfmpegSteps.h"
 #include "core/ChunkPlan.h"
 #include "core/DiagnosticLog.h"
@@ -21,7 +22,6 @@
 #include <QRegularExpression>
 
 #include <typeinfo>
-#include <unistd.h>
 
 namespace quenlith {
 
@@ -31,15 +31,10 @@ const QString kProcessingStarted = QStringLiteral("_processing_started");
 const QString kLastSuccessfulChunk = QStringLiteral("_last_successful_chunk_index");
 const QString kChunkProgress = QStringLiteral("_chunk_progress");
 
+// Markers and chunk texts reach the disk at once: a crash loses at most the chunk in hand.
 bool appendText(const QString &path, const QString &text)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::Append))
-        return false;
-    const bool ok = file.write(text.toUtf8()) >= 0 && file.flush();
-    if (ok)
-        ::fsync(file.handle());
-    return ok;
+    return AutoSaveFile::append(path, text, true);
 }
 
 QString errorKind(const std::exception &error)
@@ -49,14 +44,6 @@ QString errorKind(const std::exception &error)
     if (dynamic_cast<const Failure *>(&error))
         return QStringLiteral("Failure");
     return QString::fromLatin1(typeid(error).name());
-}
-
-QString autoSaveTranscriptPath(const QString &mediaPath)
-{
-    const QFileInfo media(mediaPath);
-    const QString name = media.fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return QDir(media.path()).filePath((dot < 0 ? name : name.left(dot)) + QStringLiteral("_quenlith/transcript.txt"));
 }
 
 } // namespace
@@ -160,7 +147,6 @@ QCoro::Task<QJsonObject> TranscriptionService::_performChunkedTranscription(QStr
             if (i > 0) {
                 try {
                     releaseEngine();
-                    _isReady = false;
                     co_await QCoro::sleepFor(std::chrono::seconds(1));
                     if (!self)
                         co_return QJsonObject();
@@ -202,17 +188,13 @@ QCoro::Task<QJsonObject> TranscriptionService::_performChunkedTranscription(QStr
                         logLine(QStringLiteral("   Code: %1").arg(engineError->code()));
                         logLine(QStringLiteral("   Message: %1").arg(engineError->message()));
                         logLine(QStringLiteral("   Details: %1").arg(engineError->details()));
-                        if (engineError->code().contains(QStringLiteral("type_error")) ||
-                            engineError->code().contains(QStringLiteral("316")) ||
-                            engineError->message().contains(QStringLiteral("invalid UTF-8")) ||
-                            engineError->message().contains(QStringLiteral("json.exception")))
+                        if (engineError->isUtf8OrJsonFailure())
                             logLine(QStringLiteral("   ⚠️ UTF-8/JSON error detected - native buffer may be corrupted"));
                     }
                 }
                 if (engineFailed) {
                     try {
                         releaseEngine();
-                        _isReady = false;
                         co_await QCoro::sleepFor(std::chrono::milliseconds(500));
                         if (!self)
                             co_return QJsonObject();
@@ -230,7 +212,6 @@ QCoro::Task<QJsonObject> TranscriptionService::_performChunkedTranscription(QStr
                     if (QFileInfo::exists(wav) && !QFile::remove(wav))
                         logLine(QStringLiteral("⚠️ Could not delete chunk file: %1").arg(wav));
                     releaseEngine();
-                    _isReady = false;
                     co_await QCoro::sleepFor(std::chrono::seconds(2));
                     if (!self)
                         co_return QJsonObject();
@@ -278,7 +259,6 @@ QCoro::Task<QJsonObject> TranscriptionService::_performChunkedTranscription(QStr
                 logLine(QStringLiteral("✅ Chunk %1 transcribed: %2 characters").arg(i).arg(text.size()));
 
                 releaseEngine();
-                _isReady = false;
                 co_await QCoro::sleepFor(std::chrono::seconds(2));
                 if (!self)
                     co_return QJsonObject();
@@ -410,9 +390,8 @@ QCoro::Task<> TranscriptionService::_recoverFromCrash()
                     logLine(QStringLiteral("⚠️ Could not find file for fileKey: %1").arg(fileKey));
                 if (entry) {
                     const QString folder = _autoSaveFolders.value(entry->file);
-                    const QString transcript = folder.isEmpty()
-                                                   ? autoSaveTranscriptPath(entry->file)
-                                                   : QDir(folder).filePath(QStringLiteral("transcript.txt"));
+                    const QString transcript = QDir(folder.isEmpty() ? AutoSaveFile::folderFor(entry->file) : folder)
+                                                   .filePath(QStringLiteral("transcript.txt"));
                     if (QFileInfo::exists(transcript)) {
                         if (appendText(transcript, QStringLiteral("\n[SYSTEM RECOVERY] Skipping corrupted audio segment (Chunk #%1)\n").arg(*p + 1)))
                             logLine(QStringLiteral("✅ Written SYSTEM RECOVERY marker to transcript.txt"));

@@ -2,6 +2,7 @@
 // segmentation of text without segments.
 #include "TranscriptionService.h"
 
+#include "AutoSaveFile.h"
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
 #include "core/FileKey.h"
@@ -14,8 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-
-#include <unistd.h>
 
 namespace quenlith {
 
@@ -107,9 +106,8 @@ QCoro::Task<QString> TranscriptionService::_formatFromNativeSegmentsIncremental(
             // The break goes straight into the file: only lines move the
             // auto-save time, so the line after a long pause still gives its notice.
             const QString autoSave = _autoSaveFiles.value(mediaPath);
-            QFile file(autoSave);
-            if (!autoSave.isEmpty() && (!file.open(QIODevice::Append) || file.write("\n") != 1))
-                logLine(QStringLiteral("❌ Error writing segment to auto-save: %1").arg(file.errorString()));
+            if (!autoSave.isEmpty() && !AutoSaveFile::append(autoSave, QStringLiteral("\n"), false))
+                logLine(QStringLiteral("❌ Error writing segment to auto-save: %1").arg(autoSave));
         }
         buffer += piece.line + QLatin1Char('\n');
         if (_writeSegmentToAutoSave(mediaPath, piece.line + QLatin1Char('\n'), piece.start))
@@ -151,11 +149,7 @@ QString TranscriptionService::_formatTranscription(const QString &body, const QS
 QString TranscriptionService::_setupAutoSaveFolder(const QString &mediaPath)
 {
     try {
-        const QFileInfo media(mediaPath);
-        const QString name = media.fileName();
-        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        const QString folder =
-            QDir(media.path()).filePath((dot < 0 ? name : name.left(dot)) + QStringLiteral("_quenlith"));
+        const QString folder = AutoSaveFile::folderFor(mediaPath);
         if (!QDir(folder).exists()) {
             if (!QDir().mkpath(folder))
                 throw Failure(QStringLiteral("Cannot create folder %1").arg(folder));
@@ -188,10 +182,8 @@ bool TranscriptionService::_writeSegmentToAutoSave(const QString &mediaPath, con
     }
     try {
         const bool gapReached = seconds - _lastAutoSaveTimes.value(mediaPath, 0.0) >= 600.0;
-        QFile out(*file);
-        if (!out.open(QIODevice::Append) || out.write(text.toUtf8()) < 0)
-            throw Failure(out.errorString());
-        out.close();
+        if (!AutoSaveFile::append(*file, text, false))
+            throw Failure(QStringLiteral("cannot append to %1").arg(*file));
         _lastAutoSaveTimes[mediaPath] = seconds;
         if (!gapReached)
             return false;

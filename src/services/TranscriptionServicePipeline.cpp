@@ -138,9 +138,7 @@ QCoro::Task<std::optional<QJsonObject>> TranscriptionService::recogniseWithClass
         logLine(QStringLiteral("❌ Whisper engine error: EngineError: %1").arg(error.message()));
         const QString code = error.code();
         const QString message = error.message();
-        if (code.contains(QStringLiteral("type_error")) || code.contains(QStringLiteral("316")) ||
-            message.contains(QStringLiteral("invalid UTF-8")) || message.contains(QStringLiteral("json.exception")) ||
-            error.details().contains(QStringLiteral("UTF-8")))
+        if (error.isUtf8OrJsonFailure() || error.details().contains(QStringLiteral("UTF-8")))
             throw EngineError(QStringLiteral("UTF8_ENCODING_ERROR"),
                               QStringLiteral("Invalid UTF-8 bytes detected in transcription result. This typically "
                                              "occurs with large files (>2 hours). The native layer needs UTF-8 "
