@@ -8,12 +8,36 @@
 #include "store/StoreNames.h"
 #include "store/StoreRegistry.h"
 #include "ui/QuenlithApp.h"
+#include "ui/screens/StartupFailureScreen.h"
 
+#include <QDir>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace quenlith {
+
+namespace {
+
+// The documents folder holds the stores and their lock files. Without a real
+// one nothing may be cleaned or created: a relative or empty path would point
+// into whatever folder the program was started from.
+QString resolveDocumentsFolder()
+{
+    QString folder;
+    try {
+        folder = Platform::standardFolders().documentsFolder();
+    } catch (const std::exception &error) {
+        throw Failure(QStringLiteral("Quenlith cannot find your documents folder, where it keeps its records (%1).")
+                          .arg(describe(error)));
+    }
+    if (folder.isEmpty() || QDir::isRelativePath(folder))
+        throw Failure(QStringLiteral("Quenlith cannot find your documents folder, where it keeps its records. "
+                                     "Check that your home folder is set (HOME) and start Quenlith again."));
+    return folder;
+}
+
+} // namespace
 
 AppView::AppView(QWidget *parent) : QWidget(parent)
 {
@@ -40,14 +64,19 @@ QCoro::Task<> AppView::main()
 
     QString documents;
     try {
-        documents = Platform::standardFolders().documentsFolder();
-    } catch (const std::exception &error) {
-        logLine(QStringLiteral("⚠️ Error cleaning up lock files: %1").arg(describe(error)));
+        documents = resolveDocumentsFolder();
+    } catch (const Failure &error) {
+        logLine(QStringLiteral("❌ Cannot start: %1").arg(error.message()));
+        layout()->addWidget(new StartupFailureScreen(error.message(), this));
+        emit startFailed(error.message());
+        co_return;
     }
     removeStaleLockFiles(documents, StoreNames::all());
 
     _stores = std::make_unique<StoreRegistry>(documents);
-    openStoresAtStartup(*_stores);
+    co_await openStoresAtStartup(*_stores);
+    if (!self)
+        co_return;
 
     _root = new QuenlithApp(*_stores, this);
     layout()->addWidget(_root);

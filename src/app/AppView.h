@@ -23,6 +23,8 @@ public:
 
 signals:
     void started();
+    // Start-up stopped before the stores were opened; the view shows why.
+    void startFailed(const QString &reason);
 
 private:
     QCoro::Task<> main();

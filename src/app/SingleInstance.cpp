@@ -16,7 +16,7 @@ SingleInstance::SingleInstance(QObject *parent)
 
 SingleInstance::~SingleInstance() = default;
 
-bool SingleInstance::claim()
+SingleInstance::Claim SingleInstance::claim()
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty())
@@ -27,13 +27,22 @@ bool SingleInstance::claim()
     _lock = std::make_unique<QLockFile>(base + QStringLiteral(".lock"));
     _lock->setStaleLockTime(0); // held for the process's life; stale only when its owner is gone
     if (!_lock->tryLock(0)) {
+        if (_lock->error() != QLockFile::LockFailedError) {
+            // Not another instance: the lock file itself cannot be made.
+            _error = QStringLiteral("Cannot create the lock file %1 that keeps Quenlith to one window (%2). "
+                                    "Check that the folder exists and belongs to you.")
+                         .arg(base + QStringLiteral(".lock"),
+                              _lock->error() == QLockFile::PermissionError ? QStringLiteral("permission denied")
+                                                                           : QStringLiteral("unknown error"));
+            return Claim::Failed;
+        }
         QLocalSocket socket;
         socket.connectToServer(_name);
         if (socket.waitForConnected(1000)) {
             socket.write("activate\n");
             socket.waitForBytesWritten(1000);
         }
-        return false;
+        return Claim::AlreadyRunning;
     }
     QLocalServer::removeServer(_name);
     _server = new QLocalServer(this);
@@ -45,7 +54,7 @@ bool SingleInstance::claim()
             emit activationRequested();
         }
     });
-    return true;
+    return Claim::First;
 }
 
 } // namespace quenlith

@@ -14,18 +14,25 @@ namespace quenlith {
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
+    enum class Claim {
+        First,          // this process is the one instance
+        AlreadyRunning, // another runs and was asked to show its window
+        Failed,         // the lock could not be taken for another reason (see error())
+    };
+
     explicit SingleInstance(QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // True when this process is the one instance; false when another runs
-    // (it has been asked to show its window).
-    bool claim();
+    Claim claim();
+    // Why the claim failed, in words for the user.
+    QString error() const { return _error; }
 
 signals:
     void activationRequested();
 
 private:
     QString _name;
+    QString _error;
     std::unique_ptr<QLockFile> _lock;
     QLocalServer *_server = nullptr;
 };

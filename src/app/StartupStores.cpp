@@ -10,7 +10,7 @@
 
 namespace quenlith {
 
-void openStoresAtStartup(StoreRegistry &stores)
+QCoro::Task<> openStoresAtStartup(StoreRegistry &stores)
 {
     static const QMap<QString, QString> labels{
         {StoreNames::kTranscriptions, QStringLiteral("Transcriptions")},
@@ -18,32 +18,45 @@ void openStoresAtStartup(StoreRegistry &stores)
         {StoreNames::kTranslations, QStringLiteral("Translations")},
         {StoreNames::kFileMetadata, QStringLiteral("File metadata")},
     };
+    const std::weak_ptr<int> alive = stores.lifetime();
     for (const QString &name : StoreNames::dataStores()) {
+        bool damaged = false;
         try {
-            stores.open(name);
+            co_await stores.openInBackground(name);
             logLine(QStringLiteral("✅ %1 box opened successfully").arg(labels[name]));
             continue;
-        } catch (const StoreInUseError &error) {
-            // Another process has it open: the file is fine and must stay as it is.
+        } catch (const StoreDamagedError &error) {
             logLine(QStringLiteral("❌ Error opening %1 box: %2").arg(name, error.message()));
-            continue;
+            damaged = true;
         } catch (const std::exception &error) {
+            if (alive.expired())
+                co_return;
+            // Held by another process, no permission, unreadable, written by a
+            // newer version: the file is not ours to change.
             logLine(QStringLiteral("❌ Error opening %1 box: %2").arg(name, describe(error)));
+            stores.markUnavailable(name, describe(error));
         }
+        if (!damaged)
+            continue;
         try {
-            stores.deleteFromDisk(name);
-            stores.open(name);
+            co_await stores.openInBackground(name, RecordStore::OpenMode::RepairDamage);
             logLine(QStringLiteral("✅ %1 box recovered and opened").arg(labels[name]));
         } catch (const std::exception &error) {
+            if (alive.expired())
+                co_return;
             logLine(QStringLiteral("❌ Failed to recover %1 box: %2").arg(name, describe(error)));
+            stores.markUnavailable(name, describe(error));
         }
     }
     try {
         if (!stores.isOpen(StoreNames::kSettings))
-            stores.open(StoreNames::kSettings);
+            co_await stores.openInBackground(StoreNames::kSettings);
         logLine(QStringLiteral("✅ Settings box opened successfully"));
     } catch (const std::exception &error) {
+        if (alive.expired())
+            co_return;
         logLine(QStringLiteral("ℹ️ Settings box not needed or error: %1").arg(describe(error)));
+        stores.markUnavailable(StoreNames::kSettings, describe(error));
     }
 }
 

@@ -3,10 +3,10 @@
 #include "Console.h"
 #include "core/Failure.h"
 #include "store/RecordStore.h"
-#include "store/StoreLock.h"
-#include "store/StoreScan.h"
+#include "store/StoreAccessors.h"
+#include "store/StoreErrors.h"
+#include "store/StoreRegistry.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,6 +17,11 @@ namespace quenlith::cli {
 namespace {
 
 constexpr int kUsageError = 64;
+// `store verify`: what the file holds besides intact frames.
+constexpr int kTornTail = 1;
+constexpr int kGeneralError = 2;
+constexpr int kDamaged = 3;
+constexpr int kFormatError = 4;
 
 struct StoreFile {
     QString folder;
@@ -33,54 +38,58 @@ StoreFile locate(const QString &argument)
     return {info.absolutePath(), info.fileName().chopped(suffix.size()), info.absoluteFilePath()};
 }
 
-// Reads the file under the store's lock without changing it, damaged tail included.
-StoreScan scanLocked(const StoreFile &file)
+QString tornTail(const StoreScan &scan)
 {
-    StoreLock lock = StoreLock::acquire(file.folder, file.name);
-    QFile data(file.path);
-    if (!data.open(QIODevice::ReadOnly))
-        throw Failure(QStringLiteral("Cannot read %1: %2").arg(file.path, data.errorString()));
-    return scanStoreBytes(data.readAll());
+    return QStringLiteral("%1 byte(s) from offset %2 (%3)")
+        .arg(scan.fileSize - scan.validEnd)
+        .arg(scan.validEnd)
+        .arg(scan.tornTailReason);
 }
 
+// Prints each record as one JSON line, reading one value at a time.
 int dump(const StoreFile &file)
 {
-    const StoreScan scan = scanLocked(file);
-    auto print = [](const QJsonValue &key, const QString &value) {
-        const QJsonObject line{{QStringLiteral("key"), key}, {QStringLiteral("value"), value}};
+    auto store = RecordStore::open(file.folder, file.name, RecordStore::OpenMode::Inspect);
+    store->forEach([](const QVariant &key, const QString &value) {
+        const QJsonObject line{{QStringLiteral("key"), QJsonValue::fromVariant(key)}, {QStringLiteral("value"), value}};
         out() << QString::fromUtf8(QJsonDocument(line).toJson(QJsonDocument::Compact)) << '\n';
-    };
-    for (const auto &[key, entry] : scan.integerKeys)
-        print(QJsonValue(qint64(key)), entry.value);
-    for (const auto &[key, entry] : scan.textKeys)
-        print(QJsonValue(key), entry.value);
-    if (scan.hasDamagedTail())
-        err() << "warning: damaged tail ignored: " << scan.damage << '\n';
+    });
+    const StoreScan &scan = store->scan();
+    if (scan.hasDamage())
+        err() << "warning: damaged bytes skipped: " << scan.describeDamage() << '\n';
+    if (scan.hasTornTail())
+        err() << "warning: damaged tail ignored: " << tornTail(scan) << '\n';
     return 0;
 }
 
 int verify(const StoreFile &file)
 {
-    const StoreScan scan = scanLocked(file);
+    std::unique_ptr<RecordStore> store;
+    try {
+        store = RecordStore::open(file.folder, file.name, RecordStore::OpenMode::Inspect);
+    } catch (const StoreFormatError &error) {
+        out() << "format error: " << error.message() << '\n';
+        return kFormatError;
+    }
+    const StoreScan &scan = store->scan();
     out() << "frames read: " << scan.framesRead << '\n'
           << "live keys: " << (scan.textKeys.size() + scan.integerKeys.size()) << '\n'
           << "obsolete frames: " << scan.obsoleteFrames << '\n'
           << "file size: " << scan.fileSize << '\n';
-    if (!scan.hasDamagedTail()) {
-        out() << "damaged tail: none\n";
-        return 0;
-    }
-    out() << "damaged tail: " << (scan.fileSize - scan.validEnd) << " byte(s) from offset " << scan.validEnd
-          << " (" << scan.damage << ")\n";
-    return 1;
+    out() << "damage: " << (scan.hasDamage() ? scan.describeDamage() : QStringLiteral("none")) << '\n';
+    out() << "damaged tail: " << (scan.hasTornTail() ? tornTail(scan) : QStringLiteral("none")) << '\n';
+    if (scan.hasDamage())
+        return kDamaged;
+    return scan.hasTornTail() ? kTornTail : 0;
 }
 
 int compact(const StoreFile &file)
 {
-    auto store = RecordStore::open(file.folder, file.name);
-    const qint64 before = store->fileSize();
-    store->compact();
-    out() << "compacted " << file.path << ": " << before << " -> " << store->fileSize() << " bytes\n";
+    StoreRegistry stores(file.folder);
+    RecordStore &store = openWithRecovery(stores, file.name);
+    const qint64 before = store.fileSize();
+    store.compact();
+    out() << "compacted " << file.path << ": " << before << " -> " << store.fileSize() << " bytes\n";
     return 0;
 }
 
@@ -93,7 +102,10 @@ int runStoreCommand(const QStringList &arguments)
         "       quenlith-cli store verify FILE\n"
         "       quenlith-cli store compact FILE\n"
         "       quenlith-cli store put FILE KEY VALUE\n"
-        "       quenlith-cli store delete FILE KEY\n");
+        "       quenlith-cli store delete FILE KEY\n"
+        "verify exits with 0 for a clean file, 1 for a torn tail (an incomplete last write),\n"
+        "3 for damaged bytes followed by intact records, 4 for a record this version cannot read.\n"
+        "put, delete and compact repair a damaged store first, keeping a copy of the damaged file.\n");
     const QString action = arguments.value(0);
     const qsizetype expected = action == QStringLiteral("put") ? 4 : action == QStringLiteral("delete") ? 3 : 2;
     if (arguments.size() != expected ||
@@ -109,15 +121,16 @@ int runStoreCommand(const QStringList &arguments)
             return verify(file);
         if (action == QStringLiteral("compact"))
             return compact(file);
-        auto store = RecordStore::open(file.folder, file.name);
+        StoreRegistry stores(file.folder);
+        RecordStore &store = openWithRecovery(stores, file.name);
         if (action == QStringLiteral("put"))
-            store->put(arguments[2], arguments[3]);
+            store.put(arguments[2], arguments[3]);
         else
-            store->remove(arguments[2]);
+            store.remove(arguments[2]);
         return 0;
     } catch (const std::exception &error) {
         err() << "quenlith-cli: " << describe(error) << '\n';
-        return 2;
+        return kGeneralError;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "app/SingleInstance.h"
 
 #include <QApplication>
+#include <QTextStream>
 
 int main(int argc, char **argv)
 {
@@ -15,8 +16,15 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(true);
 
     quenlith::SingleInstance instance;
-    if (!instance.claim())
+    switch (instance.claim()) {
+    case quenlith::SingleInstance::Claim::First:
+        break;
+    case quenlith::SingleInstance::Claim::AlreadyRunning:
         return 0; // the running window was asked to come forward
+    case quenlith::SingleInstance::Claim::Failed:
+        QTextStream(stderr) << "quenlith: " << instance.error() << '\n';
+        return 1;
+    }
 
     quenlith::QuitOnSignals quitOnSignals;
     quenlith::MainAppWindow window;

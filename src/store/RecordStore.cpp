@@ -1,12 +1,13 @@
 #include "RecordStore.h"
 
 #include "StoreErrors.h"
+#include "StoreFileIo.h"
 #include "StoreFrame.h"
+#include "StoreRepair.h"
+#include "core/DiagnosticLog.h"
 #include "core/Failure.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,72 +19,26 @@
 
 namespace quenlith {
 
+using namespace StoreFileIo;
+
 namespace {
 
-constexpr qint64 kCopyBlock = 64000;
-
-QString systemError(int error = errno)
+int openStoreFile(const QString &path, bool readOnly)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    const int fd = ::open(native(path).constData(), readOnly ? O_RDONLY | O_CLOEXEC : O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw Failure(QStringLiteral("Cannot open store file %1: %2").arg(path, lastSystemError()));
+    return fd;
 }
 
-QByteArray native(const QString &path)
+StoreScan scanNamed(int fd, const QString &name)
 {
-    return QFile::encodeName(path);
-}
-
-bool exists(const QString &path)
-{
-    struct stat info {};
-    return ::lstat(native(path).constData(), &info) == 0;
-}
-
-bool writeFully(int fd, const char *data, qint64 size, qint64 offset)
-{
-    while (size > 0) {
-        const ssize_t written = ::pwrite(fd, data, size_t(size), offset);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (written == 0) {
-            errno = EIO;
-            return false;
-        }
-        data += written;
-        size -= written;
-        offset += written;
-    }
-    return true;
-}
-
-QByteArray readWhole(int fd)
-{
-    QByteArray bytes;
-    char buffer[65536];
-    qint64 offset = 0;
-    while (true) {
-        const ssize_t got = ::pread(fd, buffer, sizeof buffer, offset);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throw Failure(QStringLiteral("Cannot read store file: %1").arg(systemError()));
-        }
-        if (got == 0)
-            break;
-        bytes.append(buffer, got);
-        offset += got;
-    }
-    return bytes;
-}
-
-void syncFolder(const QString &folder)
-{
-    const int dirFd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
+    try {
+        return scanStoreFile(fd);
+    } catch (const StoreFormatError &error) {
+        throw StoreFormatError(QStringLiteral("Store \"%1\" holds a record this version cannot read (%2); "
+                                              "the file is left as it is")
+                                   .arg(name, error.message()));
     }
 }
 
@@ -104,36 +59,60 @@ QString RecordStore::lockFilePath(const QString &folder, const QString &name)
     return QDir(folder).filePath(name + QStringLiteral(".lock"));
 }
 
-std::unique_ptr<RecordStore> RecordStore::open(const QString &folder, const QString &name)
+std::unique_ptr<RecordStore> RecordStore::open(const QString &folder, const QString &name, OpenMode mode)
 {
-    if (!QDir().mkpath(folder))
+    const bool inspect = mode == OpenMode::Inspect;
+    if (!inspect && !QDir().mkpath(folder))
         throw Failure(QStringLiteral("Cannot create the stores folder %1").arg(folder));
 
-    // The lock comes first: the compaction-file rules below must never run
-    // while another process has the store open.
+    // The lock comes first: the compaction-file rules below and any repair
+    // must never run while another process has the store open.
     StoreLock lock = StoreLock::acquire(folder, name);
 
     const QString storePath = storeFilePath(folder, name);
     const QString compactionPath = compactionFilePath(folder, name);
-    if (exists(storePath)) {
-        if (exists(compactionPath))
-            ::unlink(native(compactionPath).constData()); // a compaction was cut short
-    } else if (exists(compactionPath)) {
-        if (::rename(native(compactionPath).constData(), native(storePath).constData()) != 0) {
-            throw Failure(QStringLiteral("Cannot restore %1 from its compaction file: %2").arg(name, systemError()));
+    if (!inspect) {
+        if (exists(storePath)) {
+            if (exists(compactionPath))
+                ::unlink(native(compactionPath).constData()); // a compaction was cut short
+        } else if (exists(compactionPath)) {
+            if (::rename(native(compactionPath).constData(), native(storePath).constData()) != 0) {
+                throw Failure(
+                    QStringLiteral("Cannot restore %1 from its compaction file: %2").arg(name, lastSystemError()));
+            }
         }
     }
 
-    const int fd = ::open(native(storePath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw Failure(QStringLiteral("Cannot open store file %1: %2").arg(storePath, systemError()));
+    int fd = openStoreFile(storePath, inspect);
     try {
-        StoreScan scan = scanStoreBytes(readWhole(fd));
-        if (scan.hasDamagedTail() && ::ftruncate(fd, scan.validEnd) != 0)
-            throw Failure(QStringLiteral("Cannot cut the damaged tail of %1: %2").arg(storePath, systemError()));
-        return std::unique_ptr<RecordStore>(new RecordStore(folder, name, fd, std::move(lock), std::move(scan)));
+        StoreScan scan = scanNamed(fd, name);
+        if (scan.hasDamage() && mode == OpenMode::Normal) {
+            throw StoreDamagedError(QStringLiteral("Store \"%1\" is damaged: %2 unreadable byte(s) before intact "
+                                                   "records: %3")
+                                        .arg(name)
+                                        .arg(scan.damagedBytes())
+                                        .arg(scan.describeDamage()));
+        }
+        if (scan.hasDamage() && mode == OpenMode::RepairDamage) {
+            const QString copy = rewriteWithoutDamage(folder, name, fd, scan);
+            logLine(QStringLiteral("🩹 Repaired %1 box: skipped %2 damaged byte(s): %3; kept %4 intact record(s); "
+                                   "the damaged file is kept as %5")
+                        .arg(name)
+                        .arg(scan.damagedBytes())
+                        .arg(scan.describeDamage())
+                        .arg(scan.framesRead)
+                        .arg(copy));
+            ::close(fd);
+            fd = -1;
+            fd = openStoreFile(storePath, false);
+            scan = scanNamed(fd, name);
+        }
+        if (scan.hasTornTail() && !inspect && ::ftruncate(fd, scan.validEnd) != 0)
+            throw Failure(QStringLiteral("Cannot cut the damaged tail of %1: %2").arg(storePath, lastSystemError()));
+        return std::unique_ptr<RecordStore>(new RecordStore(folder, name, fd, std::move(lock), std::move(scan), inspect));
     } catch (...) {
-        ::close(fd);
+        if (fd >= 0)
+            ::close(fd);
         throw;
     }
 }
@@ -143,16 +122,14 @@ void RecordStore::deleteFiles(const QString &folder, const QString &name)
     for (const QString &path : {storeFilePath(folder, name), compactionFilePath(folder, name),
                                 lockFilePath(folder, name)}) {
         if (::unlink(native(path).constData()) != 0 && errno != ENOENT)
-            throw Failure(QStringLiteral("Cannot delete %1: %2").arg(path, systemError()));
+            throw Failure(QStringLiteral("Cannot delete %1: %2").arg(path, lastSystemError()));
     }
 }
 
-RecordStore::RecordStore(QString folder, QString name, int fd, StoreLock lock, StoreScan scan)
-    : _folder(std::move(folder)), _name(std::move(name)), _fd(fd), _lock(std::move(lock)),
-      _scan(std::move(scan)), _end(_scan.validEnd)
+RecordStore::RecordStore(QString folder, QString name, int fd, StoreLock lock, StoreScan scan, bool readOnly)
+    : _folder(std::move(folder)), _name(std::move(name)), _fd(fd), _lock(std::move(lock)), _scan(std::move(scan)),
+      _end(readOnly ? _scan.fileSize : _scan.validEnd), _readOnly(readOnly)
 {
-    _scan.fileSize = _end;
-    _scan.damage.clear();
 }
 
 RecordStore::~RecordStore()
@@ -160,10 +137,43 @@ RecordStore::~RecordStore()
     close();
 }
 
-void RecordStore::ensureOpen() const
+void RecordStore::ensureWritable() const
 {
     if (_fd < 0)
         throw Failure(QStringLiteral("Store \"%1\" is closed").arg(_name));
+    if (_readOnly)
+        throw Failure(QStringLiteral("Store \"%1\" is open for reading only").arg(_name));
+}
+
+QString RecordStore::readValue(const StoreEntry &entry, const QByteArray &keyUtf8) const
+{
+    if (_fd < 0)
+        throw Failure(QStringLiteral("Store \"%1\" is closed").arg(_name));
+    QByteArray frame(qsizetype(entry.length), Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < frame.size()) {
+        const ssize_t got = ::pread(_fd, frame.data() + done, size_t(frame.size() - done), entry.position + done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += got;
+    }
+    using namespace StoreFrame;
+    const char *bytes = frame.constData();
+    const bool intact = done == frame.size() && readU32(bytes) == entry.length &&
+                        crc32(bytes, entry.length - 4) == readU32(bytes + entry.length - 4) &&
+                        std::uint8_t(bytes[5]) == entry.keyBytes && keyUtf8.size() == entry.keyBytes &&
+                        std::memcmp(bytes + 6, keyUtf8.constData(), size_t(keyUtf8.size())) == 0;
+    if (!intact) {
+        throw Failure(QStringLiteral("Cannot read a record of store \"%1\" at offset %2: its bytes no longer check "
+                                     "out (the file was changed or damaged on disk)")
+                          .arg(_name)
+                          .arg(entry.position));
+    }
+    if (!entry.hasValue())
+        return QString(); // a put without a value
+    return *decodeText(bytes + 11 + entry.keyBytes, qsizetype(entry.valueSize()), false);
 }
 
 std::optional<QString> RecordStore::get(const QString &key) const
@@ -171,7 +181,7 @@ std::optional<QString> RecordStore::get(const QString &key) const
     const auto found = _scan.textKeys.find(key);
     if (found == _scan.textKeys.end())
         return std::nullopt;
-    return found->second.value;
+    return readValue(found->second, key.toUtf8());
 }
 
 bool RecordStore::containsKey(const QString &key) const
@@ -186,6 +196,17 @@ QStringList RecordStore::keys() const
     for (const auto &entry : _scan.textKeys)
         result.append(entry.first);
     return result;
+}
+
+void RecordStore::forEach(const std::function<void(const QVariant &key, const QString &value)> &visit) const
+{
+    for (const auto &[key, entry] : _scan.integerKeys) {
+        const char bytes[4] = {char(key & 0xff), char((key >> 8) & 0xff), char((key >> 16) & 0xff),
+                               char((key >> 24) & 0xff)};
+        visit(QVariant(qint64(key)), readValue(entry, QByteArray(bytes, 4)));
+    }
+    for (const auto &[key, entry] : _scan.textKeys)
+        visit(QVariant(key), readValue(entry, key.toUtf8()));
 }
 
 void RecordStore::put(const QString &key, const QString &value)
@@ -216,7 +237,7 @@ void RecordStore::removeAll(const QStringList &keys)
 
 void RecordStore::writeBatch(const QList<Change> &changes)
 {
-    ensureOpen();
+    ensureWritable();
     for (const Change &change : changes)
         if (change.key.toUtf8().size() > StoreFrame::kMaxKeyBytes)
             throw Failure(QStringLiteral("Key longer than %1 bytes: %2").arg(StoreFrame::kMaxKeyBytes).arg(change.key));
@@ -239,7 +260,7 @@ void RecordStore::writeBatch(const QList<Change> &changes)
         const QByteArray frame = change.value ? StoreFrame::encodePut(key, change.value->toUtf8())
                                               : StoreFrame::encodeDeletion(key);
         if (change.value)
-            _scan.textKeys[change.key] = StoreEntry{*change.value, _end + buffer.size(), std::uint32_t(frame.size())};
+            _scan.textKeys[change.key] = StoreEntry{_end + buffer.size(), std::uint32_t(frame.size()), std::uint8_t(key.size())};
         else
             _scan.textKeys.erase(found);
         buffer.append(frame);
@@ -248,7 +269,7 @@ void RecordStore::writeBatch(const QList<Change> &changes)
         return;
 
     if (!writeFully(_fd, buffer.constData(), buffer.size(), _end)) {
-        const QString error = systemError();
+        const QString error = lastSystemError();
         // A torn frame at the end would make the next open drop every later
         // frame: cut the file back to where this batch began.
         if (::ftruncate(_fd, _end) != 0) {
@@ -264,7 +285,6 @@ void RecordStore::writeBatch(const QList<Change> &changes)
         throw Failure(QStringLiteral("Cannot write to store %1: %2").arg(_name, error));
     }
     _end += buffer.size();
-    _scan.fileSize = _end;
     maybeCompact();
 }
 
@@ -280,10 +300,11 @@ void RecordStore::maybeCompact()
 
 void RecordStore::compact()
 {
-    ensureOpen();
+    ensureWritable();
     if (_scan.obsoleteFrames == 0)
         return;
 
+    // Frames are copied from the file, never re-encoded from memory.
     std::vector<StoreEntry *> frames;
     for (auto &entry : _scan.textKeys)
         frames.push_back(&entry.second);
@@ -297,41 +318,28 @@ void RecordStore::compact()
     const int out = ::open(native(compactionPath).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (out < 0) {
         _compactionFailed = true;
-        throw Failure(QStringLiteral("Cannot create compaction file %1: %2").arg(compactionPath, systemError()));
+        throw Failure(QStringLiteral("Cannot create compaction file %1: %2").arg(compactionPath, lastSystemError()));
     }
-    auto fail = [&](const QString &why) {
+    try {
+        qint64 written = 0;
+        for (const StoreEntry *frame : frames) {
+            copyRange(_fd, frame->position, frame->length, out, written);
+            written += frame->length;
+        }
+        // The compaction file must be on disk before it replaces the store
+        // file, or a power cut could leave an empty store behind the rename.
+        syncFile(out);
+    } catch (const Failure &error) {
         ::close(out);
         _compactionFailed = true;
-        throw Failure(QStringLiteral("Compaction of %1 failed: %2").arg(_name, why));
-    };
-
-    std::vector<char> block(kCopyBlock);
-    qint64 written = 0;
-    for (const StoreEntry *frame : frames) {
-        qint64 copied = 0;
-        while (copied < frame->length) {
-            const qint64 want = std::min<qint64>(kCopyBlock, frame->length - copied);
-            const ssize_t got = ::pread(_fd, block.data(), size_t(want), frame->position + copied);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                fail(got == 0 ? QStringLiteral("the store file ends inside a frame") : systemError());
-            if (!writeFully(out, block.data(), got, written + copied))
-                fail(systemError());
-            copied += got;
-        }
-        written += frame->length;
+        throw Failure(QStringLiteral("Compaction of %1 failed: %2").arg(_name, error.message()));
     }
-    // The compaction file must be on disk before it replaces the store file,
-    // or a power cut could leave an empty store behind the rename.
-    if (::fsync(out) != 0)
-        fail(systemError());
     ::close(out);
 
     ::close(_fd);
     _fd = -1;
     if (::rename(native(compactionPath).constData(), native(storePath).constData()) != 0) {
-        const QString error = systemError();
+        const QString error = lastSystemError();
         _compactionFailed = true;
         _fd = ::open(native(storePath).constData(), O_RDWR | O_CLOEXEC);
         throw Failure(QStringLiteral("Cannot replace %1 with its compacted copy: %2").arg(storePath, error));
@@ -339,7 +347,7 @@ void RecordStore::compact()
     syncFolder(_folder);
     _fd = ::open(native(storePath).constData(), O_RDWR | O_CLOEXEC);
     if (_fd < 0)
-        throw Failure(QStringLiteral("Cannot reopen %1 after compaction: %2").arg(storePath, systemError()));
+        throw Failure(QStringLiteral("Cannot reopen %1 after compaction: %2").arg(storePath, lastSystemError()));
 
     qint64 position = 0;
     for (StoreEntry *frame : frames) {
@@ -347,7 +355,6 @@ void RecordStore::compact()
         position += frame->length;
     }
     _end = position;
-    _scan.fileSize = position;
     _scan.obsoleteFrames = 0;
 }
 

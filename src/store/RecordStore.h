@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -13,20 +15,35 @@
 namespace quenlith {
 
 // One named persistent map from text keys to text values, kept as an
-// append-only log of checksummed frames (see StoreFrame.h) with the whole index
-// in memory. Not thread-safe: every store is used from one thread.
+// append-only log of checksummed frames (see StoreFrame.h). The index in
+// memory holds where each live key's frame lies; values stay in the file and
+// are read, checked and decoded when asked for. Not thread-safe: a store is
+// used from one thread at a time (it may be opened on another).
 class RecordStore {
 public:
     static constexpr const char *kExtension = ".qstore";
+
+    enum class OpenMode {
+        // Cuts a torn tail; fails with StoreDamagedError on damage before intact frames.
+        Normal,
+        // As Normal, but damage is repaired: a copy of the file is kept beside
+        // it and the store is rewritten without the damaged bytes.
+        RepairDamage,
+        // Read-only: the file is not changed in any way, unreadable bytes are
+        // skipped; changes are refused.
+        Inspect,
+    };
 
     static QString storeFilePath(const QString &folder, const QString &name);
     static QString compactionFilePath(const QString &folder, const QString &name);
     static QString lockFilePath(const QString &folder, const QString &name);
 
     // Opens (creating when needed) the store `name` in `folder`. Throws
-    // StoreInUseError when another process holds its lock and Failure when the
-    // file cannot be read.
-    static std::unique_ptr<RecordStore> open(const QString &folder, const QString &name);
+    // StoreInUseError when another process holds its lock, StoreDamagedError
+    // and StoreFormatError as described above, Failure for any other error
+    // (the files are then left as they were).
+    static std::unique_ptr<RecordStore> open(const QString &folder, const QString &name,
+                                             OpenMode mode = OpenMode::Normal);
 
     // Deletes the store file, compaction file and lock file of a closed store.
     static void deleteFiles(const QString &folder, const QString &name);
@@ -38,6 +55,7 @@ public:
     const QString &name() const { return _name; }
     QString filePath() const { return storeFilePath(_folder, _name); }
 
+    // Reads the value from the file. Throws when its bytes no longer check out.
     std::optional<QString> get(const QString &key) const;
     bool containsKey(const QString &key) const;
     QStringList keys() const;
@@ -45,6 +63,12 @@ public:
     bool isEmpty() const { return _scan.textKeys.empty(); }
     qint64 obsoleteFrames() const { return _scan.obsoleteFrames; }
     qint64 fileSize() const { return _end; }
+    // What the scan at open found (frame counts, damage, torn tail).
+    const StoreScan &scan() const { return _scan; }
+
+    // Visits every live record, integer keys first, then text keys in
+    // ascending order, reading one value at a time.
+    void forEach(const std::function<void(const QVariant &key, const QString &value)> &visit) const;
 
     // Each call is one batch, appended in one write. A failed write leaves the
     // index and the file as they were and throws.
@@ -58,7 +82,7 @@ public:
     void close();
 
 private:
-    RecordStore(QString folder, QString name, int fd, StoreLock lock, StoreScan scan);
+    RecordStore(QString folder, QString name, int fd, StoreLock lock, StoreScan scan, bool readOnly);
 
     struct Change {
         QString key;
@@ -66,14 +90,16 @@ private:
     };
     void writeBatch(const QList<Change> &changes);
     void maybeCompact();
-    void ensureOpen() const;
+    void ensureWritable() const;
+    QString readValue(const StoreEntry &entry, const QByteArray &keyUtf8) const;
 
     QString _folder;
     QString _name;
     int _fd = -1;
     StoreLock _lock;
-    StoreScan _scan;   // the live index
-    qint64 _end = 0;   // append position
+    StoreScan _scan; // the live index
+    qint64 _end = 0; // append position
+    bool _readOnly = false;
     bool _compactionFailed = false;
 };
 

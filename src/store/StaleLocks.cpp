@@ -34,7 +34,9 @@ void removeStaleLockFiles(const QString &folder, const QStringList &storeNames)
                 continue; // folders and links are not ours to delete
             const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
             if (fd < 0) {
-                stale.push_back({path, -1}); // cannot check; the delete below reports it
+                // Without a lock of our own we cannot tell a stale file from a live one.
+                logLine(QStringLiteral("⚠️ Could not check lock file %1, left alone: %2")
+                            .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
                 continue;
             }
             if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -53,8 +55,7 @@ void removeStaleLockFiles(const QString &folder, const QStringList &storeNames)
             else
                 logLine(QStringLiteral("   ⚠️ Could not delete %1: %2")
                             .arg(lock.path, QString::fromLocal8Bit(std::strerror(errno))));
-            if (lock.fd >= 0)
-                ::close(lock.fd);
+            ::close(lock.fd);
         }
     } catch (const std::exception &error) {
         logLine(QStringLiteral("⚠️ Error cleaning up lock files: %1").arg(describe(error)));

@@ -5,22 +5,6 @@
 
 namespace quenlith {
 
-namespace {
-
-RecordStore &recover(StoreRegistry &stores, const QString &name)
-{
-    try {
-        stores.deleteFromDisk(name);
-        logLine(QStringLiteral("🗑️ Deleted corrupted %1 box, recreating...").arg(name));
-        return stores.open(name);
-    } catch (const std::exception &error) {
-        logLine(QStringLiteral("❌ Failed to recover %1 box: %2").arg(name, describe(error)));
-    }
-    return stores.open(name); // last attempt; its failure goes to the caller
-}
-
-} // namespace
-
 QCoro::Task<RecordStore *> _getStore(StoreRegistry &stores, QString name)
 {
     co_return &openWithRecovery(stores, name);
@@ -30,13 +14,22 @@ RecordStore &openWithRecovery(StoreRegistry &stores, const QString &name)
 {
     try {
         return stores.open(name);
-    } catch (const StoreInUseError &error) {
+    } catch (const StoreDamagedError &error) {
         logLine(QStringLiteral("⚠️ Error accessing %1 box: %2").arg(name, error.message()));
-        throw;
     } catch (const std::exception &error) {
         logLine(QStringLiteral("⚠️ Error accessing %1 box: %2").arg(name, describe(error)));
+        stores.markUnavailable(name, describe(error));
+        throw;
     }
-    return recover(stores, name);
+    try {
+        // Only a damaged file is repaired, and only under the store's lock.
+        stores.close(name);
+        return stores.open(name, RecordStore::OpenMode::RepairDamage);
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("❌ Failed to recover %1 box: %2").arg(name, describe(error)));
+        stores.markUnavailable(name, describe(error));
+        throw;
+    }
 }
 
 RecordStore &_getStoreSync(StoreRegistry &stores, const QString &name)

@@ -7,16 +7,16 @@
 
 namespace quenlith {
 
-// The open store of that name; a store that cannot be opened because its file
-// is damaged is deleted and created empty. A store held by another process is
-// never deleted: that failure reaches the caller.
+// The open store of that name, opening it when needed. A store whose file is
+// damaged is repaired (a copy of the damaged file is kept beside it); any
+// other failure (held by another process, no permission, unreadable, a format
+// this version cannot read) leaves the files as they are and reaches the caller.
 QCoro::Task<RecordStore *> _getStore(StoreRegistry &stores, QString name);
 
 // The store if it is open; never opens or repairs. Throws otherwise.
 RecordStore &_getStoreSync(StoreRegistry &stores, const QString &name);
 
-// Opens `name` and, when its file cannot be read, deletes and recreates it.
-// Used at start-up and by the asynchronous accessor; logs as each caller asks.
+// What _getStore does, synchronously (for the command line).
 RecordStore &openWithRecovery(StoreRegistry &stores, const QString &name);
 
 } // namespace quenlith

@@ -1,5 +1,7 @@
 #include "StoreFrame.h"
 
+#include <QStringDecoder>
+
 #include <zlib.h>
 
 namespace quenlith::StoreFrame {
@@ -45,6 +47,16 @@ std::uint32_t readU32(const char *p)
     const auto *u = reinterpret_cast<const unsigned char *>(p);
     return std::uint32_t(u[0]) | (std::uint32_t(u[1]) << 8) | (std::uint32_t(u[2]) << 16) |
            (std::uint32_t(u[3]) << 24);
+}
+
+std::optional<QString> decodeText(const char *data, qsizetype size, bool strict)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder.decode(QByteArrayView(data, size));
+    if (strict && decoder.hasError())
+        return std::nullopt;
+    return text;
 }
 
 QByteArray encodePut(const QByteArray &keyUtf8, const QByteArray &valueUtf8)

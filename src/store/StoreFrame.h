@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 namespace quenlith {
 
@@ -22,6 +23,10 @@ QByteArray encodePut(const QByteArray &keyUtf8, const QByteArray &valueUtf8);
 QByteArray encodeDeletion(const QByteArray &keyUtf8);
 std::uint32_t crc32(const char *data, std::size_t size);
 std::uint32_t readU32(const char *p);
+
+// UTF-8 to text, keeping a leading U+FEFF (a byte-order mark is data here).
+// Strict decoding gives none for invalid bytes; lenient decoding replaces them.
+std::optional<QString> decodeText(const char *data, qsizetype size, bool strict);
 
 } // namespace StoreFrame
 } // namespace quenlith

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace quenlith {
 
@@ -11,7 +12,10 @@ class StoreLock {
 public:
     // Throws StoreInUseError when another process (or another open of the same
     // store in this process) holds the lock, Failure on any other error.
-    static StoreLock acquire(const QString &folder, const QString &name);
+    // `afterOpen` runs between opening the lock file and locking it; tests use
+    // it to let a holder release the lock at that very moment.
+    static StoreLock acquire(const QString &folder, const QString &name,
+                             const std::function<void()> &afterOpen = nullptr);
 
     StoreLock(StoreLock &&other) noexcept;
     StoreLock &operator=(StoreLock &&other) noexcept;

@@ -1,8 +1,13 @@
 #include "StoreRegistry.h"
 
+#include "core/Failure.h"
+#include "platform/Background.h"
+
 namespace quenlith {
 
 StoreRegistry::StoreRegistry(QString folder) : _folder(std::move(folder)) {}
+
+StoreRegistry::~StoreRegistry() = default;
 
 bool StoreRegistry::isOpen(const QString &name) const
 {
@@ -15,14 +20,41 @@ RecordStore *StoreRegistry::find(const QString &name) const
     return found == _open.end() ? nullptr : found->second.get();
 }
 
-RecordStore &StoreRegistry::open(const QString &name)
+RecordStore &StoreRegistry::open(const QString &name, RecordStore::OpenMode mode)
 {
     if (RecordStore *store = find(name))
         return *store;
-    auto store = RecordStore::open(_folder, name);
-    RecordStore &result = *store;
-    _open[name] = std::move(store);
-    return result;
+    std::shared_ptr<RecordStore> store = RecordStore::open(_folder, name, mode);
+    _open[name] = store;
+    _unavailable.remove(name);
+    return *store;
+}
+
+QCoro::Task<RecordStore *> StoreRegistry::openInBackground(QString name, RecordStore::OpenMode mode)
+{
+    if (RecordStore *store = find(name))
+        co_return store;
+    std::shared_ptr<OpenJob> job;
+    if (const auto pending = _opening.find(name); pending != _opening.end()) {
+        job = pending->second;
+    } else {
+        job = OpenJob::start([folder = _folder, name, mode] {
+            return std::shared_ptr<RecordStore>(RecordStore::open(folder, name, mode));
+        });
+        _opening[name] = job;
+    }
+    const std::weak_ptr<int> alive = lifetime();
+    co_await job->finished();
+    if (alive.expired())
+        throw Failure(QStringLiteral("The stores were closed while %1 was being opened").arg(name));
+    if (const auto pending = _opening.find(name); pending != _opening.end() && pending->second == job)
+        _opening.erase(pending);
+    std::shared_ptr<RecordStore> store = job->outcome();
+    if (RecordStore *already = find(name))
+        co_return already;
+    _open[name] = store;
+    _unavailable.remove(name);
+    co_return store.get();
 }
 
 void StoreRegistry::close(const QString &name)
@@ -34,6 +66,11 @@ void StoreRegistry::deleteFromDisk(const QString &name)
 {
     close(name);
     RecordStore::deleteFiles(_folder, name);
+}
+
+void StoreRegistry::markUnavailable(const QString &name, const QString &reason)
+{
+    _unavailable.insert(name, reason);
 }
 
 } // namespace quenlith

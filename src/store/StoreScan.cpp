@@ -1,115 +1,247 @@
 #include "StoreScan.h"
 
+#include "StoreErrors.h"
 #include "StoreFrame.h"
-#include "core/Failure.h"
 
-#include <QStringDecoder>
+#include <QByteArray>
+#include <QStringList>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quenlith {
 
 namespace {
 
-std::optional<QString> decodeStrictUtf8(const char *data, qsizetype size)
+using namespace StoreFrame;
+
+// Large sequential reads: the scan's cost is one pass of reading and CRC-32.
+constexpr qint64 kBlockBytes = qint64(4) << 20;
+
+// A window onto the file, refilled block by block as the scan moves forward.
+class BlockReader {
+public:
+    BlockReader(int fd, qint64 size) : _fd(fd), _size(size) {}
+
+    // The `count` bytes at `offset`, or nullptr when they lie past the end.
+    const char *at(qint64 offset, qint64 count)
+    {
+        if (offset < 0 || count < 0 || offset + count > _size)
+            return nullptr;
+        if (offset >= _start && offset + count <= _start + _buffer.size())
+            return _buffer.constData() + (offset - _start);
+        const qint64 want = std::min(std::max(count, kBlockBytes), _size - offset);
+        _buffer.resize(want);
+        qint64 done = 0;
+        while (done < want) {
+            const ssize_t got = ::pread(_fd, _buffer.data() + done, size_t(want - done), offset + done);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                throw Failure(QStringLiteral("Cannot read store file: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+            if (got == 0)
+                throw Failure(QStringLiteral("Store file became shorter while it was read"));
+            done += got;
+        }
+        _start = offset;
+        return _buffer.constData();
+    }
+
+private:
+    int _fd;
+    qint64 _size;
+    QByteArray _buffer;
+    qint64 _start = 0;
+};
+
+// The cheap layout test that picks candidates when looking for the next
+// intact frame after damaged bytes: everything but the checksum.
+bool looksLikeFrame(const char *head, std::uint32_t length, qint64 available)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(QByteArrayView(data, size));
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
+    if (length < 10 || qint64(length) > available)
+        return false;
+    const auto kind = std::uint8_t(head[4]);
+    const auto keyLength = std::uint8_t(head[5]);
+    if (kind != kTextKey && kind != kIntegerKey)
+        return false;
+    if (length == 10u + keyLength)
+        return true; // a deletion
+    if (length < 11u + keyLength)
+        return false;
+    const auto tag = std::uint8_t(head[6 + keyLength]);
+    if (tag == kNoValue)
+        return length == 11u + keyLength;
+    return tag == kTextValue && length >= 15u + keyLength;
 }
 
-} // namespace
-
-StoreScan scanStoreBytes(const QByteArray &bytes)
+bool valueLengthMatches(const char *frame, std::uint32_t length)
 {
-    using namespace StoreFrame;
-    StoreScan scan;
-    scan.fileSize = bytes.size();
-    const char *data = bytes.constData();
-    qint64 offset = 0;
+    const auto keyLength = std::uint8_t(frame[5]);
+    if (length == 10u + keyLength || std::uint8_t(frame[6 + keyLength]) == kNoValue)
+        return true;
+    return 15u + keyLength + readU32(frame + 7 + keyLength) == length;
+}
 
-    auto stop = [&](const QString &why) {
-        scan.damage = QStringLiteral("%1 at offset %2").arg(why).arg(offset);
-    };
+class Scanner {
+public:
+    Scanner(int fd, qint64 size) : _reader(fd, size), _size(size) { _scan.fileSize = size; }
 
-    while (true) {
-        const qint64 left = scan.fileSize - offset;
-        if (left == 0)
-            break;
+    StoreScan run()
+    {
+        qint64 offset = 0;
+        while (offset < _size) {
+            QString why;
+            const qint64 next = readFrame(offset, why);
+            if (next > offset) {
+                offset = next;
+                _scan.validEnd = offset;
+                continue;
+            }
+            const qint64 resumed = findNextFrame(offset + 1);
+            if (resumed < 0) {
+                _scan.tornTailReason = QStringLiteral("%1 at offset %2").arg(why).arg(offset);
+                break;
+            }
+            _scan.damage.push_back({offset, resumed - offset, why});
+            offset = resumed;
+        }
+        return std::move(_scan);
+    }
+
+private:
+    // Reads the frame at `offset` into the index and returns the offset after
+    // it; returns `offset` itself with `why` set when the bytes there are not
+    // an intact frame.
+    qint64 readFrame(qint64 offset, QString &why)
+    {
+        const qint64 left = _size - offset;
         if (left < 4) {
-            stop(QStringLiteral("%1 stray byte(s)").arg(left));
-            break;
+            why = QStringLiteral("%1 stray byte(s)").arg(left);
+            return offset;
         }
-        const std::uint32_t length = readU32(data + offset);
-        if (length < 8 || qint64(length) - 4 > left - 4) {
-            stop(length < 8 ? QStringLiteral("impossible frame length %1").arg(length)
-                            : QStringLiteral("frame of %1 bytes cut short").arg(length));
-            break;
+        const std::uint32_t length = readU32(_reader.at(offset, 4));
+        if (length < 8) {
+            why = QStringLiteral("impossible frame length %1").arg(length);
+            return offset;
         }
-        const char *frame = data + offset;
+        if (qint64(length) > left) {
+            why = QStringLiteral("frame of %1 bytes cut short").arg(length);
+            return offset;
+        }
+        const char *frame = _reader.at(offset, length);
         if (crc32(frame, length - 4) != readU32(frame + length - 4)) {
-            stop(QStringLiteral("checksum mismatch"));
-            break;
+            why = QStringLiteral("checksum mismatch");
+            return offset;
         }
-        // Key: kind, length, bytes; then either the checksum (deletion) or a value.
-        const qint64 bodyEnd = length - 4;
-        if (bodyEnd < 6) {
-            stop(QStringLiteral("frame too short for a key"));
-            break;
+        index(frame, length, offset);
+        return offset + length;
+    }
+
+    // The first offset from `from` on where an intact frame starts, or -1.
+    qint64 findNextFrame(qint64 from)
+    {
+        for (qint64 offset = from; _size - offset >= 10; ++offset) {
+            const char *head = _reader.at(offset, std::min<qint64>(_size - offset, 11 + 255 + 4));
+            const std::uint32_t length = readU32(head);
+            if (!looksLikeFrame(head, length, _size - offset))
+                continue;
+            const char *frame = _reader.at(offset, length);
+            if (!valueLengthMatches(frame, length) || crc32(frame, length - 4) != readU32(frame + length - 4))
+                continue;
+            if (std::uint8_t(frame[4]) == kTextKey && !decodeText(frame + 6, std::uint8_t(frame[5]), true))
+                continue;
+            return offset;
         }
+        return -1;
+    }
+
+    [[noreturn]] void foreign(const QString &why, qint64 offset)
+    {
+        throw StoreFormatError(QStringLiteral("%1 at offset %2").arg(why).arg(offset));
+    }
+
+    // Applies a frame whose checksum is right; its layout must be one this
+    // program writes or knows.
+    void index(const char *frame, std::uint32_t length, qint64 offset)
+    {
+        const qint64 bodyEnd = qint64(length) - 4;
+        if (bodyEnd < 6)
+            foreign(QStringLiteral("frame too short for a key"), offset);
         const auto kind = std::uint8_t(frame[4]);
         const auto keyLength = std::uint8_t(frame[5]);
-        if (6 + qint64(keyLength) > bodyEnd) {
-            stop(QStringLiteral("key runs past the frame"));
-            break;
-        }
         if (kind != kTextKey && kind != kIntegerKey)
-            throw Failure(QStringLiteral("Unknown key kind %1 at offset %2").arg(kind).arg(offset));
-
-        const char *keyBytes = frame + 6;
-        const qint64 afterKey = 6 + keyLength;
+            foreign(QStringLiteral("unknown key kind %1").arg(kind), offset);
+        const qint64 afterKey = 6 + qint64(keyLength);
+        if (afterKey > bodyEnd)
+            foreign(QStringLiteral("key runs past the frame"), offset);
         const bool deletion = afterKey == bodyEnd;
-        StoreEntry entry{QString(), offset, length};
         if (!deletion) {
             const auto tag = std::uint8_t(frame[afterKey]);
             if (tag == kTextValue) {
-                if (afterKey + 5 > bodyEnd || afterKey + 5 + qint64(readU32(frame + afterKey + 1)) != bodyEnd) {
-                    stop(QStringLiteral("value length does not match the frame"));
-                    break;
-                }
-                const auto valueLength = qsizetype(readU32(frame + afterKey + 1));
-                entry.value = QString::fromUtf8(frame + afterKey + 5, valueLength);
-            } else if (tag != kNoValue) {
-                throw Failure(QStringLiteral("Unsupported value tag %1 at offset %2").arg(tag).arg(offset));
+                if (afterKey + 5 > bodyEnd || afterKey + 5 + qint64(readU32(frame + afterKey + 1)) != bodyEnd)
+                    foreign(QStringLiteral("value length does not match the frame"), offset);
+            } else if (tag == kNoValue) {
+                if (afterKey + 1 != bodyEnd)
+                    foreign(QStringLiteral("bytes after a value-less put"), offset);
+            } else {
+                foreign(QStringLiteral("unsupported value tag %1").arg(tag), offset);
             }
         }
-
-        auto apply = [&](auto &index, const auto &key) {
-            const auto found = index.find(key);
-            if (found != index.end())
-                ++scan.obsoleteFrames;
-            if (deletion) {
-                if (found != index.end())
-                    index.erase(found);
-            } else {
-                index[key] = entry;
-            }
+        const StoreEntry entry{offset, length, keyLength};
+        auto apply = [&](auto &map, const auto &key) {
+            const auto found = map.find(key);
+            if (found != map.end())
+                ++_scan.obsoleteFrames;
+            if (!deletion)
+                map.insert_or_assign(key, entry);
+            else if (found != map.end())
+                map.erase(found);
         };
         if (kind == kTextKey) {
-            const auto key = decodeStrictUtf8(keyBytes, keyLength);
+            const std::optional<QString> key = decodeText(frame + 6, keyLength, true);
             if (!key)
-                throw Failure(QStringLiteral("Key bytes are not valid UTF-8 at offset %1").arg(offset));
-            apply(scan.textKeys, *key);
+                foreign(QStringLiteral("key bytes are not valid UTF-8"), offset);
+            apply(_scan.textKeys, *key);
         } else {
             if (keyLength != 4)
-                throw Failure(QStringLiteral("Integer key of %1 bytes at offset %2").arg(keyLength).arg(offset));
-            apply(scan.integerKeys, readU32(keyBytes));
+                foreign(QStringLiteral("integer key of %1 bytes").arg(keyLength), offset);
+            apply(_scan.integerKeys, readU32(frame + 6));
         }
-        ++scan.framesRead;
-        offset += length;
+        ++_scan.framesRead;
     }
-    scan.validEnd = offset;
-    return scan;
+
+    BlockReader _reader;
+    qint64 _size;
+    StoreScan _scan;
+};
+
+} // namespace
+
+qint64 StoreScan::damagedBytes() const
+{
+    qint64 total = 0;
+    for (const DamagedRange &range : damage)
+        total += range.length;
+    return total;
+}
+
+QString StoreScan::describeDamage() const
+{
+    QStringList parts;
+    for (const DamagedRange &range : damage)
+        parts << QStringLiteral("%1 byte(s) at offset %2 (%3)").arg(range.length).arg(range.offset).arg(range.reason);
+    return parts.join(QStringLiteral(", "));
+}
+
+StoreScan scanStoreFile(int fd)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        throw Failure(QStringLiteral("Cannot read store file: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    return Scanner(fd, qint64(info.st_size)).run();
 }
 
 } // namespace quenlith

@@ -2,6 +2,8 @@
 
 #include "AppInitializer.h"
 #include "Theme.h"
+#include "store/StoreRegistry.h"
+#include "widgets/StoreProblemBanner.h"
 
 #include <QVBoxLayout>
 
@@ -14,6 +16,9 @@ QuenlithApp::QuenlithApp(StoreRegistry &stores, QWidget *parent) : QWidget(paren
     Theme::apply(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (!stores.unavailable().isEmpty())
+        column->addWidget(new StoreProblemBanner(stores.unavailable(), this));
     _gate = new AppInitializer(stores, this);
     column->addWidget(_gate);
 }

@@ -11,7 +11,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace quenlith;
@@ -74,23 +76,105 @@ private slots:
         QVERIFY(QFileInfo(docs + "/summaries.lock").isDir());
     }
 
-    void corruptedSummariesStoreIsReplacedWhileOthersKeepTheirRecords()
+    void aDamagedStoreIsRepairedWhileOthersKeepTheirRecords()
     {
         TemporaryHome home;
         FakePlatform platform;
         const QString docs = home.documents();
         seedStore(docs, "transcriptions", "k1", "transcript");
         seedStore(docs, "translations", "k1_translation_de", "Übersetzung");
-        writeAll(RecordStore::storeFilePath(docs, "summaries"), unreadableFrame("k1_summary", "summary"));
+        QByteArray damaged = StoreFrame::encodePut("k1_summary", "summary one") +
+                             StoreFrame::encodePut("k2_summary", "summary two") +
+                             StoreFrame::encodePut("k3_summary", "summary three");
+        damaged[40] = char(damaged[40] ^ 0x20);
+        writeAll(RecordStore::storeFilePath(docs, "summaries"), damaged);
 
         LogCapture log;
         auto view = start();
-        QVERIFY(log.anyStartsWith("❌ Error opening summaries box: "));
+        QVERIFY(log.anyStartsWith("❌ Error opening summaries box: Store \"summaries\" is damaged"));
+        QVERIFY(log.anyStartsWith("🩹 Repaired summaries box"));
         QVERIFY(log.contains("✅ Summaries box recovered and opened"));
         StoreRegistry &stores = *view->stores();
-        QVERIFY(stores.find("summaries")->isEmpty());
+        QCOMPARE(stores.find("summaries")->keys(), QStringList({"k1_summary", "k3_summary"}));
         QCOMPARE(stores.find("transcriptions")->get("k1"), QString("transcript"));
         QCOMPARE(stores.find("translations")->get("k1_translation_de"), QString("Übersetzung"));
+        QVERIFY(!view->findChild<QWidget *>("storeProblemBanner"));
+    }
+
+    // Only damage is repaired: for every other failure the file stays as it
+    // is, the store stays closed and the window says which and why.
+    void aStoreThatCannotBeOpenedIsLeftAsItIsAndNamedOnScreen_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("lock file cannot be created") << 0 << "Cannot create lock file for transcriptions";
+        QTest::newRow("store path is a folder") << 1 << "Cannot open store file";
+        QTest::newRow("written by a newer version") << 2 << "holds a record this version cannot read";
+    }
+
+    void aStoreThatCannotBeOpenedIsLeftAsItIsAndNamedOnScreen()
+    {
+        QFETCH(int, fault);
+        QFETCH(QString, reason);
+        TemporaryHome home;
+        FakePlatform platform;
+        const QString docs = home.documents();
+        const QString path = RecordStore::storeFilePath(docs, "transcriptions");
+        seedStore(docs, "transcriptions", "k1", "a transcript corrected by hand");
+        if (fault == 0)
+            QDir(docs).mkdir("transcriptions.lock");
+        if (fault == 1) {
+            QFile::rename(path, docs + "/saved");
+            QDir(docs).mkpath("transcriptions.qstore/inner");
+        }
+        if (fault == 2)
+            appendBytes(path, unreadableFrame("k2", "from the future", 3));
+        const QByteArray before = readAll(fault == 1 ? docs + "/saved" : path);
+
+        LogCapture log;
+        auto view = start();
+        QVERIFY(log.anyStartsWith("❌ Error opening transcriptions box: "));
+        QVERIFY(!log.anyStartsWith("✅ Transcriptions box recovered"));
+        QVERIFY(!log.anyStartsWith("🩹"));
+        QVERIFY(!view->stores()->isOpen("transcriptions"));
+        QVERIFY(view->stores()->isOpen("summaries"));
+        if (fault == 1)
+            QVERIFY(QFileInfo::exists(path + "/inner"));
+        else
+            QCOMPARE(readAll(path), before);
+        auto *banner = view->findChild<QLabel *>("storeProblemText");
+        QVERIFY(banner);
+        QVERIFY2(banner->text().contains("The transcriptions store could not be opened: ") && banner->text().contains(reason),
+                 qPrintable(banner->text()));
+    }
+
+    void withoutADocumentsFolderNothingIsCleanedOrCreated()
+    {
+        TemporaryHome home;
+        FakePlatform platform;
+        struct NoDocuments : QtStandardFolders {
+            QString documentsFolder() override { return QString(); }
+        };
+        Platform::registerStandardFolders(std::make_shared<NoDocuments>());
+        // Started from a folder that holds what looks like a stale lock.
+        const QString cwd = home.path() + "/somewhere";
+        QDir().mkpath(cwd);
+        writeAll(cwd + "/transcriptions.lock", "");
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(cwd);
+
+        LogCapture log;
+        auto view = std::make_unique<AppView>();
+        QSignalSpy failed(view.get(), &AppView::startFailed);
+        view->show();
+        QVERIFY(failed.wait(5000));
+        QDir::setCurrent(previous);
+        QVERIFY(!view->root());
+        QVERIFY(!view->stores());
+        QVERIFY(log.anyStartsWith("❌ Cannot start: Quenlith cannot find your documents folder"));
+        auto *reason = view->findChild<QLabel *>("startupFailureReason");
+        QVERIFY(reason && reason->text().contains("documents folder"));
+        QCOMPARE(QDir(cwd).entryList(QDir::Files), QStringList({"transcriptions.lock"}));
     }
 
     void aStoreHeldByAnotherProcessIsNeitherDeletedNorRecreated()

@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -58,12 +59,58 @@ TEST_F(StoreCli, VerifyAndDumpReportADamagedTailWithoutTouchingTheFile)
     EXPECT_EQ(test::readAll(path()), good + "xyz");
 }
 
-TEST_F(StoreCli, VerifyFailsWithTwoForAFileItCannotRead)
+TEST_F(StoreCli, VerifyTellsDamageBeforeIntactRecordsAndForeignRecordsApart)
 {
-    test::writeAll(path(), test::unreadableFrame());
-    EXPECT_EQ(runCli({"store", "verify", path()}).exitCode, 2);
+    const QByteArray a = StoreFrame::encodePut("a", "1");
+    QByteArray b = StoreFrame::encodePut("b", "2");
+    b[b.size() - 1] = char(b[b.size() - 1] ^ 0x01);
+    test::writeAll(path(), a + b + StoreFrame::encodePut("c", "3"));
+    const CliResult damaged = runCli({"store", "verify", path()});
+    EXPECT_EQ(damaged.exitCode, 3);
+    EXPECT_TRUE(damaged.out.contains(QString("damage: %1 byte(s) at offset %2 (checksum mismatch)").arg(b.size()).arg(a.size())))
+        << damaged.out.toStdString();
+    EXPECT_TRUE(damaged.out.contains("damaged tail: none"));
+
+    const QByteArray foreign = a + test::unreadableFrame("b", "2") + StoreFrame::encodePut("c", "3");
+    test::writeAll(path(), foreign);
+    const CliResult unreadable = runCli({"store", "verify", path()});
+    EXPECT_EQ(unreadable.exitCode, 4);
+    EXPECT_TRUE(unreadable.out.contains(QString("unknown key kind 9 at offset %1").arg(a.size()))) << unreadable.out.toStdString();
+    EXPECT_EQ(test::readAll(path()), foreign);
+
     EXPECT_EQ(runCli({"store", "verify", dir.filePath("missing.qstore")}).exitCode, 2);
     EXPECT_EQ(runCli({"store", "verify", dir.filePath("notes.txt")}).exitCode, 2);
+}
+
+// One flipped bit in the middle of a store costs that record only: the next
+// write repairs the store and keeps every intact record and a copy.
+TEST_F(StoreCli, APutAfterABitFlippedMidFileKeepsEveryIntactRecord)
+{
+    QByteArray bytes;
+    qint64 eleventh = 0;
+    for (int i = 0; i < 100; ++i) {
+        if (i == 10)
+            eleventh = bytes.size();
+        bytes += StoreFrame::encodePut(QString("%1_duration").arg(i, 32, 10, QChar('0')).toUtf8(),
+                                       QString(5550, QChar('x')).toUtf8());
+    }
+    bytes[eleventh + 200] = char(bytes[eleventh + 200] ^ 0x08);
+    test::writeAll(path(), bytes);
+
+    const CliResult dump = runCli({"store", "dump", path()});
+    EXPECT_EQ(dump.out.count('\n'), 99);
+    EXPECT_TRUE(dump.err.contains("warning: damaged bytes skipped: ")) << dump.err.toStdString();
+    EXPECT_EQ(test::readAll(path()), bytes) << "dump never changes the file";
+
+    const CliResult put = runCli({"store", "put", path(), "new", "value"});
+    ASSERT_EQ(put.exitCode, 0) << put.err.toStdString();
+    EXPECT_TRUE(put.err.contains("🩹 Repaired transcriptions box")) << put.err.toStdString();
+    const CliResult verified = runCli({"store", "verify", path()});
+    EXPECT_EQ(verified.exitCode, 0) << verified.out.toStdString();
+    EXPECT_TRUE(verified.out.contains("live keys: 100"));
+    const QStringList copies = QDir(dir.path()).entryList({"transcriptions.qstore.damaged-*"});
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(test::readAll(dir.filePath(copies[0])), bytes);
 }
 
 TEST_F(StoreCli, CompactDropsObsoleteFrames)

@@ -2,7 +2,6 @@
 // killed with SIGKILL while chunk index 1 is in the engine, then
 // quenlith-cli resume recovers and finishes the file.
 #include "core/FileKey.h"
-#include "store/StoreScan.h"
 #include "support/CliRunner.h"
 #include "support/Fixtures.h"
 #include "support/TestSupport.h"
@@ -18,13 +17,6 @@ using namespace quenlith;
 using namespace quenlith::test;
 
 namespace {
-
-// Reads the store file as it is on disk, without taking its lock (the running
-// transcription holds it).
-StoreScan peek(const QString &path)
-{
-    return scanStoreBytes(readAll(path));
-}
 
 TEST(CrashRecovery, AKilledChunkedRunIsRecoveredAndResumed)
 {
@@ -57,9 +49,8 @@ TEST(CrashRecovery, AKilledChunkedRunIsRecoveredAndResumed)
     QDeadlineTimer deadline(std::chrono::minutes(8));
     bool inChunkOne = false;
     while (!deadline.hasExpired() && transcribe.state() == QProcess::Running) {
-        const StoreScan scan = peek(store);
-        const auto mark = scan.textKeys.find(key + "_processing_started");
-        if (mark != scan.textKeys.end() && mark->second.value == "1") {
+        // Read without the store's lock, which the running transcription holds.
+        if (peekStore(store).records.value(key + "_processing_started") == "1") {
             inChunkOne = true;
             break;
         }
@@ -70,9 +61,9 @@ TEST(CrashRecovery, AKilledChunkedRunIsRecoveredAndResumed)
     transcribe.waitForFinished();
 
     // Nothing recorded before the kill is lost.
-    const StoreScan afterCrash = peek(store);
-    EXPECT_TRUE(afterCrash.damage.isEmpty()) << afterCrash.damage.toStdString();
-    EXPECT_EQ(afterCrash.textKeys.at(key + "_last_successful_chunk_index").value, "0");
+    const StorePeek afterCrash = peekStore(store);
+    EXPECT_TRUE(afterCrash.clean) << afterCrash.problem.toStdString();
+    EXPECT_EQ(afterCrash.records.value(key + "_last_successful_chunk_index"), "0");
     const QString transcript = media.path() + "/long lecture_quenlith/transcript.txt";
     const QString saved = QString::fromUtf8(readAll(transcript));
     EXPECT_TRUE(saved.contains("[00:00:00] " + kScriptText)) << saved.toStdString();
@@ -86,13 +77,13 @@ TEST(CrashRecovery, AKilledChunkedRunIsRecoveredAndResumed)
     EXPECT_TRUE(resumed.out.contains("resuming after chunk 2 ... completed")) << resumed.out.toStdString();
     EXPECT_TRUE(QString::fromUtf8(readAll(transcript)).contains("\n[SYSTEM RECOVERY] Skipping corrupted audio segment (Chunk #2)\n"));
 
-    const StoreScan final = peek(store);
-    EXPECT_TRUE(final.damage.isEmpty());
-    const QString stored = final.textKeys.at(key).value;
+    const StorePeek final = peekStore(store);
+    EXPECT_TRUE(final.clean) << final.problem.toStdString();
+    const QString stored = final.records.value(key);
     EXPECT_TRUE(stored.startsWith("File Name:    long lecture.m4a\n")) << stored.toStdString();
     EXPECT_TRUE(stored.contains("[00:40:00] " + kScriptText)) << stored.toStdString();
     EXPECT_FALSE(stored.contains("[00:00:00]"));
-    EXPECT_EQ(final.textKeys.count(key + "_processing_started"), 0u);
+    EXPECT_FALSE(final.records.contains(key + "_processing_started"));
 }
 
 } // namespace

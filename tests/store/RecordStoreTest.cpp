@@ -1,6 +1,7 @@
 #include "store/RecordStore.h"
 #include "store/StoreErrors.h"
 #include "store/StoreFrame.h"
+#include "store/StoreLock.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <optional>
 #include <sys/resource.h>
 
 using namespace quenlith;
@@ -106,11 +109,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DamageCase{"ThreeStrayBytes", [](const QByteArray &a, const QByteArray &b) { return a + b + "xyz"; },
                    {"a", "b"}, 2},
-        DamageCase{"WrongChecksumInTheMiddle",
+        DamageCase{"WrongChecksumInTheLastFrame",
                    [](const QByteArray &a, const QByteArray &b) {
                        QByteArray bad = b;
                        bad[bad.size() - 1] = char(bad[bad.size() - 1] ^ 0x55);
-                       return a + bad + StoreFrame::encodePut("c", "3");
+                       return a + bad;
                    },
                    {"a"}, 1},
         DamageCase{"FrameCutShort", [](const QByteArray &a, const QByteArray &b) { return a + b.left(9); }, {"a"}, 1},
@@ -119,13 +122,134 @@ INSTANTIATE_TEST_SUITE_P(
                    {"a"}, 1}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(RecordStoreTest, UnknownKeyKindWithRightChecksumFailsTheOpen)
+// A frame with its checksum made right again after `change`.
+QByteArray rechecked(QByteArray frame, const std::function<void(QByteArray &)> &change)
 {
-    const QByteArray frame = test::unreadableFrame();
-    writeAll(storePath(), frame);
-    EXPECT_THROW(open(), Failure);
-    EXPECT_EQ(readAll(storePath()), frame); // nothing is cut or deleted here
-    EXPECT_FALSE(QFileInfo::exists(RecordStore::lockFilePath(folder(), "s")));
+    change(frame);
+    const std::uint32_t crc = StoreFrame::crc32(frame.constData(), std::size_t(frame.size() - 4));
+    for (int i = 0; i < 4; ++i)
+        frame[frame.size() - 4 + i] = char((crc >> (8 * i)) & 0xff);
+    return frame;
+}
+
+struct ForeignCase {
+    const char *name;
+    QByteArray frame;
+};
+
+class ForeignFrameTest : public RecordStoreTest, public ::testing::WithParamInterface<ForeignCase> {};
+
+// A checksummed frame this version cannot read was written by a newer or
+// foreign program: the file is kept exactly as it is, in every open mode.
+TEST_P(ForeignFrameTest, FailsTheOpenAndNeverChangesTheFile)
+{
+    const QByteArray bytes = StoreFrame::encodePut("a", "1") + GetParam().frame + StoreFrame::encodePut("c", "3");
+    writeAll(storePath(), bytes);
+    for (auto mode : {RecordStore::OpenMode::Normal, RecordStore::OpenMode::RepairDamage}) {
+        EXPECT_THROW(RecordStore::open(folder(), "s", mode), StoreFormatError);
+        EXPECT_EQ(readAll(storePath()), bytes);
+    }
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files), QStringList({"s.qstore"})) << "no copy, no lock left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ForeignFrameTest,
+    ::testing::Values(
+        ForeignCase{"UnknownKeyKind", test::unreadableFrame("b", "2", 9)},
+        ForeignCase{"UnknownValueTag",
+                    rechecked(StoreFrame::encodePut("b", "2"), [](QByteArray &f) { f[7] = char(7); })},
+        ForeignCase{"ValueLengthDisagrees",
+                    rechecked(StoreFrame::encodePut("b", "22"), [](QByteArray &f) { f[8] = char(1); })},
+        ForeignCase{"KeyNotUtf8", rechecked(StoreFrame::encodePut("b", "2"), [](QByteArray &f) { f[6] = char(0xff); })}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct BitFlipCase {
+    const char *name;
+    int offsetInFrame; // negative: from the frame's end
+    char mask;
+};
+
+class DamageBeforeIntactFramesTest : public RecordStoreTest, public ::testing::WithParamInterface<BitFlipCase> {
+protected:
+    // 100 records of about 5.6 KB, as transcripts in a small library.
+    QByteArray writeLibrary(QList<QByteArray> &frames)
+    {
+        QByteArray bytes;
+        for (int i = 0; i < 100; ++i) {
+            frames << StoreFrame::encodePut(QStringLiteral("key%1").arg(i, 3, 10, QLatin1Char('0')).toUtf8(),
+                                            QString(5580, QChar(u'a' + i % 26)).toUtf8());
+            bytes += frames.last();
+        }
+        writeAll(storePath(), bytes);
+        return bytes;
+    }
+};
+
+TEST_P(DamageBeforeIntactFramesTest, IsRefusedThenRepairedKeepingEveryIntactRecordAndACopy)
+{
+    QList<QByteArray> frames;
+    QByteArray bytes = writeLibrary(frames);
+    const qint64 eleventh = 10 * frames[0].size();
+    const int at = GetParam().offsetInFrame >= 0 ? GetParam().offsetInFrame : frames[10].size() + GetParam().offsetInFrame;
+    bytes[eleventh + at] = char(bytes[eleventh + at] ^ GetParam().mask);
+    writeAll(storePath(), bytes);
+
+    EXPECT_THROW(open(), StoreDamagedError);
+    EXPECT_EQ(readAll(storePath()), bytes) << "a plain open changes nothing";
+
+    test::LogCapture log;
+    {
+        auto store = RecordStore::open(folder(), "s", RecordStore::OpenMode::RepairDamage);
+        EXPECT_EQ(store->count(), 99);
+        EXPECT_FALSE(store->containsKey("key010"));
+        EXPECT_EQ(store->get("key099"), QString(5580, QChar(u'a' + 99 % 26)));
+        store->put("new", "after the repair");
+    }
+    EXPECT_TRUE(log.anyStartsWith(QStringLiteral("🩹 Repaired s box: skipped %1 damaged byte(s): %1 byte(s) at offset %2")
+                                      .arg(frames[10].size())
+                                      .arg(eleventh)))
+        << log.lines().join('\n').toStdString();
+
+    const QStringList copies = QDir(folder()).entryList({"s.qstore.damaged-*"}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(readAll(folder() + "/" + copies[0]), bytes) << "the damaged file is kept as it was";
+    QByteArray expected;
+    for (int i = 0; i < 100; ++i)
+        if (i != 10)
+            expected += frames[i];
+    EXPECT_EQ(readAll(storePath()), expected + StoreFrame::encodePut("new", "after the repair"));
+    EXPECT_EQ(open()->count(), 100) << "the repaired store opens cleanly";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamageBeforeIntactFramesTest,
+                         ::testing::Values(BitFlipCase{"BitInTheValue", 3000, 0x04},
+                                           BitFlipCase{"BitInTheChecksum", -2, 0x10},
+                                           BitFlipCase{"LengthTooSmall", 1, 0x10},
+                                           BitFlipCase{"LengthBeyondTheFile", 3, 0x40},
+                                           BitFlipCase{"KeyKind", 4, 0x02}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(RecordStoreTest, ALeadingByteOrderMarkIsKeptInKeysAndValues)
+{
+    const QString bom = QString(QChar(0xFEFF));
+    {
+        auto store = open();
+        store->putAll({{bom + "a", bom + "value"}, {"a", "plain"}});
+    }
+    auto store = open();
+    EXPECT_EQ(store->count(), 2);
+    EXPECT_EQ(store->get(bom + "a"), bom + "value");
+    EXPECT_EQ(store->get("a"), QString("plain"));
+}
+
+TEST_F(RecordStoreTest, ALockReleasedWhileBeingTakenIsTakenAgainOnTheFileAtThePath)
+{
+    auto holder = std::make_optional(StoreLock::acquire(folder(), "s"));
+    // The holder lets go just after this open() reached the old lock file:
+    // the lock that follows must be on the file now at the path.
+    StoreLock second = StoreLock::acquire(folder(), "s", [&] { holder.reset(); });
+    EXPECT_THROW(StoreLock::acquire(folder(), "s"), StoreInUseError) << "two holders of one store";
+    EXPECT_TRUE(QFileInfo::exists(RecordStore::lockFilePath(folder(), "s")));
 }
 
 TEST_F(RecordStoreTest, CompactsAfterThe61stObsoleteFrameNotThe60th)

@@ -1,6 +1,10 @@
 #include "TestSupport.h"
 
 #include "store/StoreFrame.h"
+#include "store/StoreScan.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QDir>
 
@@ -61,6 +65,32 @@ QByteArray unreadableFrame(const QByteArray &key, const QByteArray &value, char 
     for (int i = 0; i < 4; ++i)
         frame[frame.size() - 4 + i] = char((crc >> (8 * i)) & 0xff);
     return frame;
+}
+
+StorePeek peekStore(const QString &path)
+{
+    StorePeek peek;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        peek.clean = false;
+        peek.problem = QStringLiteral("cannot open %1").arg(path);
+        return peek;
+    }
+    try {
+        const StoreScan scan = scanStoreFile(fd);
+        peek.clean = !scan.hasDamage() && !scan.hasTornTail();
+        peek.problem = scan.describeDamage() + scan.tornTailReason;
+        for (const auto &[key, entry] : scan.textKeys) {
+            QByteArray value(qsizetype(std::max<qint64>(entry.valueSize(), 0)), Qt::Uninitialized);
+            if (::pread(fd, value.data(), size_t(value.size()), entry.valueOffset()) == value.size())
+                peek.records.insert(key, *StoreFrame::decodeText(value.constData(), value.size(), false));
+        }
+    } catch (const std::exception &error) {
+        peek.clean = false;
+        peek.problem = QString::fromUtf8(error.what());
+    }
+    ::close(fd);
+    return peek;
 }
 
 TemporaryHome::TemporaryHome() : _oldHome(qgetenv("HOME")), _oldTmp(qgetenv("TMPDIR"))

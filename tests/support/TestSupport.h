@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QMap>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -51,6 +52,15 @@ QByteArray fromHex(const char *spacedHex);
 // A put frame whose checksum is right but whose key kind (`kind`) no store
 // can read: opening a file that holds it fails instead of cutting a tail.
 QByteArray unreadableFrame(const QByteArray &key = "a", const QByteArray &value = "1", char kind = 9);
+
+// The records of a store file as they are on disk, read without taking its
+// lock (a running process may hold it).
+struct StorePeek {
+    QMap<QString, QString> records;
+    bool clean = true; // no damaged bytes and no torn tail
+    QString problem;
+};
+StorePeek peekStore(const QString &path);
 
 // Points HOME (and the XDG folders) at a temporary folder for the life of the object.
 class TemporaryHome {
