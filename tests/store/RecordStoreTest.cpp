@@ -72,6 +72,37 @@ TEST_F(RecordStoreTest, ValuesSurviveReopenInKeyOrder)
     EXPECT_EQ(store->obsoleteFrames(), 2);
 }
 
+// Values live in the file, not in memory: reads go to the file every time.
+TEST_F(RecordStoreTest, ReadsFollowPutsAndCompactionAndRefuseBytesChangedOnDisk)
+{
+    auto store = open();
+    store->putAll({{"a", "first"}, {"b", QString(70000, QChar(u'б'))}});
+    EXPECT_EQ(store->get("a"), QString("first"));
+    store->put("a", "second"); // a put between two reads
+    EXPECT_EQ(store->get("a"), QString("second"));
+    EXPECT_EQ(store->get("b"), QString(70000, QChar(u'б')));
+
+    for (int i = 0; i < 60; ++i) // the 61st obsolete frame compacts the file
+        store->put("a", QStringLiteral("v%1").arg(i));
+    EXPECT_EQ(store->obsoleteFrames(), 0) << "compacted";
+    EXPECT_EQ(store->get("a"), QString("v59"));
+    EXPECT_EQ(store->get("b"), QString(70000, QChar(u'б')));
+
+    // Another program rewrites the bytes of the value of a under us.
+    QByteArray bytes = readAll(storePath());
+    const qsizetype at = bytes.indexOf("v59");
+    ASSERT_GE(at, 0);
+    bytes[at + 1] = '7';
+    writeAll(storePath(), bytes);
+    try {
+        store->get("a");
+        FAIL() << "a changed value must not be returned";
+    } catch (const Failure &error) {
+        EXPECT_TRUE(error.message().contains("no longer check out")) << error.message().toStdString();
+    }
+    EXPECT_EQ(store->get("b"), QString(70000, QChar(u'б')));
+}
+
 TEST_F(RecordStoreTest, KeyLongerThan255BytesIsRefusedWithoutWriting)
 {
     auto store = open();

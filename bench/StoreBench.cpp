@@ -1,0 +1,185 @@
+// store-bench: measurements of a record store at library scale.
+//   store-bench generate DIR [COUNT] [BYTES]   a transcriptions store of COUNT transcripts of about BYTES each
+//   store-bench baseline FILE                  read the file in large blocks and run zlib's CRC-32 over it
+//   store-bench open FILE                      open the store as the app does
+//   store-bench startup HOME                   start the app view on HOME's stores, offscreen
+// Each measuring command prints "<seconds> <peak growth in bytes>" for one run.
+#include "app/AppView.h"
+#include "store/RecordStore.h"
+#include "store/StoreNames.h"
+#include "support/FakePlatform.h"
+#include "ui/AppInitializer.h"
+#include "ui/HomePage.h"
+#include "ui/QuenlithApp.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+#include <zlib.h>
+
+using namespace quenlith;
+
+namespace {
+
+// Resident and peak resident memory of this process, in bytes.
+qint64 procStatus(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
+
+void report(double seconds, qint64 rssBefore)
+{
+    std::printf("%.4f %lld\n", seconds, static_cast<long long>(procStatus("VmHWM:") - rssBefore));
+}
+
+// A transcript of about `bytes` bytes in the stored form.
+QString transcript(int index, int bytes)
+{
+    QString text = QStringLiteral("File Name:    Lecture %1.mp4\nTimestamp:    2026-03-01 10:00:00\n\n").arg(index);
+    static const QStringList words = QStringLiteral(
+        "today we look at the structure of the course and how each module builds on the one before it "
+        "the exercises at the end of every lesson repeat what was said and add a small step")
+        .split(' ');
+    int second = 0;
+    int word = index;
+    while (text.size() < bytes) {
+        QString line = QStringLiteral("[%1:%2:%3]")
+                           .arg(second / 3600, 2, 10, QLatin1Char('0'))
+                           .arg(second / 60 % 60, 2, 10, QLatin1Char('0'))
+                           .arg(second % 60, 2, 10, QLatin1Char('0'));
+        for (int i = 0; i < 60; ++i)
+            line += QLatin1Char(' ') + words[word++ % words.size()];
+        text += line + QLatin1Char('\n');
+        second += 30;
+    }
+    return text;
+}
+
+int generate(const QString &folder, int count, int bytes)
+{
+    RecordStore::deleteFiles(folder, StoreNames::kTranscriptions);
+    auto store = RecordStore::open(folder, StoreNames::kTranscriptions);
+    QList<std::pair<QString, QString>> batch;
+    for (int i = 0; i < count; ++i) {
+        const QString key = QString::fromLatin1(
+            QCryptographicHash::hash(QStringLiteral("/courses/lecture-%1.mp4").arg(i).toUtf8(), QCryptographicHash::Md5)
+                .toHex());
+        batch.append({key, transcript(i, bytes)});
+        if (batch.size() == 100) {
+            store->putAll(batch);
+            batch.clear();
+        }
+    }
+    if (!batch.isEmpty())
+        store->putAll(batch);
+    std::printf("%lld\n", static_cast<long long>(store->fileSize()));
+    return 0;
+}
+
+int baseline(const QString &path)
+{
+    const qint64 before = procStatus("VmRSS:");
+    QElapsedTimer timer;
+    timer.start();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 1;
+    std::vector<char> block(4 << 20);
+    uLong crc = crc32(0L, Z_NULL, 0);
+    for (ssize_t got; (got = ::read(fd, block.data(), block.size())) > 0;)
+        crc = crc32(crc, reinterpret_cast<const Bytef *>(block.data()), uInt(got));
+    ::close(fd);
+    report(double(timer.nsecsElapsed()) / 1e9, before);
+    return crc == 0 ? 0 : 0;
+}
+
+int openStore(const QString &path)
+{
+    const QFileInfo info(path);
+    const qint64 before = procStatus("VmRSS:");
+    QElapsedTimer timer;
+    timer.start();
+    auto store = RecordStore::open(info.absolutePath(), info.completeBaseName());
+    report(double(timer.nsecsElapsed()) / 1e9, before);
+    return store->count() > 0 ? 0 : 1;
+}
+
+// Starts the application view as the app does and reports how long until the
+// main page is shown, and the longest time the event loop was stalled meanwhile.
+int startup(const QString &home)
+{
+    qputenv("HOME", home.toLocal8Bit());
+    test::FakePlatform platform;
+    QElapsedTimer timer;
+    timer.start();
+    qint64 lastTick = 0;
+    qint64 longestStall = 0;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = timer.elapsed();
+        longestStall = std::max(longestStall, now - lastTick);
+        lastTick = now;
+    });
+    ticker.start();
+    AppView view;
+    view.resize(1000, 700);
+    view.show();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (view.root() && view.root()->gate()->isInitialized() &&
+            qobject_cast<HomePage *>(view.root()->gate()->currentWidget())) {
+            const qint64 shown = timer.elapsed();
+            std::printf("%.4f %.4f\n", double(shown) / 1000, double(longestStall) / 1000);
+            QCoreApplication::exit(0);
+        }
+    });
+    poll.start(1);
+    QTimer::singleShot(60000, [] { QCoreApplication::exit(2); });
+    return QCoreApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const QStringList arguments = [&] {
+        QStringList list;
+        for (int i = 1; i < argc; ++i)
+            list << QString::fromLocal8Bit(argv[i]);
+        return list;
+    }();
+    const QString command = arguments.value(0);
+    if (command == QStringLiteral("startup")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication application(argc, argv);
+        return startup(arguments.value(1));
+    }
+    QCoreApplication application(argc, argv);
+    if (command == QStringLiteral("generate"))
+        return generate(arguments.value(1), arguments.value(2, QStringLiteral("5000")).toInt(),
+                        arguments.value(3, QStringLiteral("38000")).toInt());
+    if (command == QStringLiteral("baseline"))
+        return baseline(arguments.value(1));
+    if (command == QStringLiteral("open"))
+        return openStore(arguments.value(1));
+    QTextStream(stderr) << "usage: store-bench generate DIR [COUNT] [BYTES] | baseline FILE | open FILE | startup HOME\n";
+    return 64;
+}
