@@ -151,9 +151,40 @@ private slots:
         QCOMPARE(body["options"].toObject()["temperature"].toDouble(), 0.4);
         QCOMPARE(body["options"].toObject()["top_p"].toDouble(), 0.9);
         QVERIFY(body["prompt"].toString().contains(QString::fromUtf8("Вітаємо на курсі!")));
-        // The context window is sized from the prompt, not left at the server's small default.
-        const int window = body["options"].toObject()["num_ctx"].toInt();
-        QVERIFY(window > body["prompt"].toString().size() / 3 && window <= 8192);
+    }
+
+    // The window holds the prompt and the answer, not the server's small
+    // default, and is one of three sizes so that a batch keeps the model loaded.
+    void theContextWindowIsAFixedSizeThatHoldsPromptAndAnswer_data()
+    {
+        QTest::addColumn<bool>("summary");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("window");
+        const QString english = QString("Words of a lesson. ").repeated(128);        // 2432 characters
+        const QString ukrainian = QString::fromUtf8("Слова уроку. ").repeated(185); // 2405 characters
+        QTest::newRow("short summary") << true << "Hello world" << "en" << 4096;
+        QTest::newRow("longer summary, same window") << true << english << "en" << 4096;
+        QTest::newRow("summary of a long transcript") << true << english.repeated(3) << "en" << 8192;
+        QTest::newRow("short translation") << false << "Hello world" << "German" << 2048;
+        QTest::newRow("into a Latin script") << false << english << "German" << 2048;
+        QTest::newRow("into Cyrillic: more tokens") << false << english << "Ukrainian" << 4096;
+        QTest::newRow("from Cyrillic") << false << ukrainian << "English" << 4096;
+        QTest::newRow("too long for any window") << false << english.repeated(12) << "German" << 8192;
+    }
+
+    void theContextWindowIsAFixedSizeThatHoldsPromptAndAnswer()
+    {
+        QFETCH(bool, summary);
+        QFETCH(QString, text);
+        QFETCH(QString, language);
+        QFETCH(int, window);
+        FakeOllama ollama;
+        auto service = clientOf(ollama.url());
+        QVERIFY(run(service->checkModelAvailability()));
+        const auto answer = summary ? run(service->generateSummary(text, language)) : run(service->translateTranscript(text, language));
+        QVERIFY(answer);
+        QCOMPARE(ollama.bodies("/api/generate").first()["options"].toObject()["num_ctx"].toInt(), window);
     }
 
     void aTranslationStreamsThePiecesAsTheyCome()
