@@ -1,5 +1,7 @@
 #include "StoreCommands.h"
 
+#include "Arguments.h"
+#include "CliErrors.h"
 #include "Console.h"
 #include "core/Failure.h"
 #include "store/RecordStore.h"
@@ -16,8 +18,6 @@ namespace quenlith::cli {
 
 namespace {
 
-constexpr int kUsageError = 64;
-
 struct StoreFile {
     QString folder;
     QString name;
@@ -29,7 +29,7 @@ StoreFile locate(const QString &argument)
     const QFileInfo info(argument);
     const QString suffix = QLatin1String(RecordStore::kExtension);
     if (!info.fileName().endsWith(suffix) || info.fileName().size() == suffix.size())
-        throw Failure(QStringLiteral("%1 is not a store file (expected a name ending in %2)").arg(argument, suffix));
+        throw UsageError(QStringLiteral("%1 is not a store file (expected a name ending in %2)").arg(argument, suffix));
     return {info.absolutePath(), info.fileName().chopped(suffix.size()), info.absoluteFilePath()};
 }
 
@@ -56,7 +56,7 @@ int dump(const StoreFile &file)
         print(QJsonValue(key), entry.value);
     if (scan.hasDamagedTail())
         err() << "warning: damaged tail ignored: " << scan.damage << '\n';
-    return 0;
+    return exitcode::kSuccess;
 }
 
 int verify(const StoreFile &file)
@@ -68,11 +68,11 @@ int verify(const StoreFile &file)
           << "file size: " << scan.fileSize << '\n';
     if (!scan.hasDamagedTail()) {
         out() << "damaged tail: none\n";
-        return 0;
+        return exitcode::kSuccess;
     }
     out() << "damaged tail: " << (scan.fileSize - scan.validEnd) << " byte(s) from offset " << scan.validEnd
           << " (" << scan.damage << ")\n";
-    return 1;
+    return exitcode::kStoreTornTail;
 }
 
 int compact(const StoreFile &file)
@@ -81,44 +81,37 @@ int compact(const StoreFile &file)
     const qint64 before = store->fileSize();
     store->compact();
     out() << "compacted " << file.path << ": " << before << " -> " << store->fileSize() << " bytes\n";
-    return 0;
+    return exitcode::kSuccess;
 }
 
 } // namespace
 
 int runStoreCommand(const QStringList &arguments)
 {
-    const QString usage = QStringLiteral(
-        "usage: quenlith-cli store dump FILE\n"
-        "       quenlith-cli store verify FILE\n"
-        "       quenlith-cli store compact FILE\n"
-        "       quenlith-cli store put FILE KEY VALUE\n"
-        "       quenlith-cli store delete FILE KEY\n");
-    const QString action = arguments.value(0);
+    const QStringList words = parseArguments(arguments, {}).positionals;
+    const QString action = words.value(0);
     const qsizetype expected = action == QStringLiteral("put") ? 4 : action == QStringLiteral("delete") ? 3 : 2;
-    if (arguments.size() != expected ||
-        !QStringList{"dump", "verify", "compact", "put", "delete"}.contains(action)) {
-        err() << usage;
-        return kUsageError;
-    }
-    try {
-        const StoreFile file = locate(arguments[1]);
-        if (action == QStringLiteral("dump"))
-            return dump(file);
-        if (action == QStringLiteral("verify"))
-            return verify(file);
-        if (action == QStringLiteral("compact"))
-            return compact(file);
-        auto store = RecordStore::open(file.folder, file.name);
-        if (action == QStringLiteral("put"))
-            store->put(arguments[2], arguments[3]);
-        else
-            store->remove(arguments[2]);
-        return 0;
-    } catch (const std::exception &error) {
-        err() << "quenlith-cli: " << describe(error) << '\n';
-        return 2;
-    }
+    if (!QStringList{"dump", "verify", "compact", "put", "delete"}.contains(action))
+        throw UsageError(action.isEmpty() ? QStringLiteral("store needs an action")
+                                          : QStringLiteral("unknown store action: %1").arg(action));
+    if (words.size() != expected)
+        throw UsageError(QStringLiteral("store %1 takes %2 argument(s)").arg(action).arg(expected - 1));
+    const StoreFile file = locate(words[1]);
+    // Only put may create a store; every other action needs the file.
+    if (action != QStringLiteral("put") && !QFileInfo(file.path).isFile())
+        throw CommandError(exitcode::kNoInput, QStringLiteral("no such store file: %1").arg(file.path));
+    if (action == QStringLiteral("dump"))
+        return dump(file);
+    if (action == QStringLiteral("verify"))
+        return verify(file);
+    if (action == QStringLiteral("compact"))
+        return compact(file);
+    auto store = RecordStore::open(file.folder, file.name);
+    if (action == QStringLiteral("put"))
+        store->put(words[2], words[3]);
+    else
+        store->remove(words[2]);
+    return exitcode::kSuccess;
 }
 
 } // namespace quenlith::cli

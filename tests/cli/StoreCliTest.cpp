@@ -1,3 +1,4 @@
+#include "cli/ExitCodes.h"
 #include "store/RecordStore.h"
 #include "store/StoreFrame.h"
 #include "support/CliRunner.h"
@@ -52,18 +53,23 @@ TEST_F(StoreCli, VerifyAndDumpReportADamagedTailWithoutTouchingTheFile)
 
     test::writeAll(path(), good + "xyz");
     const CliResult damaged = runCli({"store", "verify", path()});
-    EXPECT_EQ(damaged.exitCode, 1);
+    EXPECT_EQ(damaged.exitCode, cli::exitcode::kStoreTornTail);
     EXPECT_TRUE(damaged.out.contains(QString("damaged tail: 3 byte(s) from offset %1").arg(good.size())));
     EXPECT_EQ(runCli({"store", "dump", path()}).out.count('\n'), 2);
     EXPECT_EQ(test::readAll(path()), good + "xyz");
 }
 
-TEST_F(StoreCli, VerifyFailsWithTwoForAFileItCannotRead)
+TEST_F(StoreCli, VerifyFailsForAFileItCannotReadAMissingFileAndAFileThatIsNoStore)
 {
     test::writeAll(path(), test::unreadableFrame());
-    EXPECT_EQ(runCli({"store", "verify", path()}).exitCode, 2);
-    EXPECT_EQ(runCli({"store", "verify", dir.filePath("missing.qstore")}).exitCode, 2);
-    EXPECT_EQ(runCli({"store", "verify", dir.filePath("notes.txt")}).exitCode, 2);
+    EXPECT_EQ(runCli({"store", "verify", path()}).exitCode, cli::exitcode::kUnavailable);
+    for (const QString action : {"dump", "verify", "compact", "delete"}) {
+        const QStringList key = action == "delete" ? QStringList{"k"} : QStringList{};
+        EXPECT_EQ(runCli(QStringList{"store", action, dir.filePath("missing.qstore")} + key).exitCode,
+                  cli::exitcode::kNoInput) << action.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing.qstore"))); // never created by looking at it
+    EXPECT_EQ(runCli({"store", "verify", dir.filePath("notes.txt")}).exitCode, cli::exitcode::kUsage);
 }
 
 TEST_F(StoreCli, CompactDropsObsoleteFrames)
@@ -86,7 +92,7 @@ TEST_F(StoreCli, RefusesAStoreThatTheAppHasOpen)
     for (const QStringList &arguments : {QStringList{"store", "put", path(), "k", "other"},
                                          QStringList{"store", "dump", path()}}) {
         const CliResult result = runCli(arguments);
-        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.exitCode, cli::exitcode::kStoreInUse);
         EXPECT_TRUE(result.err.contains("is in use by another Quenlith process")) << result.err.toStdString();
     }
     EXPECT_EQ(test::readAll(path()), before);
