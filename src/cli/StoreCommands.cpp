@@ -1,5 +1,7 @@
 #include "StoreCommands.h"
 
+#include "Arguments.h"
+#include "CliErrors.h"
 #include "Console.h"
 #include "core/Failure.h"
 #include "store/RecordStore.h"
@@ -16,13 +18,6 @@ namespace quenlith::cli {
 
 namespace {
 
-constexpr int kUsageError = 64;
-// `store verify`: what the file holds besides intact frames.
-constexpr int kTornTail = 1;
-constexpr int kGeneralError = 2;
-constexpr int kDamaged = 3;
-constexpr int kFormatError = 4;
-
 struct StoreFile {
     QString folder;
     QString name;
@@ -34,7 +29,7 @@ StoreFile locate(const QString &argument)
     const QFileInfo info(argument);
     const QString suffix = QLatin1String(RecordStore::kExtension);
     if (!info.fileName().endsWith(suffix) || info.fileName().size() == suffix.size())
-        throw Failure(QStringLiteral("%1 is not a store file (expected a name ending in %2)").arg(argument, suffix));
+        throw UsageError(QStringLiteral("%1 is not a store file (expected a name ending in %2)").arg(argument, suffix));
     return {info.absolutePath(), info.fileName().chopped(suffix.size()), info.absoluteFilePath()};
 }
 
@@ -59,7 +54,7 @@ int dump(const StoreFile &file)
         err() << "warning: damaged bytes skipped: " << scan.describeDamage() << '\n';
     if (scan.hasTornTail())
         err() << "warning: damaged tail ignored: " << tornTail(scan) << '\n';
-    return 0;
+    return exitcode::kSuccess;
 }
 
 int verify(const StoreFile &file)
@@ -69,7 +64,7 @@ int verify(const StoreFile &file)
         store = RecordStore::open(file.folder, file.name, RecordStore::OpenMode::Inspect);
     } catch (const StoreFormatError &error) {
         out() << "format error: " << error.message() << '\n';
-        return kFormatError;
+        return exitcode::kStoreFormatError;
     }
     const StoreScan &scan = store->scan();
     out() << "frames read: " << scan.framesRead << '\n'
@@ -79,8 +74,8 @@ int verify(const StoreFile &file)
     out() << "damage: " << (scan.hasDamage() ? scan.describeDamage() : QStringLiteral("none")) << '\n';
     out() << "damaged tail: " << (scan.hasTornTail() ? tornTail(scan) : QStringLiteral("none")) << '\n';
     if (scan.hasDamage())
-        return kDamaged;
-    return scan.hasTornTail() ? kTornTail : 0;
+        return exitcode::kStoreDamaged;
+    return scan.hasTornTail() ? exitcode::kStoreTornTail : exitcode::kSuccess;
 }
 
 int compact(const StoreFile &file)
@@ -90,48 +85,39 @@ int compact(const StoreFile &file)
     const qint64 before = store.fileSize();
     store.compact();
     out() << "compacted " << file.path << ": " << before << " -> " << store.fileSize() << " bytes\n";
-    return 0;
+    return exitcode::kSuccess;
 }
 
 } // namespace
 
 int runStoreCommand(const QStringList &arguments)
 {
-    const QString usage = QStringLiteral(
-        "usage: quenlith-cli store dump FILE\n"
-        "       quenlith-cli store verify FILE\n"
-        "       quenlith-cli store compact FILE\n"
-        "       quenlith-cli store put FILE KEY VALUE\n"
-        "       quenlith-cli store delete FILE KEY\n"
-        "verify exits with 0 for a clean file, 1 for a torn tail (an incomplete last write),\n"
-        "3 for damaged bytes followed by intact records, 4 for a record this version cannot read.\n"
-        "put, delete and compact repair a damaged store first, keeping a copy of the damaged file.\n");
-    const QString action = arguments.value(0);
+    const QStringList words = parseArguments(arguments, {}).positionals;
+    const QString action = words.value(0);
     const qsizetype expected = action == QStringLiteral("put") ? 4 : action == QStringLiteral("delete") ? 3 : 2;
-    if (arguments.size() != expected ||
-        !QStringList{"dump", "verify", "compact", "put", "delete"}.contains(action)) {
-        err() << usage;
-        return kUsageError;
-    }
-    try {
-        const StoreFile file = locate(arguments[1]);
-        if (action == QStringLiteral("dump"))
-            return dump(file);
-        if (action == QStringLiteral("verify"))
-            return verify(file);
-        if (action == QStringLiteral("compact"))
-            return compact(file);
-        StoreRegistry stores(file.folder);
-        RecordStore &store = openWithRecovery(stores, file.name);
-        if (action == QStringLiteral("put"))
-            store.put(arguments[2], arguments[3]);
-        else
-            store.remove(arguments[2]);
-        return 0;
-    } catch (const std::exception &error) {
-        err() << "quenlith-cli: " << describe(error) << '\n';
-        return kGeneralError;
-    }
+    if (!QStringList{"dump", "verify", "compact", "put", "delete"}.contains(action))
+        throw UsageError(action.isEmpty() ? QStringLiteral("store needs an action")
+                                          : QStringLiteral("unknown store action: %1").arg(action));
+    if (words.size() != expected)
+        throw UsageError(QStringLiteral("store %1 takes %2 argument(s)").arg(action).arg(expected - 1));
+    const StoreFile file = locate(words[1]);
+    // Only put may create a store; every other action needs the file.
+    if (action != QStringLiteral("put") && !QFileInfo(file.path).isFile())
+        throw CommandError(exitcode::kNoInput, QStringLiteral("no such store file: %1").arg(file.path));
+    if (action == QStringLiteral("dump"))
+        return dump(file);
+    if (action == QStringLiteral("verify"))
+        return verify(file);
+    if (action == QStringLiteral("compact"))
+        return compact(file);
+    // A damaged store is repaired first, as the app does, keeping a copy.
+    StoreRegistry stores(file.folder);
+    RecordStore &store = openWithRecovery(stores, file.name);
+    if (action == QStringLiteral("put"))
+        store.put(words[2], words[3]);
+    else
+        store.remove(words[2]);
+    return exitcode::kSuccess;
 }
 
 } // namespace quenlith::cli

@@ -1,5 +1,7 @@
 #include "TextCommands.h"
 
+#include "Arguments.h"
+#include "CliErrors.h"
 #include "Console.h"
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
@@ -10,6 +12,7 @@
 #include "services/LlamaService.h"
 #include "services/TranscriptionService.h"
 #include "store/RecordStore.h"
+#include "store/StoreAccessors.h"
 #include "store/StoreNames.h"
 #include "store/StoreRegistry.h"
 
@@ -25,142 +28,143 @@ std::unique_ptr<StoreRegistry> openStores(const QStringList &names)
     Platform::registerStandardFolders(std::make_shared<QtStandardFolders>());
     auto stores = std::make_unique<StoreRegistry>(Platform::standardFolders().documentsFolder());
     for (const QString &name : names)
-        stores->open(name); // a store held by the app fails here, untouched
+        openWithRecovery(*stores, name); // a damaged one is repaired; one held by the app fails, untouched
     return stores;
 }
 
-struct AiArguments {
-    QString file;
-    QString language;
-};
-
-std::optional<AiArguments> parseAi(QStringList arguments)
+// FILE names the media whose stored transcript is used; the media itself may
+// be gone (moved to another drive), so only the stored record must exist.
+QString mediaPath(const QString &argument)
 {
-    AiArguments parsed;
-    while (!arguments.isEmpty()) {
-        const QString argument = arguments.takeFirst();
-        if (argument == QStringLiteral("--language") && !arguments.isEmpty())
-            parsed.language = arguments.takeFirst();
-        else if (parsed.file.isEmpty())
-            parsed.file = QFileInfo(argument).absoluteFilePath();
-        else
-            return std::nullopt;
-    }
-    if (parsed.file.isEmpty())
-        return std::nullopt;
-    return parsed;
+    return QFileInfo(argument).absoluteFilePath();
 }
 
-// Streams the growing answer: prints only what is new since the last call.
-LlamaService::ChunkCallback printer()
+// The language code of --language, which must be one of the thirteen.
+QString languageCode(const Arguments &parsed, const QString &fallback)
 {
-    auto printed = std::make_shared<qsizetype>(0);
-    return [printed](const QString &answer) {
-        out() << answer.mid(*printed) << Qt::flush;
-        *printed = answer.size();
-    };
+    const QString code = parsed.options.value(QStringLiteral("--language"), fallback);
+    if (!isEngineSupportedCode(code))
+        throw UsageError(unsupportedLanguageMessage(code));
+    return code;
 }
 
-QCoro::Task<std::optional<QString>> prepareAi(LlamaService &llama, TranscriptionService &transcripts, QString file)
+QString oneFile(const Arguments &parsed)
+{
+    if (parsed.positionals.isEmpty())
+        throw UsageError(QStringLiteral("no FILE given"));
+    if (parsed.positionals.size() > 1)
+        throw UsageError(QStringLiteral("one FILE expected, got %1").arg(parsed.positionals.size()));
+    return mediaPath(parsed.positionals.first());
+}
+
+QString storedTranscript(TranscriptionService &transcripts, const QString &file)
 {
     const std::optional<QString> transcript = transcripts.getTranscriptionFromCache(file);
-    if (!transcript || transcript->isEmpty()) {
-        err() << "quenlith-cli: no transcript is stored for " << file << '\n';
-        co_return std::nullopt;
+    if (!transcript || transcript->isEmpty())
+        throw CommandError(exitcode::kNoInput, QStringLiteral("no transcript is stored for %1").arg(file));
+    return *transcript;
+}
+
+// Streams the growing answer as it will be stored (trimmed): leading white
+// space is never printed and trailing white space is held back until more
+// text follows it.
+class TrimmedPrinter {
+public:
+    void operator()(const QString &answer)
+    {
+        qsizetype end = answer.size();
+        while (end > _printed && answer.at(end - 1).isSpace())
+            --end;
+        qsizetype start = _printed;
+        if (start == 0)
+            while (start < end && answer.at(start).isSpace())
+                ++start;
+        if (start >= end)
+            return;
+        out() << answer.mid(start, end - start) << Qt::flush;
+        _printed = end;
     }
+    bool printedAny() const { return _printed > 0; }
+
+private:
+    qsizetype _printed = 0;
+};
+
+QCoro::Task<> requireModel(LlamaService &llama)
+{
     const bool available = co_await llama.checkModelAvailability();
-    if (!available) {
-        err() << "quenlith-cli: "
-              << (llama.isOllamaRunning() ? QStringLiteral("Llama model not available. Please install the model first.")
-                                          : QStringLiteral("Ollama is not running. Please start Ollama first."))
-              << '\n';
-        co_return std::nullopt;
-    }
-    co_return transcript;
+    if (!available)
+        throw CommandError(exitcode::kUnavailable,
+                           llama.isOllamaRunning()
+                               ? QStringLiteral("Llama model not available. Please install the model first.")
+                               : QStringLiteral("Ollama is not running. Please start Ollama first."));
 }
 
 } // namespace
 
 int runExport(const QStringList &arguments)
 {
-    if (arguments.size() != 2 || !QStringList{"srt", "txt"}.contains(arguments[0])) {
-        err() << "usage: quenlith-cli export srt|txt FILE\n";
-        return 64;
-    }
-    try {
-        auto stores = openStores({StoreNames::kTranscriptions});
-        TranscriptionService service(*stores);
-        const QString file = QFileInfo(arguments[1]).absoluteFilePath();
-        out() << (arguments[0] == QStringLiteral("srt") ? service.generateSRT(file, std::nullopt, QString())
-                                                         : service.generateCleanTXT(file) + QLatin1Char('\n'));
-        return 0;
-    } catch (const std::exception &error) {
-        err() << "quenlith-cli: " << describe(error) << '\n';
-        return 1;
-    }
+    const Arguments parsed = parseArguments(arguments, {});
+    const QString format = parsed.positionals.value(0);
+    if (format != QStringLiteral("srt") && format != QStringLiteral("txt"))
+        throw UsageError(format.isEmpty() ? QStringLiteral("export needs a format: srt or txt")
+                                          : QStringLiteral("unknown export format: %1").arg(format));
+    const QString file = oneFile({{}, parsed.positionals.mid(1)});
+    auto stores = openStores({StoreNames::kTranscriptions});
+    TranscriptionService service(*stores);
+    storedTranscript(service, file);
+    out() << (format == QStringLiteral("srt") ? service.generateSRT(file, std::nullopt, QString())
+                                              : service.generateCleanTXT(file) + QLatin1Char('\n'));
+    return exitcode::kSuccess;
 }
 
 QCoro::Task<int> runSummarize(QStringList arguments)
 {
-    const auto parsed = parseAi(arguments);
-    if (!parsed) {
-        err() << "usage: quenlith-cli summarize FILE [--language CODE]\n";
-        co_return 64;
-    }
-    try {
-        auto stores = openStores({StoreNames::kTranscriptions, StoreNames::kSummaries, StoreNames::kFileMetadata});
-        TranscriptionService transcripts(*stores);
-        LlamaService llama;
-        const std::optional<QString> transcript = co_await prepareAi(llama, transcripts, parsed->file);
-        if (!transcript)
-            co_return 1;
-        const QString code = parsed->language.isEmpty() ? QStringLiteral("en") : parsed->language;
-        logLine(QStringLiteral("🚀 Summarizing in language: ") + languageNameOrEnglish(code));
-        const std::optional<QString> summary = co_await llama.generateSummary(*transcript, languageNameOrEnglish(code), printer());
-        out() << '\n';
-        if (!summary || summary->isEmpty()) {
-            err() << "quenlith-cli: " << llama.errorMessage().value_or(QStringLiteral("the model gave no summary")) << '\n';
-            co_return 1;
-        }
-        const QString key = getFileKey(parsed->file);
-        stores->find(StoreNames::kSummaries)->put(key + QStringLiteral("_summary"), *summary);
-        stores->find(StoreNames::kFileMetadata)
-            ->put(key + QStringLiteral("_summary_language"), isEngineSupportedCode(code) ? code : QStringLiteral("en"));
-        co_return 0;
-    } catch (const std::exception &error) {
-        err() << "quenlith-cli: " << describe(error) << '\n';
-        co_return 2;
-    }
+    const Arguments parsed = parseArguments(arguments, {QStringLiteral("--language")});
+    const QString code = languageCode(parsed, QStringLiteral("en"));
+    const QString file = oneFile(parsed);
+    auto stores = openStores({StoreNames::kTranscriptions, StoreNames::kSummaries, StoreNames::kFileMetadata});
+    TranscriptionService transcripts(*stores);
+    const QString transcript = storedTranscript(transcripts, file);
+    LlamaService llama;
+    co_await requireModel(llama);
+    logLine(QStringLiteral("🚀 Summarizing in language: ") + languageNameOrEnglish(code));
+    // The raw answer still holds the Markdown that cleaning removes: print the summary as stored.
+    const std::optional<QString> summary = co_await llama.generateSummary(transcript, languageNameOrEnglish(code));
+    if (!summary || summary->isEmpty())
+        throw CommandError(exitcode::kWorkFailed,
+                           llama.errorMessage().value_or(QStringLiteral("the model gave no summary")));
+    const QString key = getFileKey(file);
+    stores->find(StoreNames::kSummaries)->put(key + QStringLiteral("_summary"), *summary);
+    stores->find(StoreNames::kFileMetadata)->put(key + QStringLiteral("_summary_language"), code);
+    out() << *summary << '\n' << Qt::flush;
+    co_return exitcode::kSuccess;
 }
 
 QCoro::Task<int> runTranslate(QStringList arguments)
 {
-    const auto parsed = parseAi(arguments);
-    if (!parsed || parsed->language.isEmpty()) {
-        err() << "usage: quenlith-cli translate FILE --language CODE\n";
-        co_return 64;
+    const Arguments parsed = parseArguments(arguments, {QStringLiteral("--language")});
+    if (!parsed.options.contains(QStringLiteral("--language")))
+        throw UsageError(QStringLiteral("translate needs --language CODE"));
+    const QString code = languageCode(parsed, QString());
+    const QString file = oneFile(parsed);
+    auto stores = openStores({StoreNames::kTranscriptions, StoreNames::kTranslations});
+    TranscriptionService transcripts(*stores);
+    const QString transcript = storedTranscript(transcripts, file);
+    LlamaService llama;
+    co_await requireModel(llama);
+    TrimmedPrinter printer;
+    const std::optional<QString> translation = co_await llama.translateTranscript(
+        transcript, languageNameOrEnglish(code), [&printer](const QString &answer) { printer(answer); });
+    if (!translation || translation->isEmpty()) {
+        if (printer.printedAny())
+            out() << '\n' << Qt::flush;
+        throw CommandError(exitcode::kWorkFailed,
+                           llama.errorMessage().value_or(QStringLiteral("the model gave no translation")));
     }
-    try {
-        auto stores = openStores({StoreNames::kTranscriptions, StoreNames::kTranslations});
-        TranscriptionService transcripts(*stores);
-        LlamaService llama;
-        const std::optional<QString> transcript = co_await prepareAi(llama, transcripts, parsed->file);
-        if (!transcript)
-            co_return 1;
-        const std::optional<QString> translation =
-            co_await llama.translateTranscript(*transcript, languageNameOrEnglish(parsed->language), printer());
-        out() << '\n';
-        if (!translation || translation->isEmpty()) {
-            err() << "quenlith-cli: " << llama.errorMessage().value_or(QStringLiteral("the model gave no translation")) << '\n';
-            co_return 1;
-        }
-        stores->find(StoreNames::kTranslations)
-            ->put(getFileKey(parsed->file) + QStringLiteral("_translation_") + parsed->language, *translation);
-        co_return 0;
-    } catch (const std::exception &error) {
-        err() << "quenlith-cli: " << describe(error) << '\n';
-        co_return 2;
-    }
+    stores->find(StoreNames::kTranslations)->put(getFileKey(file) + QStringLiteral("_translation_") + code, *translation);
+    out() << '\n' << Qt::flush;
+    co_return exitcode::kSuccess;
 }
 
 } // namespace quenlith::cli

@@ -1,14 +1,18 @@
 #include "TranscribeCommands.h"
 
+#include "Arguments.h"
+#include "CliErrors.h"
 #include "Console.h"
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
 #include "core/FileKey.h"
+#include "core/LanguageCatalogue.h"
 #include "engine/ProcessFfmpegRunner.h"
 #include "platform/Platform.h"
 #include "platform/QtStandardFolders.h"
 #include "services/TranscriptionService.h"
 #include "store/RecordStore.h"
+#include "store/StoreAccessors.h"
 #include "store/StoreNames.h"
 #include "store/StoreRegistry.h"
 
@@ -35,7 +39,7 @@ Session openSession()
     Session session;
     session.stores = std::make_unique<StoreRegistry>(Platform::standardFolders().documentsFolder());
     for (const QString &name : {StoreNames::kTranscriptions, StoreNames::kFileMetadata})
-        session.stores->open(name); // a store held by the app fails here, untouched
+        openWithRecovery(*session.stores, name); // a damaged one is repaired; one held by the app fails, untouched
     session.service = std::make_unique<TranscriptionService>(*session.stores);
     session.service->onStatusMessage = [](const QString &text) { logLine(QStringLiteral("ℹ️ Status: %1").arg(text)); };
     return session;
@@ -84,39 +88,51 @@ QCoro::Task<QList<std::shared_ptr<VideoFile>>> entriesFor(QStringList files, Rec
     co_return entries;
 }
 
-QCoro::Task<bool> prepare(TranscriptionService &service)
+// The model is downloaded when missing and the engine prepared with it.
+QCoro::Task<> prepare(TranscriptionService &service)
 {
     const bool modelPresent = co_await service.ensureModelExists();
-    if (!modelPresent) {
-        out() << "error: the speech model is not available\n";
-        co_return false;
-    }
+    if (!modelPresent)
+        throw CommandError(exitcode::kUnavailable, QStringLiteral("the speech model is not available"));
     co_await service.initialize();
-    if (!service.isInitialized()) {
-        out() << "error: the speech engine could not be prepared\n";
-        co_return false;
-    }
-    co_return true;
+    if (!service.isInitialized())
+        throw CommandError(exitcode::kUnavailable, QStringLiteral("the speech engine could not be prepared"));
 }
 
 struct Options {
-    QString modelName = QStringLiteral("base");
-    QString language = QStringLiteral("en");
-    QStringList files;
+    SpeechModel model = kDefaultSpeechModel;
+    QString language;
+    QStringList files; // absolute paths of existing files
 };
 
-Options parseOptions(QStringList arguments)
+// Checks the whole command line, and that every FILE exists, before anything
+// is opened, prepared or downloaded.
+Options parseOptions(const QStringList &arguments)
 {
+    const Arguments parsed = parseArguments(arguments, {QStringLiteral("--model"), QStringLiteral("--language")});
     Options options;
-    while (!arguments.isEmpty()) {
-        const QString argument = arguments.takeFirst();
-        if (argument == QStringLiteral("--model") && !arguments.isEmpty())
-            options.modelName = arguments.takeFirst();
-        else if (argument == QStringLiteral("--language") && !arguments.isEmpty())
-            options.language = arguments.takeFirst();
+    const QString modelName = parsed.options.value(QStringLiteral("--model"), modelInfo(kDefaultSpeechModel).name);
+    const std::optional<SpeechModel> model = speechModelByName(modelName);
+    if (!model)
+        throw UsageError(QStringLiteral("unknown model: %1").arg(modelName));
+    options.model = *model;
+    options.language = parsed.options.value(QStringLiteral("--language"), QStringLiteral("en"));
+    if (!isEngineSupportedCode(options.language))
+        throw UsageError(unsupportedLanguageMessage(options.language));
+    if (parsed.positionals.isEmpty())
+        throw UsageError(QStringLiteral("no FILE given"));
+    QStringList missing;
+    for (const QString &file : parsed.positionals) {
+        const QFileInfo info(file);
+        if (!info.exists())
+            missing << QStringLiteral("no such file: %1").arg(file);
+        else if (!info.isFile())
+            missing << QStringLiteral("not a file: %1").arg(file);
         else
-            options.files << argument;
+            options.files << info.absoluteFilePath();
     }
+    if (!missing.isEmpty())
+        throw CommandError(exitcode::kNoInput, missing.join(QLatin1Char('\n')));
     return options;
 }
 
@@ -144,82 +160,66 @@ const char *statusWord(TranscriptionStatus status)
 QCoro::Task<int> runTranscribe(QStringList arguments)
 {
     const Options options = parseOptions(arguments);
-    const QString language = options.language;
-    const QStringList files = options.files;
-    const auto model = speechModelByName(options.modelName);
-    if (files.isEmpty() || !model) {
-        out() << "usage: quenlith-cli transcribe [--model tiny|base|small|medium|large] [--language CODE] FILE...\n";
-        co_return 64;
-    }
+    Session session = openSession();
+    TranscriptionService &service = *session.service;
+    // Durations are probed while the engine loads its model.
+    QCoro::Task<QList<std::shared_ptr<VideoFile>>> probing =
+        entriesFor(options.files, *session.stores->find(StoreNames::kFileMetadata));
+    std::exception_ptr unprepared;
     try {
-        Session session = openSession();
-        TranscriptionService &service = *session.service;
-        // Durations are probed while the engine loads its model.
-        QCoro::Task<QList<std::shared_ptr<VideoFile>>> probing =
-            entriesFor(files, *session.stores->find(StoreNames::kFileMetadata));
-        co_await choose(service, language, *model);
-        const bool prepared = co_await prepare(service);
-        const QList<std::shared_ptr<VideoFile>> entries = co_await probing;
-        if (!prepared)
-            co_return 2;
-        service.addToQueue(entries);
-        int failed = 0;
-        for (int i = 0; i < entries.size(); ++i) {
-            const std::shared_ptr<VideoFile> &entry = entries[i];
-            out() << QStringLiteral("[%1/%2] %3 ...").arg(i + 1).arg(entries.size()).arg(entry->name()) << Qt::flush;
-            try {
-                co_await service.transcribeSingleFile(entry->file, language, *model);
-            } catch (const std::exception &error) {
-                logLine(QStringLiteral("❌ %1").arg(describe(error)));
-            }
-            out() << ' ' << statusWord(entry->status) << '\n' << Qt::flush;
-            if (entry->status != TranscriptionStatus::completed)
-                ++failed;
-        }
-        service.dispose();
-        co_return failed == 0 ? 0 : 1;
-    } catch (const std::exception &error) {
-        out() << "error: " << describe(error) << '\n';
-        co_return 2;
+        co_await choose(service, options.language, options.model);
+        co_await prepare(service);
+    } catch (...) {
+        unprepared = std::current_exception();
     }
+    // The probes use the session's stores: they end before it does.
+    const QList<std::shared_ptr<VideoFile>> entries = co_await probing;
+    if (unprepared)
+        std::rethrow_exception(unprepared);
+    service.addToQueue(entries);
+    int failed = 0;
+    for (int i = 0; i < entries.size(); ++i) {
+        const std::shared_ptr<VideoFile> &entry = entries[i];
+        out() << QStringLiteral("[%1/%2] %3 ...").arg(i + 1).arg(entries.size()).arg(entry->name()) << Qt::flush;
+        try {
+            co_await service.transcribeSingleFile(entry->file, options.language, options.model);
+        } catch (const std::exception &error) {
+            logLine(QStringLiteral("❌ %1").arg(describe(error)));
+        }
+        out() << ' ' << statusWord(entry->status) << '\n' << Qt::flush;
+        if (entry->status != TranscriptionStatus::completed)
+            ++failed;
+    }
+    service.dispose();
+    co_return failed == 0 ? exitcode::kSuccess : exitcode::kWorkFailed;
 }
 
 QCoro::Task<int> runResume(QStringList arguments)
 {
     const Options options = parseOptions(arguments);
-    const auto model = speechModelByName(options.modelName);
-    if (options.files.size() != 1 || !model) {
-        out() << "usage: quenlith-cli resume [--model NAME] [--language CODE] FILE\n";
-        co_return 64;
-    }
+    if (options.files.size() != 1)
+        throw UsageError(QStringLiteral("resume takes one FILE, got %1").arg(options.files.size()));
+    Session session = openSession();
+    TranscriptionService &service = *session.service;
+    auto entry = std::make_shared<VideoFile>();
+    entry->file = options.files.first();
+    entry->duration = co_await durationOf(entry->file, *session.stores->find(StoreNames::kFileMetadata));
+    // Queued before the preparation, so crash recovery can mark it.
+    service.addToQueue({entry});
+    co_await choose(service, options.language, options.model);
+    co_await prepare(service);
+    const std::optional<int> last = co_await service.getLastSuccessfulChunk(entry->file);
+    out() << QStringLiteral("%1: resuming after chunk %2 ...")
+                 .arg(entry->name(), last ? QString::number(*last + 1) : QStringLiteral("(none)"))
+          << Qt::flush;
     try {
-        Session session = openSession();
-        TranscriptionService &service = *session.service;
-        auto entry = std::make_shared<VideoFile>();
-        entry->file = QFileInfo(options.files.first()).absoluteFilePath();
-        entry->duration = co_await durationOf(entry->file, *session.stores->find(StoreNames::kFileMetadata));
-        // Queued before the preparation, so crash recovery can mark it.
-        service.addToQueue({entry});
-        co_await choose(service, options.language, *model);
-        const bool prepared = co_await prepare(service);
-        if (!prepared)
-            co_return 2;
-        const std::optional<int> last = co_await service.getLastSuccessfulChunk(entry->file);
-        out() << QStringLiteral("%1: resuming after chunk %2 ...")
-                     .arg(entry->name(), last ? QString::number(*last + 1) : QStringLiteral("(none)"))
-              << Qt::flush;
-        try {
-            co_await service.resumeChunkedTranscription(entry->file, last ? *last + 1 : 0);
-        } catch (const std::exception &error) {
-            logLine(QStringLiteral("❌ %1").arg(describe(error)));
-        }
-        out() << ' ' << statusWord(entry->status) << '\n' << Qt::flush;
-        service.dispose();
-        co_return entry->status == TranscriptionStatus::completed ? 0 : 1;
+        co_await service.resumeChunkedTranscription(entry->file, last ? *last + 1 : 0);
     } catch (const std::exception &error) {
-        out() << "error: " << describe(error) << '\n';
-        co_return 2;
+        logLine(QStringLiteral("❌ %1").arg(describe(error)));
     }
+    out() << ' ' << statusWord(entry->status) << '\n' << Qt::flush;
+    service.dispose();
+    co_return entry->status == TranscriptionStatus::completed ? exitcode::kSuccess : exitcode::kWorkFailed;
 }
 
 } // namespace quenlith::cli

@@ -1,22 +1,91 @@
 // quenlith-cli: the headless command line beside the desktop app. It works on
 // the same stores with the same code, and never needs a window.
+#include "Arguments.h"
+#include "CliErrors.h"
+#include "Console.h"
 #include "StoreCommands.h"
 #include "TextCommands.h"
 #include "TranscribeCommands.h"
+#include "Usage.h"
+#include "store/StoreErrors.h"
 
 #include <QCoreApplication>
-#include <QTextStream>
 #include <QTimer>
+
+using namespace quenlith;
+using namespace quenlith::cli;
 
 namespace {
 
-const char *kUsage =
-    "usage: quenlith-cli store (dump|verify|compact|put|delete) FILE ...\n"
-    "       quenlith-cli transcribe [--model NAME] [--language CODE] FILE...\n"
-    "       quenlith-cli resume [--model NAME] [--language CODE] FILE\n"
-    "       quenlith-cli export srt|txt FILE\n"
-    "       quenlith-cli summarize FILE [--language CODE]\n"
-    "       quenlith-cli translate FILE --language CODE\n";
+using Runner = QCoro::Task<int> (*)(QStringList);
+
+QCoro::Task<int> storeCommand(QStringList arguments)
+{
+    co_return runStoreCommand(arguments);
+}
+
+QCoro::Task<int> exportCommand(QStringList arguments)
+{
+    co_return runExport(arguments);
+}
+
+Runner runnerOf(const QString &command)
+{
+    static const std::pair<const char *, Runner> kRunners[] = {
+        {"transcribe", runTranscribe}, {"resume", runResume},       {"export", exportCommand},
+        {"summarize", runSummarize},   {"translate", runTranslate}, {"store", storeCommand},
+    };
+    for (const auto &[name, run] : kRunners)
+        if (command == QLatin1String(name))
+            return run;
+    return nullptr;
+}
+
+void printError(const QString &message)
+{
+    for (const QString &line : message.split(QLatin1Char('\n')))
+        err() << "quenlith-cli: " << line << '\n';
+    err() << Qt::flush;
+}
+
+// Runs a command and turns whatever it throws into its message on standard
+// error and the exit status of that failure.
+QCoro::Task<int> runReported(QString command, Runner run, QStringList arguments)
+{
+    try {
+        const int status = co_await run(std::move(arguments));
+        co_return status;
+    } catch (const UsageError &error) {
+        printError(error.message());
+        err() << commandSynopsis(command) << Qt::flush;
+        co_return error.exitCode();
+    } catch (const CommandError &error) {
+        printError(error.message());
+        co_return error.exitCode();
+    } catch (const StoreInUseError &error) {
+        printError(error.message());
+        co_return exitcode::kStoreInUse;
+    } catch (const std::exception &error) {
+        printError(describe(error));
+        co_return exitcode::kUnavailable;
+    }
+}
+
+// `help`, `help COMMAND`, `--help`, `-h`: usage on standard output.
+int help(const QStringList &topics)
+{
+    if (topics.isEmpty()) {
+        out() << fullUsage() << Qt::flush;
+        return exitcode::kSuccess;
+    }
+    if (topics.size() == 1 && commandNames().contains(topics.first())) {
+        out() << commandUsage(topics.first()) << Qt::flush;
+        return exitcode::kSuccess;
+    }
+    printError(QStringLiteral("no such command: %1").arg(topics.join(QLatin1Char(' '))));
+    err() << fullUsage() << Qt::flush;
+    return exitcode::kUsage;
+}
 
 } // namespace
 
@@ -25,30 +94,25 @@ int main(int argc, char **argv)
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quenlith"));
     QStringList arguments = QCoreApplication::arguments().mid(1);
-    const QString command = arguments.isEmpty() ? QString() : arguments.takeFirst();
-    if (command == QStringLiteral("store"))
-        return quenlith::cli::runStoreCommand(arguments);
-    if (command == QStringLiteral("export"))
-        return quenlith::cli::runExport(arguments);
-
-    QCoro::Task<int> (*asynchronous)(QStringList) = nullptr;
-    if (command == QStringLiteral("transcribe"))
-        asynchronous = quenlith::cli::runTranscribe;
-    else if (command == QStringLiteral("resume"))
-        asynchronous = quenlith::cli::runResume;
-    else if (command == QStringLiteral("summarize"))
-        asynchronous = quenlith::cli::runSummarize;
-    else if (command == QStringLiteral("translate"))
-        asynchronous = quenlith::cli::runTranslate;
-    if (!asynchronous) {
-        QTextStream(stderr) << kUsage;
-        return 64;
+    if (arguments.isEmpty()) {
+        printError(QStringLiteral("no command given"));
+        err() << fullUsage() << Qt::flush;
+        return exitcode::kUsage;
     }
+    const QString command = arguments.takeFirst();
+    if (command == QStringLiteral("help") || command == QStringLiteral("--help") || command == QStringLiteral("-h"))
+        return help(arguments);
+    const Runner run = runnerOf(command);
+    if (!run)
+        return help({command});
+    if (asksForHelp(arguments))
+        return help({command});
+
     QTimer::singleShot(0, &application, [&] {
-        [](QCoro::Task<int> (*run)(QStringList), QStringList given) -> QCoro::Task<> {
-            const int status = co_await run(std::move(given));
+        [](QString name, Runner runner, QStringList given) -> QCoro::Task<> {
+            const int status = co_await runReported(std::move(name), runner, std::move(given));
             QCoreApplication::exit(status);
-        }(asynchronous, arguments);
+        }(command, run, arguments);
     });
     return application.exec();
 }

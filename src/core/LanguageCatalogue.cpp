@@ -16,6 +16,12 @@ bool isEngineSupportedCode(const QString &code)
     return engineSupportedCodes().contains(code);
 }
 
+QString unsupportedLanguageMessage(const QString &code)
+{
+    return QStringLiteral("Unsupported language: %1. Supported: %2")
+        .arg(code, engineSupportedCodes().join(QStringLiteral(", ")));
+}
+
 const QList<Language> &supportedLanguages()
 {
     static const QList<Language> catalogue = [] {

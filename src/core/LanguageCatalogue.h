@@ -11,6 +11,8 @@ namespace quenlith {
 // The thirteen codes the speech engine is set up for, in their fixed order.
 const QStringList &engineSupportedCodes();
 bool isEngineSupportedCode(const QString &code);
+// "Unsupported language: <code>. Supported: <the thirteen codes>".
+QString unsupportedLanguageMessage(const QString &code);
 
 // The whole catalogue, built once at first use.
 const QList<Language> &supportedLanguages();

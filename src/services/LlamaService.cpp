@@ -3,6 +3,7 @@
 #include "BuildSettings.h"
 #include "platform/SignalWait.h"
 #include "core/AiPrompts.h"
+#include "core/ContextWindow.h"
 #include "core/DiagnosticLog.h"
 
 #include <QCoroTimer>
@@ -16,14 +17,11 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
-#include <cmath>
+#include <algorithm>
 
 namespace quenlith {
 
 namespace {
-
-constexpr int kMaxContextTokens = 8192;     // Llama 3 8B's window
-constexpr int kSummaryAnswerTokens = 1024;
 
 bool isSocketError(QNetworkReply::NetworkError error)
 {
@@ -380,15 +378,15 @@ QCoro::Task<bool> LlamaService::pullModel()
 QCoro::Task<std::optional<QString>> LlamaService::generateSummary(QString text, QString language, ChunkCallback onChunk)
 {
     const QString prompt = AiPrompts::summaryPrompt(text, language);
-    std::optional<QString> answer = co_await generate(prompt, Kind::summary, std::move(onChunk), 0.4, kSummaryAnswerTokens);
+    const int answerTokens = ContextWindow::summaryAnswerTokens(language);
+    std::optional<QString> answer = co_await generate(prompt, Kind::summary, std::move(onChunk), 0.4, answerTokens);
     co_return answer;
 }
 
 QCoro::Task<std::optional<QString>> LlamaService::translateTranscript(QString text, QString language, ChunkCallback onChunk)
 {
     const QString prompt = AiPrompts::translationPrompt(text, language);
-    // A translation is about as long as its text.
-    const int answerTokens = int(std::ceil(double(text.size()) / 3.0)) + 256;
+    const int answerTokens = ContextWindow::translationAnswerTokens(text, language);
     std::optional<QString> answer = co_await generate(prompt, Kind::translation, std::move(onChunk), 0.3, answerTokens);
     co_return answer;
 }
@@ -407,17 +405,14 @@ QCoro::Task<std::optional<QString>> LlamaService::generate(QString prompt, Kind 
     notifyListeners();
 
     // Ollama silently cuts a prompt that does not fit its context window, and
-    // its default window is small: ask for a window sized from the prompt
-    // (about 3 characters per token) plus room for the answer.
-    const int promptTokens = int(std::ceil(double(prompt.size()) / 3.0));
-    int contextTokens = promptTokens + answerTokens;
-    if (contextTokens > kMaxContextTokens) {
+    // its default window is small: ask for one that holds the prompt and the answer.
+    const int neededTokens = ContextWindow::estimateTokens(prompt) + answerTokens;
+    if (neededTokens > ContextWindow::kLargest)
         logLine(QStringLiteral("⚠️ The transcript is too long for the model's window (about %1 tokens, at most %2); "
                                "the model may not see all of it")
-                    .arg(contextTokens)
-                    .arg(kMaxContextTokens));
-        contextTokens = kMaxContextTokens;
-    }
+                    .arg(neededTokens)
+                    .arg(ContextWindow::kLargest));
+    const int contextTokens = ContextWindow::windowFor(neededTokens);
     const QJsonObject body{
         {QStringLiteral("model"), QLatin1String(kModel)},
         {QStringLiteral("prompt"), prompt},

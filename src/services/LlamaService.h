@@ -65,7 +65,7 @@ private:
 
     QCoro::Task<bool> _checkModelAvailability();
     QCoro::Task<std::optional<QString>> generate(QString prompt, Kind kind, ChunkCallback onChunk, double temperature,
-                                                 int contextTokens);
+                                                 int answerTokens);
     QNetworkReply *post(const QString &path, const QJsonObject &body);
     void notifyListeners();
     void pushProgress(double progress);

@@ -248,8 +248,7 @@ QCoro::Task<> TranscriptionService::changeModel(SpeechModel model)
 void TranscriptionService::changeLanguage(const QString &code)
 {
     if (!isEngineSupportedCode(code))
-        throw Failure(QStringLiteral("Unsupported language: %1. Supported: %2")
-                          .arg(code, engineSupportedCodes().join(QStringLiteral(", "))));
+        throw Failure(unsupportedLanguageMessage(code));
     _currentLanguage = code;
     notifyListeners();
 }

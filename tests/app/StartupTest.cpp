@@ -23,13 +23,15 @@ class StartupTest : public QObject {
     Q_OBJECT
 
 private:
-    // Starts the application view and waits until the gate has decided.
+    // Starts the application view and waits until the gate has decided; no
+    // view when it never does (callers verify it).
     std::unique_ptr<AppView> start()
     {
         auto view = std::make_unique<AppView>();
         view->resize(1000, 700);
         view->show();
-        [&] { QTRY_VERIFY(view->root() && view->root()->gate()->isInitialized()); }();
+        if (!QTest::qWaitFor([&] { return view->root() && view->root()->gate()->isInitialized(); }))
+            return nullptr;
         return view;
     }
 
@@ -47,6 +49,7 @@ private slots:
         FakePlatform platform;
         LogCapture log;
         auto view = start();
+        QVERIFY(view);
         QCOMPARE(platform.windowManager->shown, 1);
         QCOMPARE(platform.windowManager->focused, 1);
         for (const char *name : {"transcriptions", "summaries", "translations", "file_metadata", "settings"})
@@ -69,6 +72,7 @@ private slots:
         QDir(docs).mkdir("summaries.lock");
         LogCapture log;
         auto view = start();
+        QVERIFY(view);
         QVERIFY(log.contains("🧹 Found 2 stale lock file(s), cleaning up..."));
         QVERIFY(log.contains("   ✅ Deleted: " + docs + "/transcriptions.lock"));
         QVERIFY(log.contains("   ✅ Deleted: " + docs + "/file_metadata.lock"));
@@ -91,6 +95,7 @@ private slots:
 
         LogCapture log;
         auto view = start();
+        QVERIFY(view);
         QVERIFY(log.anyStartsWith("❌ Error opening summaries box: Store \"summaries\" is damaged"));
         QVERIFY(log.anyStartsWith("🩹 Repaired summaries box"));
         QVERIFY(log.contains("✅ Summaries box recovered and opened"));
@@ -133,6 +138,7 @@ private slots:
 
         LogCapture log;
         auto view = start();
+        QVERIFY(view);
         QVERIFY(log.anyStartsWith("❌ Error opening transcriptions box: "));
         QVERIFY(!log.anyStartsWith("✅ Transcriptions box recovered"));
         QVERIFY(!log.anyStartsWith("🩹"));
@@ -185,6 +191,7 @@ private slots:
         holder->put("k_summary", "keep me");
         LogCapture log;
         auto view = start();
+        QVERIFY(view);
         QVERIFY(log.contains("❌ Error opening summaries box: Store \"summaries\" is in use by another Quenlith process"));
         QVERIFY(!log.anyStartsWith("🗑️"));
         QVERIFY(!view->stores()->isOpen("summaries"));
@@ -211,6 +218,7 @@ private slots:
         if (!flag.isNull())
             seedStore(home.documents(), "settings", "onboarding_complete", flag);
         auto view = start();
+        QVERIFY(view);
         QCOMPARE(qobject_cast<HomePage *>(shownPage(*view)) != nullptr, mainPage);
         QCOMPARE(qobject_cast<OnboardingScreen *>(shownPage(*view)) != nullptr, !mainPage);
     }
@@ -221,6 +229,7 @@ private slots:
         FakePlatform platform;
         {
             auto view = start();
+            QVERIFY(view);
             auto *onboarding = qobject_cast<OnboardingScreen *>(shownPage(*view));
             QVERIFY(onboarding);
             auto *next = onboarding->findChild<QPushButton *>("primaryButton");
@@ -233,6 +242,7 @@ private slots:
         // The stores were closed with the view: no lock file is left behind.
         QVERIFY(!QFileInfo::exists(home.documents() + "/settings.lock"));
         auto again = start();
+        QVERIFY(again);
         QVERIFY(qobject_cast<HomePage *>(shownPage(*again)));
     }
 };

@@ -1,3 +1,4 @@
+#include "cli/ExitCodes.h"
 #include "store/RecordStore.h"
 #include "store/StoreFrame.h"
 #include "support/CliRunner.h"
@@ -53,7 +54,7 @@ TEST_F(StoreCli, VerifyAndDumpReportADamagedTailWithoutTouchingTheFile)
 
     test::writeAll(path(), good + "xyz");
     const CliResult damaged = runCli({"store", "verify", path()});
-    EXPECT_EQ(damaged.exitCode, 1);
+    EXPECT_EQ(damaged.exitCode, cli::exitcode::kStoreTornTail);
     EXPECT_TRUE(damaged.out.contains(QString("damaged tail: 3 byte(s) from offset %1").arg(good.size())));
     EXPECT_EQ(runCli({"store", "dump", path()}).out.count('\n'), 2);
     EXPECT_EQ(test::readAll(path()), good + "xyz");
@@ -66,7 +67,7 @@ TEST_F(StoreCli, VerifyTellsDamageBeforeIntactRecordsAndForeignRecordsApart)
     b[b.size() - 1] = char(b[b.size() - 1] ^ 0x01);
     test::writeAll(path(), a + b + StoreFrame::encodePut("c", "3"));
     const CliResult damaged = runCli({"store", "verify", path()});
-    EXPECT_EQ(damaged.exitCode, 3);
+    EXPECT_EQ(damaged.exitCode, cli::exitcode::kStoreDamaged);
     EXPECT_TRUE(damaged.out.contains(QString("damage: %1 byte(s) at offset %2 (checksum mismatch)").arg(b.size()).arg(a.size())))
         << damaged.out.toStdString();
     EXPECT_TRUE(damaged.out.contains("damaged tail: none"));
@@ -74,12 +75,17 @@ TEST_F(StoreCli, VerifyTellsDamageBeforeIntactRecordsAndForeignRecordsApart)
     const QByteArray foreign = a + test::unreadableFrame("b", "2") + StoreFrame::encodePut("c", "3");
     test::writeAll(path(), foreign);
     const CliResult unreadable = runCli({"store", "verify", path()});
-    EXPECT_EQ(unreadable.exitCode, 4);
+    EXPECT_EQ(unreadable.exitCode, cli::exitcode::kStoreFormatError);
     EXPECT_TRUE(unreadable.out.contains(QString("unknown key kind 9 at offset %1").arg(a.size()))) << unreadable.out.toStdString();
     EXPECT_EQ(test::readAll(path()), foreign);
 
-    EXPECT_EQ(runCli({"store", "verify", dir.filePath("missing.qstore")}).exitCode, 2);
-    EXPECT_EQ(runCli({"store", "verify", dir.filePath("notes.txt")}).exitCode, 2);
+    for (const QString action : {"dump", "verify", "compact", "delete"}) {
+        const QStringList key = action == "delete" ? QStringList{"k"} : QStringList{};
+        EXPECT_EQ(runCli(QStringList{"store", action, dir.filePath("missing.qstore")} + key).exitCode,
+                  cli::exitcode::kNoInput) << action.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing.qstore"))); // never created by looking at it
+    EXPECT_EQ(runCli({"store", "verify", dir.filePath("notes.txt")}).exitCode, cli::exitcode::kUsage);
 }
 
 // One flipped bit in the middle of a store costs that record only: the next
@@ -133,7 +139,7 @@ TEST_F(StoreCli, RefusesAStoreThatTheAppHasOpen)
     for (const QStringList &arguments : {QStringList{"store", "put", path(), "k", "other"},
                                          QStringList{"store", "dump", path()}}) {
         const CliResult result = runCli(arguments);
-        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.exitCode, cli::exitcode::kStoreInUse);
         EXPECT_TRUE(result.err.contains("is in use by another Quenlith process")) << result.err.toStdString();
     }
     EXPECT_EQ(test::readAll(path()), before);

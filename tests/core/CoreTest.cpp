@@ -12,15 +12,28 @@
 
 using namespace quenlith;
 
-TEST(FileKey, IsTheMd5OfThePathBytesAsHeld)
+struct KeyCase {
+    const char *path; // UTF-8
+    const char *md5;  // from `printf '%s' PATH | md5sum`
+};
+
+class FileKeys : public ::testing::TestWithParam<KeyCase> {};
+
+// The path is hashed exactly as held: never cleaned, never normalised.
+TEST_P(FileKeys, AreTheMd5OfThePathsUtf8Bytes)
 {
-    EXPECT_EQ(getFileKey(""), "d41d8cd98f00b204e9800998ecf8427e");
-    EXPECT_EQ(getFileKey("/a/b.mp4"), getFileKey("/a/b.mp4"));
-    EXPECT_NE(getFileKey("/a/b.mp4"), getFileKey("/a//b.mp4"));
-    const QString key = getFileKey("/уроки/Lesson 1.mp4");
-    EXPECT_EQ(key.size(), 32);
-    EXPECT_EQ(key, key.toLower());
+    EXPECT_EQ(getFileKey(QString::fromUtf8(GetParam().path)), QString::fromLatin1(GetParam().md5)) << GetParam().path;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, FileKeys,
+    ::testing::Values(KeyCase{"", "d41d8cd98f00b204e9800998ecf8427e"},
+                      KeyCase{"/a/b.mp4", "34122fba6f935f7562cdf0ebf131d31b"},
+                      KeyCase{"/a//b.mp4", "d5b6e923ef36bbad008ac8871f257b6a"},
+                      KeyCase{"/уроки/Lesson 1.mp4", "31646ff359cffcd9849fedb286838276"},
+                      KeyCase{"/Мої уроки/Урок 1.mp4", "2a6ddf367d104bad6d86135eac468ae7"},
+                      // the same name with "ї" decomposed into "і" and a combining diaeresis
+                      KeyCase{"/Мо\xd1\x96\xcc\x88 уроки/Урок 1.mp4", "663ea050a1c81123ed33301bbe5f9d34"}));
 
 struct LookupCase {
     const char *code;

@@ -1,4 +1,5 @@
 // quenlith-cli export, summarize and translate on stored transcripts.
+#include "cli/ExitCodes.h"
 #include "core/FileKey.h"
 #include "support/CliRunner.h"
 #include "support/FakeOllama.h"
@@ -77,7 +78,7 @@ TEST_F(TextCli, ExportsSubRipThatFfmpegReadsAndCleanText)
 
     const CliResult txt = runCli({"export", "txt", media}, environment);
     EXPECT_EQ(txt.out, "Hello\nWorld and\nmore words\n\nAfter a pause\n");
-    EXPECT_EQ(runCli({"export", "srt", home.path() + "/unknown.mp4"}, environment).exitCode, 1);
+    EXPECT_EQ(runCli({"export", "srt", home.path() + "/unknown.mp4"}, environment).exitCode, cli::exitcode::kNoInput);
 }
 
 TEST_F(TextCli, SummarizesAndTranslatesThroughTheLocalServer)
@@ -88,20 +89,21 @@ TEST_F(TextCli, SummarizesAndTranslatesThroughTheLocalServer)
     ollama.responses = {"**A** short", " summary."};
     const CliResult summary = runServed({"summarize", media, "--language", "de"});
     ASSERT_EQ(summary.exitCode, 0) << summary.err.toStdString();
-    EXPECT_EQ(summary.out, "**A** short summary.\n");
+    EXPECT_EQ(summary.out, "A short summary.\n"); // as stored, without the Markdown
     EXPECT_EQ(record("summaries", getFileKey(media) + "_summary"), "A short summary.");
     EXPECT_EQ(record("file_metadata", getFileKey(media) + "_summary_language"), "de");
     EXPECT_TRUE(ollama.bodies("/api/generate").last()["prompt"].toString().endsWith(kStored));
 
-    ollama.responses = {"Hallo", " Welt"};
+    ollama.responses = {" Hallo", " Welt", "\n"};
     const CliResult translation = runServed({"translate", media, "--language", "de"});
     ASSERT_EQ(translation.exitCode, 0) << translation.err.toStdString();
+    EXPECT_EQ(translation.out, "Hallo Welt\n");
     EXPECT_EQ(record("translations", getFileKey(media) + "_translation_de"), "Hallo Welt");
     EXPECT_TRUE(ollama.bodies("/api/generate").last()["prompt"].toString().contains("into German."));
 
     ollama.models = {};
     const CliResult missing = runServed({"summarize", media});
-    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.exitCode, cli::exitcode::kUnavailable);
     EXPECT_TRUE(missing.err.contains("Llama model not available. Please install the model first."));
 }
 

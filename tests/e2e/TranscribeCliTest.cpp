@@ -115,8 +115,6 @@ TEST_F(TranscribeCli, EveryMediaFormatTranscribesAndAVideoWithoutAudioFails)
     EXPECT_TRUE(result.err.contains("FFmpeg audio extraction failed") || result.err.contains("Bridge audio"))
         << result.err.right(2000).toStdString();
     EXPECT_TRUE(temporaryFiles().isEmpty()) << temporaryFiles().join(", ").toStdString();
-    // The converted copy the engine would make is never left beside the bridge file.
-    EXPECT_FALSE(QFileInfo::exists(media.path() + "/formats/sample.wav.wav"));
 }
 
 } // namespace

@@ -22,14 +22,32 @@ std::unique_ptr<LlamaService> clientOf(const QUrl &url, std::chrono::millisecond
     return service;
 }
 
+// A task started now whose result is read later. Tests wait for the result
+// itself: a flag the task drops on the way may fall before the result is set.
+template <typename T>
+class Started {
+public:
+    explicit Started(QCoro::Task<T> task) : _value(std::make_shared<std::optional<T>>())
+    {
+        [](QCoro::Task<T> inner, std::shared_ptr<std::optional<T>> out) -> QCoro::Task<> {
+            *out = co_await inner;
+        }(std::move(task), _value);
+    }
+    T result() const
+    {
+        if (!QTest::qWaitFor([&] { return _value->has_value(); }, 30000))
+            qFatal("task did not finish");
+        return **_value;
+    }
+
+private:
+    std::shared_ptr<std::optional<T>> _value;
+};
+
 template <typename T>
 T run(QCoro::Task<T> task)
 {
-    std::optional<T> value;
-    [](QCoro::Task<T> inner, std::optional<T> &out) -> QCoro::Task<> { out = co_await inner; }(std::move(task), value);
-    if (!QTest::qWaitFor([&] { return value.has_value(); }, 30000))
-        qFatal("task did not finish");
-    return *value;
+    return Started<T>(std::move(task)).result();
 }
 
 // A port on which nothing listens.
@@ -80,7 +98,8 @@ private slots:
         ollama.tagsStatus = 200;
         ollama.tagsDelayMs = 1500;
         auto slow = clientOf(ollama.url(), std::chrono::milliseconds(500));
-        QTRY_VERIFY(ollama.server.requests().size() >= 2); // the check made at creation
+        QSignalSpy creationCheck(slow.get(), &LlamaService::changed);
+        QVERIFY(creationCheck.wait()); // the check made at creation gave up: what follows is logged by the next one
         LogCapture log;
         QVERIFY(!run(slow->checkModelAvailability()));
         QVERIFY(slow->isOllamaRunning()); // a time-out says nothing about the server
@@ -100,15 +119,12 @@ private slots:
         ollama.models = {};
         auto service = clientOf(ollama.url());
         QSignalSpy channel(service.get(), &LlamaService::downloadProgressChanged);
-        bool second = true;
-        bool first = false;
-        [](LlamaService *s, bool &out) -> QCoro::Task<> { out = co_await s->pullModel(); }(service.get(), first);
+        const Started<bool> first(service->pullModel());
         QVERIFY(service->isDownloading());
-        second = run(service->pullModel());
-        QVERIFY(!second); // one pull at a time
+        QVERIFY(!run(service->pullModel())); // one pull at a time
         ollama.models = {"llama3:8b"};
-        QTRY_VERIFY(!service->isDownloading());
-        QVERIFY(first);
+        QVERIFY(first.result());
+        QVERIFY(!service->isDownloading());
         QList<double> values;
         for (const auto &call : channel)
             values << call.first().toDouble();
@@ -151,9 +167,40 @@ private slots:
         QCOMPARE(body["options"].toObject()["temperature"].toDouble(), 0.4);
         QCOMPARE(body["options"].toObject()["top_p"].toDouble(), 0.9);
         QVERIFY(body["prompt"].toString().contains(QString::fromUtf8("Вітаємо на курсі!")));
-        // The context window is sized from the prompt, not left at the server's small default.
-        const int window = body["options"].toObject()["num_ctx"].toInt();
-        QVERIFY(window > body["prompt"].toString().size() / 3 && window <= 8192);
+    }
+
+    // The window holds the prompt and the answer, not the server's small
+    // default, and is one of three sizes so that a batch keeps the model loaded.
+    void theContextWindowIsAFixedSizeThatHoldsPromptAndAnswer_data()
+    {
+        QTest::addColumn<bool>("summary");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("window");
+        const QString english = QString("Words of a lesson. ").repeated(128);        // 2432 characters
+        const QString ukrainian = QString::fromUtf8("Слова уроку. ").repeated(185); // 2405 characters
+        QTest::newRow("short summary") << true << "Hello world" << "en" << 4096;
+        QTest::newRow("longer summary, same window") << true << english << "en" << 4096;
+        QTest::newRow("summary of a long transcript") << true << english.repeated(3) << "en" << 8192;
+        QTest::newRow("short translation") << false << "Hello world" << "German" << 2048;
+        QTest::newRow("into a Latin script") << false << english << "German" << 2048;
+        QTest::newRow("into Cyrillic: more tokens") << false << english << "Ukrainian" << 4096;
+        QTest::newRow("from Cyrillic") << false << ukrainian << "English" << 4096;
+        QTest::newRow("too long for any window") << false << english.repeated(12) << "German" << 8192;
+    }
+
+    void theContextWindowIsAFixedSizeThatHoldsPromptAndAnswer()
+    {
+        QFETCH(bool, summary);
+        QFETCH(QString, text);
+        QFETCH(QString, language);
+        QFETCH(int, window);
+        FakeOllama ollama;
+        auto service = clientOf(ollama.url());
+        QVERIFY(run(service->checkModelAvailability()));
+        const auto answer = summary ? run(service->generateSummary(text, language)) : run(service->translateTranscript(text, language));
+        QVERIFY(answer);
+        QCOMPARE(ollama.bodies("/api/generate").first()["options"].toObject()["num_ctx"].toInt(), window);
     }
 
     void aTranslationStreamsThePiecesAsTheyCome()

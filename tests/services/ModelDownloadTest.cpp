@@ -214,8 +214,8 @@ private slots:
             co_await s->initialize();
             done = true;
         }(f.service.get(), prepared);
-        QTRY_VERIFY_WITH_TIMEOUT(prepared, 20000);
-        QVERIFY(downloaded);
+        // Each task's own end: the download may still be finishing when the preparation is done.
+        QTRY_VERIFY_WITH_TIMEOUT(prepared && downloaded, 20000);
         QVERIFY(log.contains("⏳ Model download in progress, waiting for it to complete..."));
         QVERIFY(f.service->isReady());
         QCOMPARE(f.factory->creates, 1);

@@ -6,6 +6,7 @@
 #include "ui/screens/PrivacyPolicyScreen.h"
 #include "ui/screens/TermsOfUseScreen.h"
 
+#include <QAbstractAnimation>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -49,6 +50,10 @@ private slots:
         QVERIFY(previous->isVisible());
         QCOMPARE(previous->text(), QString("Previous"));
         QCOMPARE(next->text(), QString("Get Started"));
+        // The arrow key only turns pages: on the last one it does not finish.
+        QTest::keyClick(&screen, Qt::Key_Right);
+        QCOMPARE(screen.currentPage(), 1);
+        QVERIFY(!completed);
 
         QTest::keyClick(&screen, Qt::Key_Left);
         QCOMPARE(screen.currentPage(), 0);
@@ -59,6 +64,50 @@ private slots:
         QTest::mouseClick(next, Qt::LeftButton);
         QTRY_VERIFY(completed);
         QCOMPARE(stores.find("settings")->get("onboarding_complete"), QString("true"));
+    }
+
+    // Every move here comes before the slide of the one before it has ended.
+    void quickPageChangesLeaveOnlyTheCurrentPageShown_data()
+    {
+        QTest::addColumn<QString>("moves"); // N next, P previous (buttons), R and L arrow keys
+        QTest::addColumn<int>("page");
+        QTest::newRow("next, previous") << "NP" << 0;
+        QTest::newRow("next, previous, next") << "NPN" << 1;
+        QTest::newRow("right, left") << "RL" << 0;
+    }
+
+    void quickPageChangesLeaveOnlyTheCurrentPageShown()
+    {
+        QFETCH(QString, moves);
+        QFETCH(int, page);
+        QTemporaryDir dir;
+        StoreRegistry stores(dir.path());
+        OnboardingScreen screen(stores, [] {});
+        screen.resize(900, 600);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QList<QWidget *> pages;
+        for (QLabel *headline : screen.findChildren<QLabel *>("headline"))
+            pages << headline->parentWidget();
+        for (const QChar move : moves) {
+            QMap<QWidget *, QPoint> shownAt;
+            for (QWidget *shown : pages)
+                if (shown->isVisible())
+                    shownAt.insert(shown, shown->pos());
+            if (move == 'N')
+                QTest::mouseClick(screen.findChild<QPushButton *>("primaryButton"), Qt::LeftButton);
+            else if (move == 'P')
+                QTest::mouseClick(screen.findChild<QPushButton *>("textButton"), Qt::LeftButton);
+            else
+                QTest::keyClick(&screen, move == 'R' ? Qt::Key_Right : Qt::Key_Left);
+            // The new slide starts where the pages are: none jumps away first.
+            for (auto shown = shownAt.cbegin(); shown != shownAt.cend(); ++shown)
+                QCOMPARE(shown.key()->pos(), shown.value());
+        }
+        QCOMPARE(screen.currentPage(), page);
+        QTRY_VERIFY(screen.findChildren<QAbstractAnimation *>().isEmpty()); // the slides have ended
+        QCOMPARE(QList<bool>({pages[0]->isVisible(), pages[1]->isVisible()}), QList<bool>({page == 0, page == 1}));
+        QCOMPARE(pages[page]->pos(), QPoint(0, 0));
     }
 
     void informationScreensHaveTheirTitlesAndABackButton_data()

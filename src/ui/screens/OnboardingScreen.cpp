@@ -99,7 +99,7 @@ OnboardingScreen::OnboardingScreen(StoreRegistry &stores, std::function<void()> 
     column->addLayout(controls);
 
     connect(_previousButton, &QPushButton::clicked, this, &OnboardingScreen::_previousPage);
-    connect(_nextButton, &QPushButton::clicked, this, &OnboardingScreen::_nextPage);
+    connect(_nextButton, &QPushButton::clicked, this, &OnboardingScreen::forwardPressed);
     redrawControls();
 }
 
@@ -107,6 +107,13 @@ void OnboardingScreen::_nextPage()
 {
     if (_currentPage < _pages.size() - 1)
         showPage(_currentPage + 1);
+}
+
+void OnboardingScreen::forwardPressed()
+{
+    // Only the forward button finishes the introduction, on its last page.
+    if (_currentPage < _pages.size() - 1)
+        _nextPage();
     else
         finish();
 }
@@ -125,7 +132,17 @@ void OnboardingScreen::showPage(int index)
     QWidget *from = _pages[_currentPage];
     QWidget *to = _pages[index];
     const int width = _pagesArea->width();
-    to->setGeometry(direction * width, 0, width, _pagesArea->height());
+    // A slide still running is cut short, and its end must not hide a page
+    // shown since: the new slide starts from where the pages are now.
+    if (_slide) {
+        disconnect(_slide, nullptr, this, nullptr);
+        _slide->stop();
+    }
+    for (QWidget *page : std::as_const(_pages))
+        if (page != from && page != to)
+            page->hide();
+    if (!to->isVisible())
+        to->setGeometry(direction * width, 0, width, _pagesArea->height());
     to->show();
 
     auto *slide = new QParallelAnimationGroup(this);
@@ -136,7 +153,8 @@ void OnboardingScreen::showPage(int index)
         move->setEndValue(QPoint(endX, 0));
         slide->addAnimation(move);
     }
-    connect(slide, &QAbstractAnimation::finished, from, &QWidget::hide);
+    connect(slide, &QAbstractAnimation::finished, this, &OnboardingScreen::layoutPages);
+    _slide = slide;
     slide->start(QAbstractAnimation::DeleteWhenStopped);
 
     _currentPage = index;
@@ -192,10 +210,10 @@ void OnboardingScreen::mousePressEvent(QMouseEvent *event)
 
 void OnboardingScreen::mouseReleaseEvent(QMouseEvent *event)
 {
-    // A horizontal swipe changes the page; it never finishes the introduction.
+    // A horizontal swipe changes the page.
     const int dx = event->position().toPoint().x() - _pressPosition.x();
-    if (dx <= -kSwipeDistance && _currentPage < _pages.size() - 1)
-        showPage(_currentPage + 1);
+    if (dx <= -kSwipeDistance)
+        _nextPage();
     else if (dx >= kSwipeDistance)
         _previousPage();
     QWidget::mouseReleaseEvent(event);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QAbstractAnimation>
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 
@@ -32,8 +34,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // One page forward or back; nothing beyond the first or last page.
     void _nextPage();
     void _previousPage();
+    // The forward button: the next page, or on the last page the end of the introduction.
+    void forwardPressed();
     void showPage(int index);
     void redrawControls();
     void layoutPages();
@@ -47,6 +52,7 @@ private:
     QWidget *_pagesArea = nullptr;
     QList<QWidget *> _pages;
     QList<QFrame *> _progressBars;
+    QPointer<QAbstractAnimation> _slide; // the page slide under way, if any
     QPushButton *_previousButton = nullptr;
     QPushButton *_nextButton = nullptr;
 };
