@@ -4,6 +4,7 @@
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
 #include "platform/Platform.h"
+#include "services/TemporaryAudio.h"
 #include "store/StaleLocks.h"
 #include "store/StoreNames.h"
 #include "store/StoreRegistry.h"
@@ -48,6 +49,7 @@ QCoro::Task<> AppView::main()
 
     _stores = std::make_unique<StoreRegistry>(documents);
     openStoresAtStartup(*_stores);
+    TemporaryAudio::removeLeftovers(*_stores);
 
     _root = new QuenlithApp(*_stores, this);
     layout()->addWidget(_root);

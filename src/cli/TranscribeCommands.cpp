@@ -7,6 +7,7 @@
 #include "engine/ProcessFfmpegRunner.h"
 #include "platform/Platform.h"
 #include "platform/QtStandardFolders.h"
+#include "services/TemporaryAudio.h"
 #include "services/TranscriptionService.h"
 #include "store/RecordStore.h"
 #include "store/StoreNames.h"
@@ -36,6 +37,7 @@ Session openSession()
     session.stores = std::make_unique<StoreRegistry>(Platform::standardFolders().documentsFolder());
     for (const QString &name : {StoreNames::kTranscriptions, StoreNames::kFileMetadata})
         session.stores->open(name); // a store held by the app fails here, untouched
+    TemporaryAudio::removeLeftovers(*session.stores);
     session.service = std::make_unique<TranscriptionService>(*session.stores);
     session.service->onStatusMessage = [](const QString &text) { logLine(QStringLiteral("ℹ️ Status: %1").arg(text)); };
     return session;
@@ -205,11 +207,13 @@ QCoro::Task<int> runResume(QStringList arguments)
         if (!prepared)
             co_return 2;
         const std::optional<int> last = co_await service.getLastSuccessfulChunk(entry->file);
-        out() << QStringLiteral("%1: resuming after chunk %2 ...")
-                     .arg(entry->name(), last ? QString::number(*last + 1) : QStringLiteral("(none)"))
-              << Qt::flush;
+        // Recovery marks the entry when it has just skipped the chunk that the
+        // end of the earlier run interrupted: resuming retries that chunk.
+        // Otherwise the run goes on after the last completed chunk.
+        const int first = !last ? 0 : entry->canResume ? *last : *last + 1;
+        out() << QStringLiteral("%1: resuming at chunk %2 ...").arg(entry->name()).arg(first + 1) << Qt::flush;
         try {
-            co_await service.resumeChunkedTranscription(entry->file, last ? *last + 1 : 0);
+            co_await service.resumeChunkedTranscription(entry->file, first);
         } catch (const std::exception &error) {
             logLine(QStringLiteral("❌ %1").arg(describe(error)));
         }
