@@ -13,7 +13,7 @@ make_recording "$LONG" "$long"
 run() {
   local home
   home="$(fresh_home)"
-  measure env HOME="$home" TMPDIR="$home/tmp" XDG_DATA_HOME= XDG_RUNTIME_DIR= \
+  measure env HOME="$home" TMPDIR="$home/tmp" XDG_DATA_HOME= XDG_CACHE_HOME= XDG_RUNTIME_DIR= \
     "$BIN/quenlith-cli" transcribe --model tiny "$1"
   rm -rf "$home"
 }

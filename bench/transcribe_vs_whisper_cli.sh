@@ -24,7 +24,7 @@ for seconds in 60 600; do
   app() {
     local home
     home="$(fresh_home)"
-    env HOME="$home" TMPDIR="$home/tmp" XDG_DATA_HOME= XDG_RUNTIME_DIR= "$BIN/quenlith-cli" transcribe --model tiny "$media"
+    env HOME="$home" TMPDIR="$home/tmp" XDG_DATA_HOME= XDG_CACHE_HOME= XDG_RUNTIME_DIR= "$BIN/quenlith-cli" transcribe --model tiny "$media"
     rm -rf "$home"
   }
   read -r app_time app_rss < <(measure_best app)

@@ -4,6 +4,7 @@
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
 #include "platform/Platform.h"
+#include "services/TemporaryAudio.h"
 #include "store/StaleLocks.h"
 #include "store/StoreNames.h"
 #include "store/StoreRegistry.h"
@@ -77,6 +78,7 @@ QCoro::Task<> AppView::main()
     co_await openStoresAtStartup(*_stores);
     if (!self)
         co_return;
+    TemporaryAudio::removeLeftovers(*_stores);
 
     _root = new QuenlithApp(*_stores, this);
     layout()->addWidget(_root);

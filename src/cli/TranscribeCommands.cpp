@@ -10,6 +10,7 @@
 #include "engine/ProcessFfmpegRunner.h"
 #include "platform/Platform.h"
 #include "platform/QtStandardFolders.h"
+#include "services/TemporaryAudio.h"
 #include "services/TranscriptionService.h"
 #include "store/RecordStore.h"
 #include "store/StoreAccessors.h"
@@ -40,6 +41,7 @@ Session openSession()
     session.stores = std::make_unique<StoreRegistry>(Platform::standardFolders().documentsFolder());
     for (const QString &name : {StoreNames::kTranscriptions, StoreNames::kFileMetadata})
         openWithRecovery(*session.stores, name); // a damaged one is repaired; one held by the app fails, untouched
+    TemporaryAudio::removeLeftovers(*session.stores);
     session.service = std::make_unique<TranscriptionService>(*session.stores);
     session.service->onStatusMessage = [](const QString &text) { logLine(QStringLiteral("ℹ️ Status: %1").arg(text)); };
     return session;
@@ -202,18 +204,20 @@ QCoro::Task<int> runResume(QStringList arguments)
     Session session = openSession();
     TranscriptionService &service = *session.service;
     auto entry = std::make_shared<VideoFile>();
-    entry->file = options.files.first();
+    entry->file = QFileInfo(options.files.first()).absoluteFilePath();
     entry->duration = co_await durationOf(entry->file, *session.stores->find(StoreNames::kFileMetadata));
     // Queued before the preparation, so crash recovery can mark it.
     service.addToQueue({entry});
     co_await choose(service, options.language, options.model);
     co_await prepare(service);
     const std::optional<int> last = co_await service.getLastSuccessfulChunk(entry->file);
-    out() << QStringLiteral("%1: resuming after chunk %2 ...")
-                 .arg(entry->name(), last ? QString::number(*last + 1) : QStringLiteral("(none)"))
-          << Qt::flush;
+    // Recovery marks the entry when it has just skipped the chunk that the
+    // end of the earlier run interrupted: resuming retries that chunk.
+    // Otherwise the run goes on after the last completed chunk.
+    const int first = !last ? 0 : entry->canResume ? *last : *last + 1;
+    out() << QStringLiteral("%1: resuming at chunk %2 ...").arg(entry->name()).arg(first + 1) << Qt::flush;
     try {
-        co_await service.resumeChunkedTranscription(entry->file, last ? *last + 1 : 0);
+        co_await service.resumeChunkedTranscription(entry->file, first);
     } catch (const std::exception &error) {
         logLine(QStringLiteral("❌ %1").arg(describe(error)));
     }

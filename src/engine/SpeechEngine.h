@@ -30,8 +30,11 @@ public:
     virtual QCoro::Task<std::shared_ptr<SpeechEngine>> create(SpeechModel model) = 0;
 };
 
-// `<home>/Library/ggml-<engine name>.bin`, where the engine loads models from.
-// Throws when neither HOME nor USERPROFILE is set.
+// `$XDG_DATA_HOME/Quenlith/engine` (by default `<home>/.local/share/...`):
+// the folder the engine loads models from. Throws when it needs the home
+// folder and neither HOME nor USERPROFILE is set.
+QString engineModelFolder();
+// `<engine model folder>/ggml-<engine name>.bin`.
 QString engineModelPath(SpeechModel model);
 QString userHomeFolder();
 

@@ -4,18 +4,24 @@
 #include "WavFormat.h"
 #include "core/DiagnosticLog.h"
 #include "platform/Platform.h"
+#include "platform/SignalWait.h"
 
 #include <QCoreApplication>
-#include "platform/SignalWait.h"
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace quenlith {
 
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(500);
+// Starting the program itself (not loading the model) takes milliseconds.
+constexpr auto kStartLimit = std::chrono::seconds(10);
 
 QByteArray jsonString(const QString &text)
 {
@@ -27,12 +33,17 @@ QByteArray jsonString(const QString &text)
 
 WorkerSpeechEngine::~WorkerSpeechEngine()
 {
-    if (_process) {
-        _process->disconnect();
-        _process->kill();
-        _process->waitForFinished(3000);
-        delete _process;
+    if (!_process)
+        return;
+    QProcess *process = _process.data();
+    process->disconnect();
+    if (process->state() == QProcess::NotRunning) {
+        delete process;
+        return;
     }
+    // Nothing waits for the end here: the process object goes once its end is reported.
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    process->kill();
 }
 
 EngineError WorkerSpeechEngine::lostConnection() const
@@ -46,7 +57,7 @@ EngineError WorkerSpeechEngine::lostConnection() const
                        QStringLiteral("Lost connection to the speech engine worker: %1").arg(details), details);
 }
 
-QCoro::Task<QJsonObject> WorkerSpeechEngine::readResponse()
+QCoro::Task<QJsonObject> WorkerSpeechEngine::readResponse(QDeadlineTimer deadline)
 {
     while (!_buffer.contains('\n')) {
         if (!_process)
@@ -56,12 +67,17 @@ QCoro::Task<QJsonObject> WorkerSpeechEngine::readResponse()
             break;
         if (_process->state() == QProcess::NotRunning)
             throw lostConnection();
+        if (deadline.hasExpired())
+            throw EngineError(QStringLiteral("no_answer"), QStringLiteral("The speech engine gave no answer in time"));
         // Wake on new output, or look again after a while: a dead worker emits nothing.
         QProcess *process = _process.data();
+        std::chrono::milliseconds wait = kPollInterval;
+        if (!deadline.isForever())
+            wait = std::min(wait, std::chrono::milliseconds(deadline.remainingTime() + 1));
         co_await waitForWake([process](WakeRelay *relay) {
             QObject::connect(process, &QProcess::readyReadStandardOutput, relay, &WakeRelay::fire);
             QObject::connect(process, &QProcess::finished, relay, &WakeRelay::fire);
-        }, kPollInterval);
+        }, wait);
     }
     const qsizetype end = _buffer.indexOf('\n');
     const QByteArray line = _buffer.left(end);
@@ -75,18 +91,53 @@ QCoro::Task<QJsonObject> WorkerSpeechEngine::readResponse()
     co_return document.object();
 }
 
-QCoro::Task<std::shared_ptr<WorkerSpeechEngine>> WorkerSpeechEngine::start(QString workerPath, QString modelPath)
+QCoro::Task<> WorkerSpeechEngine::launch(QString workerPath, QStringList arguments)
 {
+    QProcess *process = _process.data();
+    const pid_t parent = ::getpid();
+    process->setChildProcessModifier([parent] {
+        // Runs in the worker between fork and exec. The kernel kills the
+        // worker when the thread that started it (the UI thread) ends, so it
+        // never outlives a killed app. Should this process have ended before
+        // the request took hold, the worker has another parent already.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+    });
+    process->start(workerPath, arguments);
+    if (process->state() == QProcess::Starting) {
+        co_await waitForWake([process](WakeRelay *relay) {
+            QObject::connect(process, &QProcess::started, relay, &WakeRelay::fire);
+            QObject::connect(process, &QProcess::errorOccurred, relay, &WakeRelay::fire);
+        }, kStartLimit);
+    }
+    if (!_process || _process->state() != QProcess::Running)
+        throw EngineError(QStringLiteral("start_failed"),
+                          QStringLiteral("Cannot start the speech engine %1: %2")
+                              .arg(workerPath, _process ? _process->errorString() : QStringLiteral("gone")));
+}
+
+QCoro::Task<std::shared_ptr<WorkerSpeechEngine>> WorkerSpeechEngine::start(QString workerPath, QString modelPath,
+                                                                           std::chrono::milliseconds readyLimit)
+{
+    // On any failure below the handle goes out of scope and kills the worker.
     std::shared_ptr<WorkerSpeechEngine> engine(new WorkerSpeechEngine);
     engine->_process = new QProcess;
     engine->_process->setReadChannel(QProcess::StandardOutput);
     engine->_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    engine->_process->start(workerPath, {QStringLiteral("--model"), modelPath});
-    if (!engine->_process->waitForStarted(10000))
-        throw EngineError(QStringLiteral("start_failed"),
-                          QStringLiteral("Cannot start the speech engine %1: %2")
-                              .arg(workerPath, engine->_process->errorString()));
-    const QJsonObject ready = co_await engine->readResponse();
+    const QDeadlineTimer deadline(readyLimit);
+    const QStringList arguments{QStringLiteral("--model"), modelPath};
+    co_await engine->launch(workerPath, arguments);
+    QJsonObject ready;
+    try {
+        ready = co_await engine->readResponse(deadline);
+    } catch (const EngineError &error) {
+        if (error.code() != QStringLiteral("no_answer"))
+            throw;
+        throw EngineError(QStringLiteral("ready_timeout"),
+                          QStringLiteral("The speech engine did not report ready within %1 s; it was stopped")
+                              .arg(double(readyLimit.count()) / 1000.0));
+    }
     if (ready.value(QStringLiteral("@type")).toString() != QStringLiteral("ready"))
         throw EngineError(QStringLiteral("load_failed"), ready.value(QStringLiteral("message")).toString(
                                                              QStringLiteral("The speech engine did not start")));
@@ -155,7 +206,8 @@ QCoro::Task<std::optional<QJsonObject>> WorkerSpeechEngine::recognise(QString wa
     co_return response;
 }
 
-WorkerSpeechEngineFactory::WorkerSpeechEngineFactory(QString workerPath) : _workerPath(std::move(workerPath))
+WorkerSpeechEngineFactory::WorkerSpeechEngineFactory(QString workerPath, std::chrono::milliseconds readyLimit)
+    : _workerPath(std::move(workerPath)), _readyLimit(readyLimit)
 {
     if (_workerPath.isEmpty())
         _workerPath = QCoreApplication::applicationDirPath() + QStringLiteral("/quenlith-engine");
@@ -163,7 +215,8 @@ WorkerSpeechEngineFactory::WorkerSpeechEngineFactory(QString workerPath) : _work
 
 QCoro::Task<std::shared_ptr<SpeechEngine>> WorkerSpeechEngineFactory::create(SpeechModel model)
 {
-    std::shared_ptr<SpeechEngine> engine = co_await WorkerSpeechEngine::start(_workerPath, engineModelPath(model));
+    std::shared_ptr<SpeechEngine> engine =
+        co_await WorkerSpeechEngine::start(_workerPath, engineModelPath(model), _readyLimit);
     co_return engine;
 }
 

@@ -5,8 +5,6 @@
 #include <QDir>
 #include <QStandardPaths>
 
-#include <unistd.h>
-
 namespace quenlith {
 
 QString QtStandardFolders::documentsFolder()
@@ -23,11 +21,11 @@ QString QtStandardFolders::applicationSupportFolder()
 
 QString QtStandardFolders::temporaryFolder()
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QString path = !runtime.isEmpty() && QDir(runtime).exists()
-                             ? QDir(runtime).filePath(QStringLiteral("quenlith"))
-                             : QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-                                   .filePath(QStringLiteral("quenlith-%1").arg(::getuid()));
+    // On disk, in the user's cache folder: the bridge file of a recording of
+    // several hours is hundreds of megabytes, too much for a RAM-backed
+    // runtime folder or /tmp.
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    const QString path = QDir(cache).filePath(QStringLiteral("quenlith/tmp"));
     ensurePrivateFolder(path);
     return path;
 }

@@ -4,9 +4,10 @@
 
 namespace quenlith {
 
-// Standard folders from QStandardPaths. The temporary folder is a per-user
-// folder with mode 0700 (a fixed file name straight in the shared /tmp could be
-// redirected by another local user through a planted link).
+// Standard folders from QStandardPaths. The temporary folder is
+// `$XDG_CACHE_HOME/quenlith/tmp` with mode 0700, checked to be the user's own
+// folder and not a link (files with fixed names in a folder others could
+// reach could be redirected through a planted link).
 class QtStandardFolders : public StandardFolders {
 public:
     QString documentsFolder() override;

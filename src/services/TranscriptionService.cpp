@@ -1,22 +1,23 @@
 #include "TranscriptionService.h"
 
 #include "BuildSettings.h"
+#include "ModelDownloader.h"
+#include "TemporaryAudio.h"
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
 #include "core/FileKey.h"
 #include "core/LanguageCatalogue.h"
 #include "engine/WorkerSpeechEngine.h"
+#include "platform/Platform.h"
 #include "store/StoreAccessors.h"
 #include "store/StoreNames.h"
 
 #include <QCoroTimer>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
 
 namespace quenlith {
 
 namespace {
-constexpr auto kInitializationLimit = std::chrono::seconds(30);
 constexpr int kDownloadPolls = 600;
 constexpr auto kDownloadPoll = std::chrono::milliseconds(500);
 } // namespace
@@ -31,11 +32,14 @@ TranscriptionService::Options TranscriptionService::defaultOptions()
 }
 
 TranscriptionService::TranscriptionService(StoreRegistry &stores, Options options, QObject *parent)
-    : QObject(parent), _stores(stores), _options(std::move(options)), _network(new QNetworkAccessManager(this)),
-      _initLock(this), _modelLock(this)
+    : QObject(parent), _stores(stores), _options(std::move(options)), _initLock(this), _modelLock(this)
 {
     if (!_options.engineFactory)
-        _options.engineFactory = std::make_shared<WorkerSpeechEngineFactory>();
+        _options.engineFactory = std::make_shared<WorkerSpeechEngineFactory>(QString(), _options.preparationLimit);
+    _downloader = new ModelDownloader(
+        _modelFiles, {_options.modelBaseUrl, _options.modelSha1, _options.downloadStallLimit}, this);
+    connect(_downloader, &ModelDownloader::changed, this, &TranscriptionService::notifyListeners);
+    _autoSave.onStatusMessage = [this](const QString &text) { statusMessage(text); };
     _progressTimer.setInterval(5000);
     connect(&_progressTimer, &QTimer::timeout, this, [this] {
         if (_simulatedProgress >= 0.9 - 1e-9) {
@@ -68,6 +72,53 @@ void TranscriptionService::statusMessage(const QString &text)
         onStatusMessage(text);
 }
 
+bool TranscriptionService::isDownloadingModel() const
+{
+    return _downloader->isDownloadingModel();
+}
+
+double TranscriptionService::downloadProgress() const
+{
+    return _downloader->downloadProgress();
+}
+
+QCoro::Task<bool> TranscriptionService::ensureModelExists()
+{
+    if (!_modelPath)
+        _modelPath = _modelFiles.modelFilePath(_currentModel);
+    const bool present = co_await _downloader->ensureModelExists(_currentModel, *_modelPath);
+    co_return present;
+}
+
+void TranscriptionService::cancelModelDownload()
+{
+    _downloader->cancelModelDownload();
+}
+
+QString TranscriptionService::_getTempDirectory()
+{
+    if (_tempDirectory.isEmpty())
+        _tempDirectory = Platform::standardFolders().temporaryFolder();
+    return _tempDirectory;
+}
+
+QString TranscriptionService::_getTempAudioPath()
+{
+    return TemporaryAudio::bridgePath(_getTempDirectory());
+}
+
+TranscriptionService::RunScope::RunScope(TranscriptionService &service) : _service(&service)
+{
+    if (service._runsInProgress++ == 0)
+        service._runsEnded = std::make_shared<SharedOutcome>();
+}
+
+TranscriptionService::RunScope::~RunScope()
+{
+    if (_service && --_service->_runsInProgress == 0 && _service->_runsEnded)
+        _service->_runsEnded->complete();
+}
+
 void TranscriptionService::releaseEngine()
 {
     // Without a handle the engine cannot be given work.
@@ -80,16 +131,16 @@ void TranscriptionService::releaseEngine()
 QCoro::Task<> TranscriptionService::initialize()
 {
     QPointer<TranscriptionService> self(this);
-    if (_isDownloadingModel) {
+    if (isDownloadingModel()) {
         logLine(QStringLiteral("⏳ Model download in progress, waiting for it to complete..."));
-        for (int poll = 1; poll <= kDownloadPolls && _isDownloadingModel; ++poll) {
+        for (int poll = 1; poll <= kDownloadPolls && isDownloadingModel(); ++poll) {
             co_await QCoro::sleepFor(kDownloadPoll);
             if (!self)
                 co_return;
             if (poll % 20 == 0)
-                logLine(QStringLiteral("⏳ Still downloading model: %1%").arg(_downloadProgress * 100, 0, 'f', 1));
+                logLine(QStringLiteral("⏳ Still downloading model: %1%").arg(downloadProgress() * 100, 0, 'f', 1));
         }
-        if (_isDownloadingModel)
+        if (isDownloadingModel())
             throw Failure(QStringLiteral("Download timeout: Model download did not complete within 5 minutes"));
     }
     if (_initCompleter && !_initCompleter->isCompleted()) {
@@ -142,12 +193,16 @@ QCoro::Task<> TranscriptionService::_initializeBody()
                 outcome->complete(std::current_exception());
             }
         }(self, preparation);
-        const bool inTime = co_await preparation->waitFor(kInitializationLimit);
+        const bool inTime = co_await preparation->waitFor(_options.preparationLimit);
         if (!self)
             co_return;
-        if (!inTime)
-            throw Failure(QStringLiteral("Whisper initialization timeout after 30s. The native C++ engine may be "
-                                         "blocked or unresponsive. Please restart the app."));
+        if (!inTime) {
+            // An engine that comes after this is dropped (its worker ends with it).
+            ++_preparationGeneration;
+            throw Failure(QStringLiteral("Whisper initialization timeout after %1s. The native C++ engine may be "
+                                         "blocked or unresponsive. Please restart the app.")
+                              .arg(double(_options.preparationLimit.count()) / 1000.0));
+        }
 
         for (const QString &name : StoreNames::dataStores()) {
             try {
@@ -177,13 +232,16 @@ QCoro::Task<> TranscriptionService::_initializeBody()
 QCoro::Task<> TranscriptionService::_initializeWithTimeout()
 {
     QPointer<TranscriptionService> self(this);
-    _modelPath = currentModelFilePath();
-    const QString nativePath = engineModelPath(_currentModel);
-    co_await _ensureModelAccessibleToNative();
+    const int generation = _preparationGeneration;
+    const SpeechModel model = _currentModel;
+    _modelPath = _modelFiles.modelFilePath(model);
+    const QString modelPath = *_modelPath;
+    const QString nativePath = engineModelPath(model);
+    co_await _modelFiles._ensureModelAccessibleToNative(model, modelPath);
     if (!self)
         co_return;
 
-    const QFileInfo inFolder(*_modelPath);
+    const QFileInfo inFolder(modelPath);
     const QFileInfo atEngine(nativePath);
     if (!inFolder.exists() && !atEngine.exists()) {
         logLine(QStringLiteral("   ⚠️ Model not found in either location"));
@@ -191,7 +249,7 @@ QCoro::Task<> TranscriptionService::_initializeWithTimeout()
         co_return;
     }
     const qint64 size = inFolder.exists() ? inFolder.size() : atEngine.size();
-    const qint64 minimum = modelInfo(_currentModel).minimumBytes;
+    const qint64 minimum = modelInfo(model).minimumBytes;
     if (size < minimum) {
         logLine(QStringLiteral("   ⚠️ Model file too small (%1 MB < %2 MB)")
                     .arg(double(size) / 1048576.0, 0, 'f', 2)
@@ -200,14 +258,18 @@ QCoro::Task<> TranscriptionService::_initializeWithTimeout()
         co_return;
     }
     if (inFolder.exists() && !atEngine.exists()) {
-        co_await _ensureModelAccessibleToNative();
+        co_await _modelFiles._ensureModelAccessibleToNative(model, modelPath);
         if (!self)
             co_return;
     }
 
-    std::shared_ptr<SpeechEngine> engine = co_await _options.engineFactory->create(_currentModel);
+    std::shared_ptr<SpeechEngine> engine = co_await _options.engineFactory->create(model);
     if (!self)
         co_return;
+    if (generation != _preparationGeneration) {
+        logLine(QStringLiteral("⚠️ The speech engine became ready after the preparation limit; it was stopped"));
+        co_return;
+    }
     _engine = std::move(engine);
     _isInitialized = true;
     // Give the engine's native threads a moment to settle.
@@ -219,18 +281,52 @@ QCoro::Task<> TranscriptionService::_initializeWithTimeout()
     notifyListeners();
 }
 
+QCoro::Task<> TranscriptionService::waitUntilIdleForModelChange(SpeechModel model)
+{
+    QPointer<TranscriptionService> self(this);
+    bool announced = false;
+    while (self) {
+        std::shared_ptr<SharedOutcome> busy;
+        QString activity;
+        if (_runsInProgress > 0) {
+            busy = _runsEnded;
+            activity = QStringLiteral("the current transcription");
+        } else if (_initCompleter && !_initCompleter->isCompleted()) {
+            busy = _initCompleter;
+            activity = QStringLiteral("the engine preparation");
+        }
+        if (!busy)
+            co_return;
+        if (!announced) {
+            announced = true;
+            const QString text = QStringLiteral("The change to %1 will take effect when %2 ends")
+                                     .arg(modelInfo(model).confirmationName, activity);
+            logLine(QStringLiteral("⏳ %1").arg(text));
+            statusMessage(text);
+        }
+        try {
+            co_await busy->wait();
+        } catch (const std::exception &) {
+            // That failure belongs to the caller of the preparation.
+        }
+    }
+}
+
 QCoro::Task<> TranscriptionService::changeModel(SpeechModel model)
 {
     QPointer<TranscriptionService> self(this);
     co_await _modelLock.lock();
     AsyncLockGuard guard(_modelLock);
+    // The engine is swapped only between runs: the run under way, or the
+    // preparation, keeps the model it started with.
+    co_await waitUntilIdleForModelChange(model);
+    if (!self)
+        co_return;
     if (model == _currentModel && _isReady) {
         logLine(QStringLiteral("✅ Already using %1 and ready, skipping...").arg(modelInfo(model).name));
         co_return;
     }
     if (_engine) {
-        // A recognition that is running keeps its own reference to the engine
-        // and finishes on it; the worker ends when that recognition returns.
         releaseEngine();
         co_await QCoro::sleepFor(std::chrono::seconds(1));
         if (!self)

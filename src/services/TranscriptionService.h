@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AutoSaveJournal.h"
+#include "ModelFiles.h"
 #include "async/AsyncMutex.h"
 #include "async/SharedOutcome.h"
 #include "core/SpeechModel.h"
@@ -15,17 +17,16 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QUrl>
 #include <functional>
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-
 namespace quenlith {
 
+class ModelDownloader;
 class RecordStore;
 class StoreRegistry;
 
@@ -45,6 +46,8 @@ public:
         std::chrono::milliseconds downloadStallLimit = std::chrono::seconds(60);
         // Creates engine handles; defaults to quenlith-engine worker processes.
         std::shared_ptr<SpeechEngineFactory> engineFactory;
+        // How long a preparation of the engine may take.
+        std::chrono::milliseconds preparationLimit = std::chrono::seconds(30);
     };
     static Options defaultOptions();
 
@@ -89,8 +92,8 @@ public:
     bool hasEngine() const { return bool(_engine); }
     SpeechModel currentModel() const { return _currentModel; }
     QString currentLanguage() const { return _currentLanguage; }
-    bool isDownloadingModel() const { return _isDownloadingModel; }
-    double downloadProgress() const { return _downloadProgress; }
+    bool isDownloadingModel() const;
+    double downloadProgress() const;
     std::optional<QString> modelPath() const { return _modelPath; }
 
     // Short texts for the status bar.
@@ -112,18 +115,13 @@ private:
     // Drops the engine handle (a worker ends once nothing uses it) and clears `_isReady`.
     void releaseEngine();
     QCoro::Task<> _recoverFromCrash();
+    // Waits until no transcription and no preparation runs, so that a model
+    // change never swaps the engine under them.
+    QCoro::Task<> waitUntilIdleForModelChange(SpeechModel model);
 
-    // Folders and model files.
+    // Folders.
     QString _getTempDirectory();
     QString _getTempAudioPath();
-    QString _getApplicationSupportDirectory();
-    QString _getNativeLibraryPath();
-    QString modelFolder();
-    QString currentModelFilePath();
-    QCoro::Task<> _ensureModelAccessibleToNative();
-    QCoro::Task<> _downloadModel();
-    QCoro::Task<> _validateModelFile(QString path);
-    bool modelFileIsIntact();
 
     // The pipeline.
     QCoro::Task<> _transcribeFile(std::shared_ptr<VideoFile> entry);
@@ -135,8 +133,22 @@ private:
     QCoro::Task<QString> _extractAudioChunk(QString sourcePath, int index, double start, double end);
     QCoro::Task<std::optional<QJsonObject>> recogniseWithClassification(QString wavPath);
     QCoro::Task<> finishEntry(std::shared_ptr<VideoFile> entry, QJsonObject result);
+    // Removes a file's chunk records once its whole transcript is stored.
+    void forgetChunkRecords(const QString &fileKey);
 
-    // Formatting and auto-save.
+    // Counts the transcriptions under way; a model change waits until none runs.
+    class RunScope {
+    public:
+        explicit RunScope(TranscriptionService &service);
+        ~RunScope();
+        RunScope(const RunScope &) = delete;
+        RunScope &operator=(const RunScope &) = delete;
+
+    private:
+        QPointer<TranscriptionService> _service;
+    };
+
+    // Formatting.
     static QString _formatTimestamp(double seconds);
     static QJsonArray _extractSegmentsFromResult(const std::optional<QJsonObject> &result);
     static double _getLastSegmentTime(const QJsonArray &segments);
@@ -144,9 +156,6 @@ private:
     QCoro::Task<QString> _formatFromNativeSegmentsIncremental(QJsonArray segments, QString mediaPath,
                                                               double totalSeconds);
     static QString _formatTranscription(const QString &body, const QString &name);
-    QString _setupAutoSaveFolder(const QString &mediaPath);
-    bool _writeSegmentToAutoSave(const QString &mediaPath, const QString &text, double seconds);
-    void finalizeAutoSave(const QString &mediaPath, const QString &body);
 
     // Fallback segmentation.
     QCoro::Task<QString> _processTranscriptionWithSmartSegments(QString text, QString bridgePath,
@@ -158,7 +167,9 @@ private:
 
     StoreRegistry &_stores;
     Options _options;
-    QNetworkAccessManager *_network = nullptr;
+    ModelFiles _modelFiles;
+    ModelDownloader *_downloader = nullptr;
+    AutoSaveJournal _autoSave;
 
     std::shared_ptr<SpeechEngine> _engine;
     bool _isInitialized = false;
@@ -166,16 +177,16 @@ private:
     SpeechModel _currentModel = kDefaultSpeechModel;
     QString _currentLanguage = QStringLiteral("en");
     std::optional<QString> _modelPath;
-    bool _isDownloadingModel = false;
-    double _downloadProgress = 0.0;
-    QPointer<QNetworkReply> _downloadClient;
+    // Bumped when a preparation runs out of time: an engine it brings later is dropped.
+    int _preparationGeneration = 0;
 
     QList<std::shared_ptr<VideoFile>> _queue;
     QHash<QString, QString> _transcriptionCache;
     QHash<QString, QJsonObject> _rawResults;
-    QHash<QString, QString> _autoSaveFolders;
-    QHash<QString, QString> _autoSaveFiles;
-    QHash<QString, double> _lastAutoSaveTimes;
+    // File keys of the chunked runs under way: their marks are not crashes.
+    QSet<QString> _liveChunkedRuns;
+    int _runsInProgress = 0;
+    std::shared_ptr<SharedOutcome> _runsEnded;
 
     AsyncMutex _initLock;
     AsyncMutex _modelLock;
@@ -186,8 +197,6 @@ private:
     std::function<void(double)> _progressTarget;
 
     QString _tempDirectory;
-    QString _applicationSupportDirectory;
-    QString _nativeLibraryPath;
     bool _disposed = false;
 };
 

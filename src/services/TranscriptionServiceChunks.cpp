@@ -2,8 +2,9 @@
 // chunk, crash recovery at the next preparation, and resumption.
 #include "TranscriptionService.h"
 
-#include "AutoSaveFile.h"
+#include "FfmpegError.h"
 #include "FfmpegSteps.h"
+#include "TemporaryAudio.h"
 #include "core/ChunkPlan.h"
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
@@ -16,10 +17,10 @@
 #include "store/StoreRegistry.h"
 
 #include <QCoroTimer>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <typeinfo>
 
@@ -34,7 +35,7 @@ const QString kChunkProgress = QStringLiteral("_chunk_progress");
 // Markers and chunk texts reach the disk at once: a crash loses at most the chunk in hand.
 bool appendText(const QString &path, const QString &text)
 {
-    return AutoSaveFile::append(path, text, true);
+    return AutoSaveJournal::append(path, text, true);
 }
 
 QString errorKind(const std::exception &error)
@@ -51,7 +52,7 @@ QString errorKind(const std::exception &error)
 QCoro::Task<QString> TranscriptionService::_extractAudioChunk(QString sourcePath, int index, double start, double end)
 {
     try {
-        const QString output = QDir(_getTempDirectory()).filePath(QStringLiteral("segment_%1.wav").arg(index));
+        const QString output = TemporaryAudio::chunkPath(_getTempDirectory(), index);
         logLine(QStringLiteral("📦 Extracting audio chunk %1: %2s - %3s -> %4")
                     .arg(index)
                     .arg(start, 0, 'f', 1)
@@ -68,15 +69,15 @@ QCoro::Task<QString> TranscriptionService::_extractAudioChunk(QString sourcePath
         const FfmpegResult result = co_await runLoggedFfmpeg(QStringLiteral("📝 FFmpeg chunk command: "), arguments);
         if (result.succeeded()) {
             if (!QFileInfo::exists(output))
-                throw Failure(QStringLiteral("Chunk WAV file was not created at: %1").arg(output));
+                throw FfmpegError(QStringLiteral("Chunk WAV file was not created at: %1").arg(output));
             const qint64 size = QFileInfo(output).size();
             if (size == 0)
-                throw Failure(QStringLiteral("Chunk WAV file is empty: %1").arg(output));
+                throw FfmpegError(QStringLiteral("Chunk WAV file is empty: %1").arg(output));
             logLine(QStringLiteral("✅ Chunk %1 extracted: %2 MB").arg(index).arg(double(size) / 1048576.0, 0, 'f', 2));
             co_return output;
         }
         const QString code = logFfmpegFailure(QStringLiteral("❌ FFmpeg chunk extraction failed:"), result);
-        throw Failure(QStringLiteral("FFmpeg chunk extraction failed (return code: %1): %2").arg(code, result.output));
+        throw FfmpegError(QStringLiteral("FFmpeg chunk extraction failed (return code: %1): %2").arg(code, result.output));
     } catch (const std::exception &error) {
         logLine(QStringLiteral("❌ Error extracting audio chunk %1: %2").arg(index).arg(describe(error)));
         throw;
@@ -95,7 +96,16 @@ QCoro::Task<QJsonObject> TranscriptionService::_performChunkedTranscription(QStr
                 .arg(ChunkPlan::kChunkSeconds / 60.0, 0, 'f', 1)
                 .arg(plan.total));
 
+    // Crash recovery leaves the marks of this run alone while it goes on.
+    _liveChunkedRuns.insert(key);
+    const auto endOfRun = qScopeGuard([self, key] {
+        if (self)
+            self->_liveChunkedRuns.remove(key);
+    });
+
+    // The texts of the chunks whose text is kept (earlier runs included), in chunk order.
     QStringList chunkTexts;
+    int completedInRun = 0;
     QJsonArray combinedSegments;
     QStringList wavFiles;
     std::exception_ptr failure;
@@ -110,8 +120,20 @@ QCoro::Task<QJsonObject> TranscriptionService::_performChunkedTranscription(QStr
             logLine(QStringLiteral("⚠️ Error checking resume point: %1 (starting from beginning)").arg(describe(error)));
             startChunk = 0;
         }
-        const QString autoSave = _autoSaveFiles.value(filePath);
-        if (startChunk > 0 && !autoSave.isEmpty()) {
+        if (startChunk > 0) {
+            // A continued run starts from the text kept for the chunks before
+            // it, so its result is the whole recording's text.
+            try {
+                const QString kept = _transcriptionBox().get(key + kChunkProgress).value_or(QString());
+                if (!kept.isEmpty())
+                    chunkTexts << kept;
+                logLine(QStringLiteral("   Kept text of the chunks before chunk %1: %2 characters").arg(startChunk + 1).arg(kept.size()));
+            } catch (const std::exception &error) {
+                logLine(QStringLiteral("⚠️ Error reading the kept chunk text: %1").arg(describe(error)));
+            }
+        }
+        const QString autoSave = _autoSave.fileFor(filePath);
+        if (startChunk > 0 && startChunk < plan.total && !autoSave.isEmpty()) {
             if (!appendText(autoSave, QStringLiteral("\n[RECOVERY] Transcription resumed after system crash at segment %1\n").arg(startChunk)))
                 logLine(QStringLiteral("⚠️ Error writing recovery marker to %1").arg(autoSave));
         }
@@ -277,6 +299,7 @@ QCoro::Task<QJsonObject> TranscriptionService::_performChunkedTranscription(QStr
                     co_return QJsonObject();
                 chunkText = TranscriptFormat::shiftTimeMarkers(chunkText, s);
                 chunkTexts << chunkText;
+                ++completedInRun;
 
                 bool appended = true;
                 if (!autoSave.isEmpty()) {
@@ -290,8 +313,11 @@ QCoro::Task<QJsonObject> TranscriptionService::_performChunkedTranscription(QStr
                     }
                 }
                 if (appended) {
+                    // The resume point and the kept text move together, in one
+                    // write: a later run continues with exactly the text before it.
                     try {
-                        _transcriptionBox().put(key + kLastSuccessfulChunk, QString::number(i));
+                        _transcriptionBox().putAll({{key + kLastSuccessfulChunk, QString::number(i)},
+                                                    {key + kChunkProgress, chunkTexts.join(QLatin1Char('\n'))}});
                         _transcriptionBox().remove(key + kProcessingStarted);
                         logLine(QStringLiteral("💾 Updated: last_successful_chunk_index=%1, cleared processing_started").arg(i));
                     } catch (const std::exception &error) {
@@ -302,11 +328,6 @@ QCoro::Task<QJsonObject> TranscriptionService::_performChunkedTranscription(QStr
                                           .arg(e / 60.0, 0, 'f', 1)
                                           .arg(i + 1)
                                           .arg(plan.total));
-                }
-                try {
-                    _transcriptionBox().put(key + kChunkProgress, chunkTexts.join(QLatin1Char('\n')));
-                } catch (const std::exception &error) {
-                    logLine(QStringLiteral("⚠️ Error storing chunk progress: %1").arg(describe(error)));
                 }
             } catch (const std::exception &error) {
                 logLine(QStringLiteral("❌ CRITICAL: Unhandled exception in chunk %1: %2").arg(i).arg(describe(error)));
@@ -321,15 +342,9 @@ QCoro::Task<QJsonObject> TranscriptionService::_performChunkedTranscription(QStr
         }
 
         const QString joined = chunkTexts.join(QLatin1Char('\n'));
-        logLine(QStringLiteral("✅ All chunks processed: %1/%2 (successful)").arg(chunkTexts.size()).arg(plan.total));
-        logLine(QStringLiteral("   Chunks without text: %1, text length: %2").arg(plan.total - chunkTexts.size()).arg(joined.size()));
-        // The run went through every chunk: its bookkeeping is done, so a later
-        // transcription of the same file starts again at the first chunk.
-        try {
-            _transcriptionBox().removeAll({key + kLastSuccessfulChunk, key + kChunkProgress, key + kProcessingStarted});
-        } catch (const std::exception &error) {
-            logLine(QStringLiteral("⚠️ Could not clear the chunk records: %1").arg(describe(error)));
-        }
+        logLine(QStringLiteral("✅ All chunks processed: %1/%2 (successful)").arg(completedInRun).arg(plan.total));
+        logLine(QStringLiteral("   Chunks without text: %1, text length: %2").arg(plan.total - completedInRun).arg(joined.size()));
+        // The chunk records stay until the whole text is stored (forgetChunkRecords).
         statusMessage(QStringLiteral("Ready"));
         result = QJsonObject{{QStringLiteral("text"), joined},
                              {QStringLiteral("rawResult"), QJsonValue()},
@@ -369,6 +384,10 @@ QCoro::Task<> TranscriptionService::_recoverFromCrash()
                 if (!p)
                     continue;
                 const QString fileKey = QString(mark).remove(kProcessingStarted);
+                if (_liveChunkedRuns.contains(fileKey)) {
+                    logLine(QStringLiteral("   Chunk %1: the transcription of this file is running now, not a crash").arg(*p));
+                    continue;
+                }
                 const auto last = parseChunkIndex(box.get(fileKey + kLastSuccessfulChunk));
                 if (last && *last >= *p) {
                     logLine(QStringLiteral("   Chunk %1: No crash detected (last successful: %2)").arg(*p).arg(*last));
@@ -389,9 +408,7 @@ QCoro::Task<> TranscriptionService::_recoverFromCrash()
                 if (!entry)
                     logLine(QStringLiteral("⚠️ Could not find file for fileKey: %1").arg(fileKey));
                 if (entry) {
-                    const QString folder = _autoSaveFolders.value(entry->file);
-                    const QString transcript = QDir(folder.isEmpty() ? AutoSaveFile::folderFor(entry->file) : folder)
-                                                   .filePath(QStringLiteral("transcript.txt"));
+                    const QString transcript = _autoSave.transcriptPathFor(entry->file);
                     if (QFileInfo::exists(transcript)) {
                         if (appendText(transcript, QStringLiteral("\n[SYSTEM RECOVERY] Skipping corrupted audio segment (Chunk #%1)\n").arg(*p + 1)))
                             logLine(QStringLiteral("✅ Written SYSTEM RECOVERY marker to transcript.txt"));
@@ -440,6 +457,7 @@ QCoro::Task<std::optional<int>> TranscriptionService::getLastSuccessfulChunk(QSt
 QCoro::Task<> TranscriptionService::resumeChunkedTranscription(QString path, int chunkNumber)
 {
     QPointer<TranscriptionService> self(this);
+    const RunScope run(*this);
     std::shared_ptr<VideoFile> entry;
     bool started = false;
     try {
@@ -453,9 +471,15 @@ QCoro::Task<> TranscriptionService::resumeChunkedTranscription(QString path, int
         started = true;
         notifyListeners();
         // "Resume" passes the resume point + 1 and "Skip Chunk & Resume" the
-        // resume point + 2: the run starts at the chunk number given.
+        // resume point + 2: the run starts at the chunk index given. Past the
+        // last chunk there is nothing left to do, which ends the run with the
+        // text kept so far; 0 (or less) starts again at the first chunk.
+        const QString resumeKey = getFileKey(path) + kLastSuccessfulChunk;
+        const int total = ChunkPlan::forDuration(*entry->duration).total;
         if (chunkNumber >= 1)
-            _transcriptionBox().put(getFileKey(path) + kLastSuccessfulChunk, QString::number(chunkNumber - 1));
+            _transcriptionBox().put(resumeKey, QString::number(std::min(chunkNumber, total) - 1));
+        else
+            _transcriptionBox().remove(resumeKey);
         if (_isInitialized && !_engine) {
             co_await initialize();
             if (!self)
@@ -479,6 +503,21 @@ QCoro::Task<> TranscriptionService::resumeChunkedTranscription(QString path, int
                 notifyListeners();
         }
         throw;
+    }
+}
+
+void TranscriptionService::forgetChunkRecords(const QString &fileKey)
+{
+    try {
+        RecordStore &box = _transcriptionBox();
+        QStringList present;
+        for (const QString &suffix : {kLastSuccessfulChunk, kChunkProgress, kProcessingStarted})
+            if (box.containsKey(fileKey + suffix))
+                present << fileKey + suffix;
+        if (!present.isEmpty())
+            box.removeAll(present);
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("⚠️ Could not clear the chunk records: %1").arg(describe(error)));
     }
 }
 

@@ -1,8 +1,7 @@
-// Transcript formatting, the auto-save file beside the media, and the fallback
+// Transcript formatting from recognised segments, and the fallback
 // segmentation of text without segments.
 #include "TranscriptionService.h"
 
-#include "AutoSaveFile.h"
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
 #include "core/FileKey.h"
@@ -11,8 +10,6 @@
 #include "store/RecordStore.h"
 
 #include <QCoroTimer>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -105,12 +102,12 @@ QCoro::Task<QString> TranscriptionService::_formatFromNativeSegmentsIncremental(
             buffer += QLatin1Char('\n');
             // The break goes straight into the file: only lines move the
             // auto-save time, so the line after a long pause still gives its notice.
-            const QString autoSave = _autoSaveFiles.value(mediaPath);
-            if (!autoSave.isEmpty() && !AutoSaveFile::append(autoSave, QStringLiteral("\n"), false))
+            const QString autoSave = _autoSave.fileFor(mediaPath);
+            if (!autoSave.isEmpty() && !AutoSaveJournal::append(autoSave, QStringLiteral("\n"), false))
                 logLine(QStringLiteral("❌ Error writing segment to auto-save: %1").arg(autoSave));
         }
         buffer += piece.line + QLatin1Char('\n');
-        if (_writeSegmentToAutoSave(mediaPath, piece.line + QLatin1Char('\n'), piece.start))
+        if (_autoSave._writeSegmentToAutoSave(mediaPath, piece.line + QLatin1Char('\n'), piece.start))
             logLine(QStringLiteral("   💾 Auto-saved transcript at %1 minutes").arg(piece.start / 60.0, 0, 'f', 1));
         if (++written % 100 == 0) {
             flush(buffer);
@@ -144,84 +141,6 @@ QCoro::Task<QString> TranscriptionService::_formatFromNativeSegmentsIncremental(
 QString TranscriptionService::_formatTranscription(const QString &body, const QString &name)
 {
     return TranscriptFormat::formatTranscription(body, name, QDateTime::currentDateTime());
-}
-
-QString TranscriptionService::_setupAutoSaveFolder(const QString &mediaPath)
-{
-    try {
-        const QString folder = AutoSaveFile::folderFor(mediaPath);
-        if (!QDir(folder).exists()) {
-            if (!QDir().mkpath(folder))
-                throw Failure(QStringLiteral("Cannot create folder %1").arg(folder));
-            logLine(QStringLiteral("📁 Created auto-save folder: %1").arg(folder));
-        }
-        const QString file = QDir(folder).filePath(QStringLiteral("transcript.txt"));
-        if (QFileInfo::exists(file)) {
-            logLine(QStringLiteral("📄 Using existing transcript.txt: %1").arg(file));
-        } else {
-            QFile created(file);
-            if (!created.open(QIODevice::WriteOnly))
-                throw Failure(QStringLiteral("Cannot create %1: %2").arg(file, created.errorString()));
-        }
-        _autoSaveFolders[mediaPath] = folder;
-        _autoSaveFiles[mediaPath] = file;
-        _lastAutoSaveTimes[mediaPath] = 0.0;
-        return file;
-    } catch (const std::exception &error) {
-        logLine(QStringLiteral("❌ Error setting up auto-save folder: %1").arg(describe(error)));
-        throw;
-    }
-}
-
-bool TranscriptionService::_writeSegmentToAutoSave(const QString &mediaPath, const QString &text, double seconds)
-{
-    const auto file = _autoSaveFiles.constFind(mediaPath);
-    if (file == _autoSaveFiles.constEnd()) {
-        logLine(QStringLiteral("⚠️ Auto-save file not initialized for: %1").arg(mediaPath));
-        return false;
-    }
-    try {
-        const bool gapReached = seconds - _lastAutoSaveTimes.value(mediaPath, 0.0) >= 600.0;
-        if (!AutoSaveFile::append(*file, text, false))
-            throw Failure(QStringLiteral("cannot append to %1").arg(*file));
-        _lastAutoSaveTimes[mediaPath] = seconds;
-        if (!gapReached)
-            return false;
-        const QString minutes = QString::number(seconds / 60.0, 'f', 1);
-        statusMessage(QStringLiteral("Auto-saving... (%1 min)").arg(minutes));
-        logLine(QStringLiteral("💾 Auto-saved transcript up to %1 minutes").arg(minutes));
-        return true;
-    } catch (const std::exception &error) {
-        logLine(QStringLiteral("❌ Error writing segment to auto-save: %1").arg(describe(error)));
-        return false;
-    }
-}
-
-void TranscriptionService::finalizeAutoSave(const QString &mediaPath, const QString &body)
-{
-    try {
-        const QString path = _autoSaveFiles.value(mediaPath);
-        if (path.isEmpty() || !QFileInfo::exists(path))
-            return;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw Failure(file.errorString());
-        const QString content = QString::fromUtf8(file.readAll());
-        file.close();
-        if (!content.contains(body.left(100))) {
-            if (content.trimmed().isEmpty()) {
-                if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(body.toUtf8()) < 0)
-                    throw Failure(file.errorString());
-                file.close();
-            } else {
-                logLine(QStringLiteral("✅ Auto-save file already contains incremental writes"));
-            }
-        }
-        logLine(QStringLiteral("✅ Finalized auto-save transcript file"));
-        statusMessage(QStringLiteral("Ready"));
-    } catch (const std::exception &error) {
-        logLine(QStringLiteral("⚠️ Error finalizing auto-save file: %1").arg(describe(error)));
-    }
 }
 
 QCoro::Task<double> TranscriptionService::_getAudioStartOffset(QString audioPath)

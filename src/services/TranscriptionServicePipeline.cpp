@@ -1,7 +1,9 @@
 // The per-file pipeline: media file -> bridge WAV -> engine -> stored transcript.
 #include "TranscriptionService.h"
 
+#include "FfmpegError.h"
 #include "FfmpegSteps.h"
+#include "ModelDownloader.h"
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
 #include "core/FileKey.h"
@@ -56,12 +58,12 @@ QCoro::Task<QString> TranscriptionService::_extractAudioToWav(QString inputPath)
         const FfmpegResult result = co_await runLoggedFfmpeg(QStringLiteral("📝 FFmpeg command: "), arguments);
         if (result.succeeded()) {
             if (!QFileInfo::exists(bridge))
-                throw Failure(QStringLiteral("WAV file was not created at: %1").arg(bridge));
+                throw FfmpegError(QStringLiteral("WAV file was not created at: %1").arg(bridge));
             logLine(QStringLiteral("✅ WAV file created and verified: %1").arg(bridge));
             co_return bridge;
         }
         const QString code = logFfmpegFailure(QStringLiteral("❌ FFmpeg failed:"), result);
-        throw Failure(QStringLiteral("FFmpeg audio extraction failed (return code: %1): %2").arg(code, result.output));
+        throw FfmpegError(QStringLiteral("FFmpeg audio extraction failed (return code: %1): %2").arg(code, result.output));
     } catch (const std::exception &error) {
         logLine(QStringLiteral("❌ Audio extraction error: %1").arg(describe(error)));
         throw;
@@ -71,6 +73,7 @@ QCoro::Task<QString> TranscriptionService::_extractAudioToWav(QString inputPath)
 QCoro::Task<> TranscriptionService::_transcribeFile(std::shared_ptr<VideoFile> entry)
 {
     QPointer<TranscriptionService> self(this);
+    const RunScope run(*this);
     entry->status = TranscriptionStatus::processing;
     entry->progress = 0.0;
     notifyListeners();
@@ -108,6 +111,7 @@ QCoro::Task<> TranscriptionService::finishEntry(std::shared_ptr<VideoFile> entry
     const QString stored = _formatTranscription(body, entry->name());
     _transcriptionCache[entry->file] = stored;
     _transcriptionBox().put(getFileKey(entry->file), stored);
+    forgetChunkRecords(getFileKey(entry->file));
     if (RecordStore *metadata = _stores.find(StoreNames::kFileMetadata)) {
         try {
             metadata->put(getFileKey(entry->file) + QStringLiteral("_language"), _currentLanguage);
@@ -136,6 +140,12 @@ QCoro::Task<std::optional<QJsonObject>> TranscriptionService::recogniseWithClass
         _progressTimer.stop();
         logLine(QStringLiteral("⏱️ Progress timer cancelled due to error"));
         logLine(QStringLiteral("❌ Whisper engine error: EngineError: %1").arg(error.message()));
+        // A worker that failed this way is gone or in an unknown state: drop
+        // it, so the next file prepares a new one instead of failing the same way.
+        if (engine && _engine == engine) {
+            releaseEngine();
+            logLine(QStringLiteral("🔄 Speech engine released; the next file prepares a new one"));
+        }
         const QString code = error.code();
         const QString message = error.message();
         if (error.isUtf8OrJsonFailure() || error.details().contains(QStringLiteral("UTF-8")))
@@ -209,7 +219,7 @@ QCoro::Task<QJsonObject> TranscriptionService::_performTranscription(QString pat
             logLine(QStringLiteral("⚠️ Path contains Cyrillic characters"));
 
         try {
-            _setupAutoSaveFolder(path);
+            _autoSave._setupAutoSaveFolder(path);
         } catch (const std::exception &error) {
             logLine(QStringLiteral("⚠️ Failed to setup auto-save folder: %1 (continuing anyway)").arg(describe(error)));
         }
@@ -287,7 +297,7 @@ QCoro::Task<QJsonObject> TranscriptionService::_performTranscription(QString pat
             }
             if (!self)
                 co_return QJsonObject();
-            finalizeAutoSave(path, body);
+            _autoSave.finalizeAutoSave(path, body);
             result = QJsonObject{{QStringLiteral("text"), body},
                                  {QStringLiteral("rawResult"), *raw},
                                  {QStringLiteral("segments"), segments}};
@@ -304,18 +314,25 @@ QCoro::Task<QJsonObject> TranscriptionService::_performTranscription(QString pat
                 engineError->code() == QStringLiteral("CONNECTION_LOST"))
                 logLine(QStringLiteral("   The file will be marked as failed; the application stays usable."));
         }
-        modelSuspect = text.contains(QStringLiteral("model")) || text.contains(QStringLiteral("not found")) ||
-                       text.contains(QStringLiteral("corrupted"));
+        // FFmpeg's own words ("moov atom not found") say nothing about the model.
+        const bool fromFfmpeg = dynamic_cast<const FfmpegError *>(&error) != nullptr;
+        modelSuspect = !fromFfmpeg && (text.contains(QStringLiteral("model")) || text.contains(QStringLiteral("not found")) ||
+                                       text.contains(QStringLiteral("corrupted")));
     }
     if (self && failure && modelSuspect) {
         logLine(QStringLiteral("⚠️ Model issue detected, attempting to re-download..."));
         // Only a model that fails its check is downloaded again: a silent
         // recording or a vanished media file says nothing about the model.
-        if (modelFileIsIntact()) {
+        const bool intact = co_await _modelFiles.isIntact(_currentModel);
+        if (!self)
+            co_return QJsonObject();
+        if (intact) {
             logLine(QStringLiteral("✅ Model file is intact, skipping the re-download"));
         } else {
             try {
-                co_await _downloadModel();
+                if (!_modelPath)
+                    _modelPath = _modelFiles.modelFilePath(_currentModel);
+                co_await _downloader->_downloadModel(_currentModel, *_modelPath);
                 logLine(QStringLiteral("✅ Model re-downloaded, please try transcription again"));
             } catch (const std::exception &downloadError) {
                 logLine(QStringLiteral("❌ Failed to re-download model: %1").arg(describe(downloadError)));
@@ -325,6 +342,8 @@ QCoro::Task<QJsonObject> TranscriptionService::_performTranscription(QString pat
     if (self) {
         _progressTimer.stop();
         _progressTarget = nullptr;
+        if (failure)
+            _autoSave.discardIfUnused(path);
         QString target = bridge;
         if (target.isEmpty()) {
             try {

@@ -198,6 +198,39 @@ private slots:
         QCOMPARE(holder->get("k_summary"), QString("keep me"));
     }
 
+    void leftoverTemporaryAudioGoesOnlyWhileTheStoresAreOurs_data()
+    {
+        QTest::addColumn<bool>("heldElsewhere");
+        QTest::newRow("stores opened here") << false;
+        QTest::newRow("transcriptions held by another process") << true;
+    }
+
+    // A killed run leaves its audio in the temporary folder on disk; the next
+    // start removes it unless another process of ours may still be using it.
+    void leftoverTemporaryAudioGoesOnlyWhileTheStoresAreOurs()
+    {
+        QFETCH(bool, heldElsewhere);
+        TemporaryHome home;
+        FakePlatform platform;
+        const QString temporary = home.path() + "/.cache/quenlith/tmp";
+        QDir().mkpath(temporary);
+        QStringList files{"segment_0.wav", "segment_12.wav", "segment_3.wav.wav", "whisper_audio.wav"};
+        for (const QString &name : files)
+            writeAll(temporary + "/" + name, "RIFF");
+        writeAll(temporary + "/lesson_playback.mp3", "ID3");
+        std::unique_ptr<RecordStore> holder;
+        if (heldElsewhere)
+            holder = RecordStore::open(home.documents(), "transcriptions");
+        auto view = start();
+
+        const QStringList expected = heldElsewhere ? QStringList{"lesson_playback.mp3"} + files
+                                                   : QStringList{"lesson_playback.mp3"};
+        QCOMPARE(QDir(temporary).entryList(QDir::Files), expected);
+        QCOMPARE(Platform::standardFolders().temporaryFolder(), temporary);
+        // Read, write and enter for the owner; nothing for group and others.
+        QCOMPARE(int(QFile::permissions(temporary) & 0x7077), 0x7000);
+    }
+
     void gateShowsTheIntroductionUnlessTheFlagIsExactlyTrue_data()
     {
         QTest::addColumn<QString>("flag");

@@ -1,6 +1,7 @@
 // A real crash in the middle of a chunked run: quenlith-cli transcribe is
-// killed with SIGKILL while chunk index 1 is in the engine, then
-// quenlith-cli resume recovers and finishes the file.
+// killed with SIGKILL while chunk index 1 is in the engine (its worker goes
+// with it), then quenlith-cli resume recovers, retries that chunk and stores
+// the whole recording's text.
 #include "core/FileKey.h"
 #include "support/CliRunner.h"
 #include "support/Fixtures.h"
@@ -9,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -22,12 +24,8 @@ TEST(CrashRecovery, AKilledChunkedRunIsRecoveredAndResumed)
 {
     QTemporaryDir home, media;
     installTinyModel(home.path());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", home.path());
-    environment.remove("XDG_DATA_HOME");
-    environment.remove("XDG_RUNTIME_DIR");
-    QDir(home.path()).mkpath("tmp");
-    environment.insert("TMPDIR", home.path() + "/tmp");
+    const QProcessEnvironment environment = environmentWithHome(home.path());
+    const QString temporary = home.path() + "/.cache/quenlith/tmp";
 
     // 46 minutes: silence with a sentence near the start of each chunk.
     const QString speech = speechWav("A sentence in a long recording.");
@@ -57,8 +55,19 @@ TEST(CrashRecovery, AKilledChunkedRunIsRecoveredAndResumed)
         QThread::msleep(200);
     }
     ASSERT_TRUE(inChunkOne) << "chunk index 1 never started";
+    const QList<qint64> workers = childProcesses(transcribe.processId(), "quenlith-engine");
+    ASSERT_EQ(workers.size(), 1);
     transcribe.kill();
     transcribe.waitForFinished();
+
+    // The worker does not outlive the command: the kernel ends it with its parent.
+    QDeadlineTimer workerDeadline(std::chrono::minutes(1));
+    while (processRuns(workers.first()) && !workerDeadline.hasExpired())
+        QThread::msleep(50);
+    EXPECT_FALSE(processRuns(workers.first())) << "the worker outlived the killed command";
+    // The killed run had no chance to delete its audio.
+    EXPECT_TRUE(QFileInfo::exists(temporary + "/whisper_audio.wav"));
+    EXPECT_TRUE(QFileInfo::exists(temporary + "/segment_1.wav"));
 
     // Nothing recorded before the kill is lost.
     const StorePeek afterCrash = peekStore(store);
@@ -69,21 +78,26 @@ TEST(CrashRecovery, AKilledChunkedRunIsRecoveredAndResumed)
     EXPECT_TRUE(saved.contains("[00:00:00] " + kScriptText)) << saved.toStdString();
     EXPECT_TRUE(saved.contains("--- END OF CHUNK 1 ---"));
 
-    // Starting again recovers (resume point 1, mark removed, marker written) and finishes chunk 2.
+    // Starting again recovers (resume point 1, mark removed, marker written),
+    // then retries the interrupted chunk 2 and finishes with chunk 3.
     const CliResult resumed = runProgram("quenlith-cli", {"resume", "--model", "tiny", recording}, environment, 8 * 60 * 1000);
     EXPECT_EQ(resumed.exitCode, 0) << resumed.out.toStdString() << resumed.err.right(3000).toStdString();
     EXPECT_TRUE(resumed.err.contains("📝 Crash detected for fileKey: " + key + ", chunk 1, last successful: 0"));
     EXPECT_TRUE(resumed.err.contains("💾 Auto-skip: Updated last_successful_chunk_index to 1 (skipped chunk 2)"));
-    EXPECT_TRUE(resumed.out.contains("resuming after chunk 2 ... completed")) << resumed.out.toStdString();
+    EXPECT_TRUE(resumed.out.contains("resuming at chunk 2 ... completed")) << resumed.out.toStdString();
     EXPECT_TRUE(QString::fromUtf8(readAll(transcript)).contains("\n[SYSTEM RECOVERY] Skipping corrupted audio segment (Chunk #2)\n"));
 
+    // The stored transcript is the whole recording: chunk 1 from before the crash, chunks 2 and 3 from the resumed run.
     const StorePeek final = peekStore(store);
     EXPECT_TRUE(final.clean) << final.problem.toStdString();
     const QString stored = final.records.value(key);
     EXPECT_TRUE(stored.startsWith("File Name:    long lecture.m4a\n")) << stored.toStdString();
-    EXPECT_TRUE(stored.contains("[00:40:00] " + kScriptText)) << stored.toStdString();
-    EXPECT_FALSE(stored.contains("[00:00:00]"));
-    EXPECT_FALSE(final.records.contains(key + "_processing_started"));
+    for (const char *marker : {"[00:00:00] ", "[00:20:00] ", "[00:40:00] "})
+        EXPECT_TRUE(stored.contains(marker + kScriptText)) << marker << stored.toStdString();
+    for (const char *suffix : {"_processing_started", "_last_successful_chunk_index", "_chunk_progress"})
+        EXPECT_FALSE(final.records.contains(key + suffix)) << suffix;
+    // Nothing of either run is left in the temporary folder.
+    EXPECT_TRUE(QDir(temporary).entryList(QDir::Files).isEmpty()) << QDir(temporary).entryList(QDir::Files).join(", ").toStdString();
 }
 
 } // namespace

@@ -12,8 +12,6 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 using namespace quenlith;
 using namespace quenlith::test;
 
@@ -25,9 +23,8 @@ protected:
     {
         installTinyModel(home.path());
         environment.insert("HOME", home.path());
-        QDir(home.path()).mkpath("tmp");
-        environment.insert("TMPDIR", home.path() + "/tmp");
         environment.remove("XDG_RUNTIME_DIR");
+        environment.remove("XDG_CACHE_HOME");
         environment.remove("XDG_DATA_HOME");
         environment.remove("XDG_CONFIG_HOME");
     }
@@ -45,7 +42,7 @@ protected:
 
     QStringList temporaryFiles() const
     {
-        return QDir(home.path() + QStringLiteral("/tmp/quenlith-%1").arg(::getuid())).entryList(QDir::Files);
+        return QDir(home.path() + QStringLiteral("/.cache/quenlith/tmp")).entryList(QDir::Files);
     }
 
     QTemporaryDir home;

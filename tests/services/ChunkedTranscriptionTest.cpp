@@ -1,6 +1,7 @@
 #include "ServiceFixture.h"
 
 #include "core/FileKey.h"
+#include "core/TranscriptFormat.h"
 #include "store/RecordStore.h"
 #include "support/Fixtures.h"
 
@@ -76,6 +77,31 @@ std::optional<QJsonObject> chunkAnswer(const QString &path)
     const QString name = QFileInfo(path).baseName();
     const QString text = QString(" words of %1").arg(name);
     return result(text, QJsonArray{QJsonObject{{"from_ts", 150}, {"to_ts", 400}, {"text", text}}});
+}
+
+// The text a run keeps for chunk i of chunkAnswer.
+QString chunkText(int i)
+{
+    return QString("%1 words of segment_%2\n").arg(TranscriptFormat::formatTimestamp(i * 1200.0 + 2)).arg(i);
+}
+
+// The stored transcript without its header lines.
+QString storedBody(const QString &stored)
+{
+    return stored.mid(stored.indexOf("\n\n") + 2);
+}
+
+// Starts a task without waiting for it; `done` turns true when it has ended.
+template <typename T>
+void start(QCoro::Task<T> task, bool &done)
+{
+    [](QCoro::Task<T> inner, bool &finished) -> QCoro::Task<> {
+        try {
+            co_await inner;
+        } catch (const std::exception &) {
+        }
+        finished = true;
+    }(std::move(task), done);
 }
 
 } // namespace
@@ -252,6 +278,134 @@ private slots:
         QCOMPARE(entry->status, TranscriptionStatus::completed);
         QVERIFY(!entry->canResume);
         QVERIFY(f.box().get(f.key())->endsWith("\n\n[01:00:02] words of segment_3\n"));
+    }
+
+    void aContinuedRunStoresTheWholeRecording_data()
+    {
+        QTest::addColumn<int>("crashedChunk");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QList<int>>("cuts");
+        QTest::addColumn<QList<int>>("storedChunks");
+        QTest::newRow("resume after a crash in chunk 2 of 3") << 1 << "resume" << QList<int>{2} << QList<int>{0, 2};
+        QTest::newRow("full run after a recovered crash") << 1 << "transcribe" << QList<int>{2} << QList<int>{0, 2};
+        QTest::newRow("resume after a crash in the last chunk") << 2 << "resume" << QList<int>{} << QList<int>{0, 1};
+        QTest::newRow("skip after a crash in the last chunk") << 2 << "skip" << QList<int>{} << QList<int>{0, 1};
+    }
+
+    // The records a run leaves when the process ends in chunk `crashedChunk`;
+    // recovery skips that chunk, and the run that follows ends with the text
+    // of every chunk that has one, earlier runs included.
+    void aContinuedRunStoresTheWholeRecording()
+    {
+        QFETCH(int, crashedChunk);
+        QFETCH(QString, action);
+        QFETCH(QList<int>, cuts);
+        QFETCH(QList<int>, storedChunks);
+        ChunkFixture f;
+        f.factory->answer = chunkAnswer;
+        QStringList kept;
+        for (int i = 0; i < crashedChunk; ++i)
+            kept << chunkText(i);
+        f.box().put(f.key() + "_processing_started", QString::number(crashedChunk));
+        f.box().put(f.key() + "_last_successful_chunk_index", QString::number(crashedChunk - 1));
+        f.box().put(f.key() + "_chunk_progress", kept.join('\n'));
+        QDir().mkpath(QFileInfo(f.transcriptFile()).path());
+        writeAll(f.transcriptFile(), "chunks before the crash\n");
+        auto entry = f.queue(f.media, 3000.0);
+        QCOMPARE(await(f.service->initialize()), QString());
+        QVERIFY(entry->canResume);
+
+        if (action == "transcribe") {
+            await(f.service->transcribeSingleFile(f.media, "en", SpeechModel::base), 120000);
+        } else {
+            // What the file list passes: the resume point + 1, or + 2 to skip a chunk.
+            const int resumePoint = f.box().get(f.key() + "_last_successful_chunk_index")->toInt();
+            const int chunk = resumePoint + (action == "skip" ? 2 : 1);
+            QCOMPARE(await(f.service->resumeChunkedTranscription(f.media, chunk), 120000), QString());
+        }
+
+        QCOMPARE(entry->status, TranscriptionStatus::completed);
+        QCOMPARE(f.cutter->cuts, cuts);
+        QStringList expected;
+        for (int i : storedChunks)
+            expected << chunkText(i);
+        QCOMPARE(storedBody(*f.box().get(f.key())), expected.join('\n'));
+        for (const char *suffix : {"_last_successful_chunk_index", "_chunk_progress", "_processing_started"})
+            QVERIFY2(!f.box().containsKey(f.key() + suffix), suffix);
+        // The auto-save transcript is continued, never started again.
+        QVERIFY(QString::fromUtf8(readAll(f.transcriptFile())).startsWith("chunks before the crash\n"));
+    }
+
+    void liveWorkIsNeitherRecoveredNorSwitchedUnderneath_data()
+    {
+        QTest::addColumn<QString>("during");
+        QTest::newRow("model change during a preparation") << "preparation";
+        QTest::newRow("model change during a chunked run") << "run";
+        QTest::newRow("preparation during a chunked run") << "recovery";
+    }
+
+    void liveWorkIsNeitherRecoveredNorSwitchedUnderneath()
+    {
+        QFETCH(QString, during);
+        ChunkFixture f;
+        f.placeModel(SpeechModel::tiny);
+        QList<SpeechModel> models;
+        QStringList statuses;
+        f.service->onStatusMessage = [&](const QString &text) { statuses << text; };
+        bool changed = false;
+        auto changeToTiny = [&] { start(f.service->changeModel(SpeechModel::tiny), changed); };
+
+        if (during == "preparation") {
+            bool prepared = false;
+            start(f.service->initialize(), prepared);
+            changeToTiny();
+            QTRY_VERIFY(prepared && changed);
+            QVERIFY(statuses.contains("The change to Speed First will take effect when the engine preparation ends"));
+            QCOMPARE(f.service->currentModel(), SpeechModel::tiny);
+            QVERIFY(f.service->isReady());
+            QCOMPARE(f.factory->lastEngine->model, SpeechModel::tiny);
+            return;
+        }
+
+        bool prepared = false;
+        if (during == "run") {
+            f.factory->answer = [&](const QString &path) {
+                if (path.endsWith("segment_1.wav"))
+                    changeToTiny();
+                return chunkAnswer(path);
+            };
+        } else {
+            // Chunk 0 gives nothing, so its mark stays while the engine is
+            // prepared again for chunk 1; a preparation from outside comes then.
+            f.factory->answer = [](const QString &path) -> std::optional<QJsonObject> {
+                if (path.endsWith("segment_0.wav"))
+                    return std::nullopt;
+                return chunkAnswer(path);
+            };
+        }
+        QCOMPARE(await(f.service->initialize()), QString());
+        auto entry = f.queue(f.media, 3000.0);
+        f.factory->onCreate = [&] {
+            models << f.service->currentModel();
+            if (during == "recovery" && f.factory->creates == 2)
+                start(f.service->initialize(), prepared);
+        };
+        await(f.service->transcribeSingleFile(f.media, "en", SpeechModel::base), 120000);
+
+        QCOMPARE(entry->status, TranscriptionStatus::completed);
+        QVERIFY(!entry->canResume);
+        QVERIFY(!QString::fromUtf8(readAll(f.transcriptFile())).contains("[SYSTEM RECOVERY]"));
+        if (during == "run") {
+            QTRY_VERIFY(changed);
+            QVERIFY(statuses.contains("The change to Speed First will take effect when the current transcription ends"));
+            // Every chunk ran on the model the run started with; the change came after it.
+            QCOMPARE(models, QList<SpeechModel>({SpeechModel::base, SpeechModel::base, SpeechModel::tiny}));
+            QCOMPARE(f.factory->lastEngine->model, SpeechModel::tiny);
+            QCOMPARE(f.service->currentModel(), SpeechModel::tiny);
+        } else {
+            QTRY_VERIFY(prepared);
+            QVERIFY(storedBody(*f.box().get(f.key())).contains(chunkText(2)));
+        }
     }
 };
 

@@ -3,8 +3,15 @@
 #include "support/Fixtures.h"
 #include "support/TestHttpServer.h"
 
+#include "services/ModelFiles.h"
+
 #include <QCryptographicHash>
 #include <QtTest>
+
+#include <atomic>
+#include <future>
+#include <sys/stat.h>
+#include <thread>
 
 using namespace quenlith;
 using namespace quenlith::test;
@@ -57,7 +64,7 @@ struct DownloadFixture : ServiceFixture {
 
     QString modelFile() const { return modelFolder() + "/ggml-tiny.bin"; }
     QString partFile() const { return modelFile() + ".part"; }
-    QString engineFile() const { return home.path() + "/Library/ggml-tiny.bin"; }
+    QString engineFile() const { return home.path() + "/.local/share/Quenlith/engine/ggml-tiny.bin"; }
 
     bool ensure()
     {
@@ -88,6 +95,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(f.partFile()));
         QVERIFY(QFileInfo(f.engineFile()).isSymLink());
         QCOMPARE(QFileInfo(f.engineFile()).size(), modelBytes().size());
+        QVERIFY(!QFileInfo::exists(f.home.path() + "/Library"));
         QCOMPARE(f.service->downloadProgress(), 1.0);
         QVERIFY(!f.service->isDownloadingModel());
         QVERIFY(progress.size() > 2);
@@ -225,7 +233,7 @@ private slots:
     {
         DownloadFixture f;
         f.placeModel(SpeechModel::tiny);
-        QDir().mkpath(f.home.path() + "/Library");
+        QDir().mkpath(QFileInfo(f.engineFile()).path());
         writeAll(f.engineFile(), "wrong size");
         QVERIFY(f.ensure());
         QVERIFY(QFileInfo(f.engineFile()).isSymLink());
@@ -245,7 +253,7 @@ private slots:
         bool present = false;
         await([](TranscriptionService *s, bool &out) -> QCoro::Task<> { out = co_await s->ensureModelExists(); }(f.service.get(), present));
         QVERIFY(present);
-        const QFileInfo engine(f.home.path() + "/Library/ggml-large-v3.bin");
+        const QFileInfo engine(f.home.path() + "/.local/share/Quenlith/engine/ggml-large-v3.bin");
         QVERIFY(engine.isSymLink());
         QCOMPARE(engine.symLinkTarget(), QFileInfo(f.modelFolder() + "/ggml-large.bin").absoluteFilePath());
     }
@@ -272,6 +280,68 @@ private slots:
         QVERIFY(log.contains("⚠️ Model issue detected, attempting to re-download..."));
         QVERIFY(log.contains("✅ Model re-downloaded, please try transcription again"));
         QCOMPARE(f.server.requests().size(), 2);
+    }
+
+    void theEngineLocationFollowsTheDataFolderAndLeavesLibraryAlone()
+    {
+        DownloadFixture f;
+        f.placeModel(SpeechModel::tiny);
+        QDir().mkpath(f.home.path() + "/Library");
+        writeAll(f.home.path() + "/Library/ggml-tiny.bin", "someone else's file");
+        QVERIFY(f.ensure());
+        QVERIFY(QFileInfo(f.engineFile()).isSymLink());
+        QCOMPARE(readAll(f.home.path() + "/Library/ggml-tiny.bin"), QByteArray("someone else's file"));
+
+        qputenv("XDG_DATA_HOME", (f.home.path() + "/data").toUtf8());
+        QCOMPARE(engineModelPath(SpeechModel::large), f.home.path() + "/data/Quenlith/engine/ggml-large-v3.bin");
+        qputenv("XDG_DATA_HOME", "relative/data"); // not a valid value: the default holds
+        QCOMPARE(engineModelPath(SpeechModel::tiny), f.engineFile());
+        qunsetenv("XDG_DATA_HOME");
+    }
+
+    void modelFilesAreReadAndCopiedOffTheCallingThread_data()
+    {
+        QTest::addColumn<bool>("copy");
+        QTest::newRow("hash") << false;
+        QTest::newRow("copy") << true;
+    }
+
+    // The source is a pipe that a helper thread fills only once the caller has
+    // its thread back: done on the caller's thread, the reading would wait for
+    // that forever, so the helper gives up after a while and says so.
+    void modelFilesAreReadAndCopiedOffTheCallingThread()
+    {
+        QFETCH(bool, copy);
+        QTemporaryDir folder;
+        const QString pipe = folder.path() + "/model.pipe";
+        QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        std::promise<void> callerFree;
+        std::atomic<bool> gaveUp{false};
+        std::thread writer([&, freed = callerFree.get_future()] {
+            QFile out(pipe);
+            out.open(QIODevice::WriteOnly); // waits for the reader
+            if (freed.wait_for(std::chrono::seconds(20)) != std::future_status::ready)
+                gaveUp = true;
+            out.write("model bytes");
+        });
+        QByteArray hash;
+        bool copied = false;
+        QCoro::Task<> work = copy ? [](QString from, QString to, bool &out) -> QCoro::Task<> {
+            out = co_await ModelFiles::copyFile(from, to);
+        }(pipe, folder.path() + "/copy.bin", copied)
+                                  : [](QString from, QByteArray &out) -> QCoro::Task<> {
+            out = co_await ModelFiles::sha1OfFile(from);
+        }(pipe, hash);
+        callerFree.set_value();
+        QCOMPARE(await(std::move(work)), QString());
+        writer.join();
+        QVERIFY(!gaveUp);
+        if (copy) {
+            QVERIFY(copied);
+            QCOMPARE(readAll(folder.path() + "/copy.bin"), QByteArray("model bytes"));
+        } else {
+            QCOMPARE(hash, QCryptographicHash::hash("model bytes", QCryptographicHash::Sha1).toHex());
+        }
     }
 };
 

@@ -24,13 +24,14 @@ namespace quenlith::test {
 class FakeEngine : public SpeechEngine {
 public:
     using Answer = std::function<std::optional<QJsonObject>(const QString &audioPath)>;
-    explicit FakeEngine(Answer answer) : _answer(std::move(answer)) {}
+    FakeEngine(Answer answer, SpeechModel model) : model(model), _answer(std::move(answer)) {}
     QCoro::Task<std::optional<QJsonObject>> getTextFromWavFile(QString audioPath, QString, SpeechModel) override
     {
         audioPaths << QFileInfo(audioPath).fileName();
         co_await QCoro::sleepFor(std::chrono::milliseconds(20));
         co_return _answer(audioPath);
     }
+    const SpeechModel model;
     QStringList audioPaths;
 
 private:
@@ -39,17 +40,20 @@ private:
 
 class FakeEngineFactory : public SpeechEngineFactory {
 public:
-    QCoro::Task<std::shared_ptr<SpeechEngine>> create(SpeechModel) override
+    QCoro::Task<std::shared_ptr<SpeechEngine>> create(SpeechModel model) override
     {
         ++creates;
+        if (onCreate)
+            onCreate();
         co_await QCoro::sleepFor(delay);
         if (fail)
             throw EngineError("load_failed", "Failed to load model: broken");
-        lastEngine = std::make_shared<FakeEngine>(answer);
+        lastEngine = std::make_shared<FakeEngine>(answer, model);
         std::shared_ptr<SpeechEngine> engine = lastEngine; // (returning the member itself would move it)
         co_return engine;
     }
     int creates = 0;
+    std::function<void()> onCreate; // called as each creation starts
     bool fail = false;
     std::chrono::milliseconds delay{50};
     FakeEngine::Answer answer = [](const QString &) {

@@ -146,21 +146,49 @@ private slots:
         QVERIFY(QDir(Platform::standardFolders().temporaryFolder()).entryList(QDir::Files).isEmpty());
     }
 
-    void aVideoWithoutAudioFailsAndLeavesNoBridgeFile()
+    void mediaFfmpegCannotReadFailsCleanly_data()
     {
+        QTest::addColumn<QString>("media");
+        QTest::newRow("no audio track") << "no audio";
+        QTest::newRow("moov atom not found") << "truncated";
+        QTest::newRow("earlier auto-save kept") << "earlier auto-save";
+    }
+
+    // The file fails without a bridge file, without an empty auto-save folder
+    // beside it, and without FFmpeg's words being taken for a model fault.
+    void mediaFfmpegCannotReadFailsCleanly()
+    {
+        QFETCH(QString, media);
         ServiceFixture f;
         f.placeModel(SpeechModel::base);
         QCOMPARE(await(f.service->initialize()), QString());
-        QTemporaryDir media;
-        const QString silent = media.path() + "/no audio.mp4";
-        QVERIFY(ffmpeg({"-f", "lavfi", "-i", "color=c=red:s=160x120:d=2", silent}));
-        auto entry = f.queue(silent);
+        QTemporaryDir folder;
+        QString path = folder.path() + "/no audio.mp4";
+        if (media == "truncated") {
+            path = folder.path() + "/cut.mp4";
+            writeAll(path, readAll(speechVideo(folder.path())).left(4096));
+        } else {
+            QVERIFY(ffmpeg({"-f", "lavfi", "-i", "color=c=red:s=160x120:d=2", path}));
+        }
+        const QString autoSave = QFileInfo(path).path() + "/" + QFileInfo(path).baseName() + "_quenlith";
+        if (media == "earlier auto-save") {
+            QDir().mkpath(autoSave);
+            writeAll(autoSave + "/transcript.txt", "earlier text\n");
+        }
+        auto entry = f.queue(path);
         LogCapture log;
-        await(f.service->transcribeSingleFile(silent, "en", SpeechModel::base));
+        await(f.service->transcribeSingleFile(path, "en", SpeechModel::base));
         QCOMPARE(entry->status, TranscriptionStatus::failed);
         QVERIFY(log.anyStartsWith("❌ Audio extraction error: FFmpeg audio extraction failed (return code: "));
+        if (media == "truncated")
+            QVERIFY(log.lines().join('\n').contains("moov atom not found"));
+        QVERIFY(!log.contains("⚠️ Model issue detected, attempting to re-download..."));
         QVERIFY(QDir(Platform::standardFolders().temporaryFolder()).entryList(QDir::Files).isEmpty());
         QCOMPARE(f.factory->lastEngine->audioPaths.size(), 0);
+        if (media == "earlier auto-save")
+            QCOMPARE(readAll(autoSave + "/transcript.txt"), QByteArray("earlier text\n"));
+        else
+            QVERIFY2(!QFileInfo::exists(autoSave), qPrintable(autoSave));
     }
 
     void ffmpegReportingSuccessWithoutAFileIsAFailure()

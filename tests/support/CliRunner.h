@@ -8,6 +8,17 @@
 
 namespace quenlith::test {
 
+// This process's environment with HOME at `home` and the XDG folders at their
+// defaults below it, so a program keeps all its files in that home.
+inline QProcessEnvironment environmentWithHome(const QString &home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    for (const char *variable : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
+        environment.remove(QString::fromLatin1(variable));
+    return environment;
+}
+
 struct CliResult {
     int exitCode = -1;
     QString out;

@@ -52,6 +52,45 @@ bool LogCapture::anyStartsWith(const QString &prefix) const
     return false;
 }
 
+namespace {
+
+// The fields of /proc/<pid>/stat after the program name ("state ppid ..."),
+// and the name; empty when the process does not exist.
+QStringList processStat(const QString &pid, QString *name = nullptr)
+{
+    // "pid (name) state ppid ...": the name may hold spaces, the fields after it do not.
+    const QString stat = QString::fromUtf8(readAll(QStringLiteral("/proc/%1/stat").arg(pid)));
+    const qsizetype open = stat.indexOf(QLatin1Char('('));
+    const qsizetype close = stat.lastIndexOf(QLatin1Char(')'));
+    if (open < 0 || close < open)
+        return {};
+    if (name)
+        *name = stat.mid(open + 1, close - open - 1);
+    return stat.mid(close + 2).split(QLatin1Char(' '));
+}
+
+} // namespace
+
+QList<qint64> childProcesses(qint64 parent, const QString &name)
+{
+    QList<qint64> found;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        QString program;
+        const QStringList fields = isPid ? processStat(entry, &program) : QStringList();
+        if (fields.size() >= 2 && fields[0] != QStringLiteral("Z") && fields[1].toLongLong() == parent && program == name)
+            found << pid;
+    }
+    return found;
+}
+
+bool processRuns(qint64 pid)
+{
+    const QStringList fields = processStat(QString::number(pid));
+    return !fields.isEmpty() && fields[0] != QStringLiteral("Z");
+}
+
 QByteArray fromHex(const char *spacedHex)
 {
     return QByteArray::fromHex(QByteArray(spacedHex).replace(' ', ""));

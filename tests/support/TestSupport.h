@@ -49,6 +49,11 @@ inline void appendBytes(const QString &path, const QByteArray &bytes)
 
 QByteArray fromHex(const char *spacedHex);
 
+// The process ids of the living children of `parent` whose program is `name`.
+QList<qint64> childProcesses(qint64 parent, const QString &name);
+// True while the process exists and has not ended (a zombie has ended).
+bool processRuns(qint64 pid);
+
 // A put frame whose checksum is right but whose key kind (`kind`) no store
 // can read: opening a file that holds it fails instead of cutting a tail.
 QByteArray unreadableFrame(const QByteArray &key = "a", const QByteArray &value = "1", char kind = 9);

@@ -1,18 +1,16 @@
-// Speech-model files: folders, download, validation and the engine's copy.
-#include "TranscriptionService.h"
+#include "ModelDownloader.h"
 
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
-#include "platform/Platform.h"
-
 #include "platform/SignalWait.h"
+
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QSaveFile>
+
+#include <cmath>
 
 namespace quenlith {
 
@@ -23,152 +21,23 @@ QString megabytes(qint64 bytes, int decimals)
     return QString::number(double(bytes) / 1048576.0, 'f', decimals);
 }
 
-QString partialPath(const QString &modelPath)
-{
-    return modelPath + QStringLiteral(".part");
-}
-
-// Records that the program downloaded and verified this file, with its hash.
-QString verifiedMarkPath(const QString &modelPath)
-{
-    return modelPath + QStringLiteral(".sha1");
-}
-
-QByteArray sha1OfFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    hash.addData(&file);
-    return hash.result().toHex();
-}
-
 } // namespace
 
-QString TranscriptionService::_getTempDirectory()
+ModelDownloader::ModelDownloader(ModelFiles &files, Options options, QObject *parent)
+    : QObject(parent), _files(files), _options(std::move(options)), _network(new QNetworkAccessManager(this))
 {
-    if (_tempDirectory.isEmpty())
-        _tempDirectory = Platform::standardFolders().temporaryFolder();
-    return _tempDirectory;
 }
 
-QString TranscriptionService::_getTempAudioPath()
+QCoro::Task<bool> ModelDownloader::ensureModelExists(SpeechModel model, QString modelPath)
 {
-    return QDir(_getTempDirectory()).filePath(QStringLiteral("whisper_audio.wav"));
-}
-
-QString TranscriptionService::_getApplicationSupportDirectory()
-{
-    if (_applicationSupportDirectory.isEmpty()) {
-        QString folder;
-        try {
-            folder = Platform::standardFolders().applicationSupportFolder();
-        } catch (const std::exception &) {
-        }
-        if (folder.isEmpty()) {
-            folder = QDir(_getTempDirectory()).filePath(QStringLiteral("models"));
-            logLine(QStringLiteral("   Using fallback directory: %1").arg(folder));
-        }
-        QDir().mkpath(folder);
-        _applicationSupportDirectory = folder;
-    }
-    return _applicationSupportDirectory;
-}
-
-QString TranscriptionService::_getNativeLibraryPath()
-{
-    if (_nativeLibraryPath.isEmpty())
-        _nativeLibraryPath = QDir(userHomeFolder()).filePath(QStringLiteral("Library"));
-    return _nativeLibraryPath;
-}
-
-QString TranscriptionService::modelFolder()
-{
-    const QString folder = QDir(_getApplicationSupportDirectory()).filePath(QStringLiteral("whisper_models"));
-    QDir().mkpath(folder);
-    return folder;
-}
-
-QString TranscriptionService::currentModelFilePath()
-{
-    return QDir(modelFolder()).filePath(QStringLiteral("ggml-%1.bin").arg(modelInfo(_currentModel).name));
-}
-
-QCoro::Task<> TranscriptionService::_ensureModelAccessibleToNative()
-{
-    const QString model = _modelPath.value_or(currentModelFilePath());
-    const QFileInfo source(model);
-    if (!source.exists()) {
-        logLine(QStringLiteral("   ℹ️ Model not yet downloaded to Application Support"));
-        co_return;
-    }
-    QString native;
-    try {
-        native = engineModelPath(_currentModel);
-        QDir().mkpath(_getNativeLibraryPath());
-        const QFileInfo existing(native);
-        if (existing.exists() || existing.isSymLink()) {
-            if (existing.exists() && existing.size() == source.size() && existing.size() > 0) {
-                logLine(QStringLiteral("   ✓ Model already accessible at native path"));
-                co_return;
-            }
-            logLine(QStringLiteral("   ⚠️ Native model file size mismatch, will recreate"));
-            QFile::remove(native);
-        }
-        logLine(QStringLiteral("   Creating link/copy to native-expected location..."));
-        try {
-            QFile probe(native);
-            if (!probe.open(QIODevice::WriteOnly))
-                throw Failure(probe.errorString());
-            probe.close();
-            probe.remove();
-            if (!QFile::link(source.absoluteFilePath(), native))
-                throw Failure(QStringLiteral("cannot create a symbolic link at %1").arg(native));
-            logLine(QStringLiteral("   ✅ Symlink created successfully"));
-        } catch (const std::exception &error) {
-            logLine(QStringLiteral("   ⚠️ Symlink failed, using copy instead: %1").arg(describe(error)));
-            QFile::remove(native);
-            if (!QFile::copy(source.absoluteFilePath(), native))
-                throw Failure(QStringLiteral("cannot copy the model to %1").arg(native));
-            logLine(QStringLiteral("   ✅ Model copied to native location"));
-        }
-        const QFileInfo placed(native);
-        if (placed.exists()) {
-            if (placed.size() != source.size() || placed.size() == 0)
-                throw Failure(QStringLiteral("Size mismatch after link/copy"));
-            logLine(QStringLiteral("   ✓ Native accessibility verified"));
-        }
-    } catch (const std::exception &error) {
-        logLine(QStringLiteral("   ❌ Failed to make model accessible to native: %1").arg(describe(error)));
-        logLine(QStringLiteral("   Will retry when model download completes"));
-    }
-}
-
-bool TranscriptionService::modelFileIsIntact()
-{
-    const QString path = currentModelFilePath();
-    const QFileInfo file(path);
-    if (!file.exists() || file.size() < modelInfo(_currentModel).minimumBytes)
-        return false;
-    QFile mark(verifiedMarkPath(path));
-    if (!mark.open(QIODevice::ReadOnly))
-        return true; // placed by hand: not hashed
-    return sha1OfFile(path) == mark.readAll().trimmed();
-}
-
-QCoro::Task<bool> TranscriptionService::ensureModelExists()
-{
-    QPointer<TranscriptionService> self(this);
-    if (!_modelPath)
-        _modelPath = currentModelFilePath();
-    const QString path = *_modelPath;
-    const qint64 minimum = modelInfo(_currentModel).minimumBytes;
+    QPointer<ModelDownloader> self(this);
+    const QString path = modelPath;
+    const qint64 minimum = modelInfo(model).minimumBytes;
     const QFileInfo file(path);
     if (file.exists() && file.size() >= minimum) {
         logLine(QStringLiteral("✅ Model already exists: %1 MB (min: %2 MB)")
                     .arg(megabytes(file.size(), 2), megabytes(minimum, 0)));
-        co_await _ensureModelAccessibleToNative();
+        co_await _files._ensureModelAccessibleToNative(model, path);
         co_return true;
     }
     if (file.exists()) {
@@ -178,14 +47,14 @@ QCoro::Task<bool> TranscriptionService::ensureModelExists()
             logLine(QStringLiteral("⚠️ Could not delete %1").arg(path));
     }
     // A cancelled download leaves only its partial file; start again from nothing.
-    if (QFile::exists(partialPath(path)))
-        QFile::remove(partialPath(path));
+    if (QFile::exists(ModelFiles::partialPath(path)))
+        QFile::remove(ModelFiles::partialPath(path));
     logLine(QStringLiteral("⚠️ Model file not found, downloading..."));
     try {
-        co_await _downloadModel();
+        co_await _downloadModel(model, path);
         if (!self)
             co_return false;
-        co_await _ensureModelAccessibleToNative();
+        co_await _files._ensureModelAccessibleToNative(model, path);
         co_return true;
     } catch (const std::exception &error) {
         logLine(QStringLiteral("❌ Model download failed: %1").arg(describe(error)));
@@ -193,7 +62,7 @@ QCoro::Task<bool> TranscriptionService::ensureModelExists()
     }
 }
 
-void TranscriptionService::cancelModelDownload()
+void ModelDownloader::cancelModelDownload()
 {
     if (!_isDownloadingModel)
         return;
@@ -203,26 +72,23 @@ void TranscriptionService::cancelModelDownload()
     if (_downloadClient)
         _downloadClient->abort();
     _downloadClient.clear();
-    notifyListeners();
+    emit changed();
 }
 
-QCoro::Task<> TranscriptionService::_downloadModel()
+QCoro::Task<> ModelDownloader::_downloadModel(SpeechModel model, QString modelPath)
 {
-    QPointer<TranscriptionService> self(this);
-    const SpeechModelInfo &info = modelInfo(_currentModel);
+    QPointer<ModelDownloader> self(this);
+    const SpeechModelInfo &info = modelInfo(model);
     if (!_options.modelBaseUrl.isValid() || _options.modelBaseUrl.isEmpty())
         throw Failure(QStringLiteral("No download URL for model: %1").arg(info.name));
     QUrl url = _options.modelBaseUrl;
     url.setPath(url.path() + (url.path().endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) +
                 info.downloadFile);
-    if (!_modelPath)
-        _modelPath = currentModelFilePath();
-    const QString modelPath = *_modelPath;
-    const QString partPath = partialPath(modelPath);
+    const QString partPath = ModelFiles::partialPath(modelPath);
 
     _isDownloadingModel = true;
     _downloadProgress = 0.0;
-    notifyListeners();
+    emit changed();
     logLine(QStringLiteral("📥 Downloading %1 model (%2) from %3").arg(info.name, info.sizeShown, url.toString()));
 
     QFile part(partPath);
@@ -246,12 +112,12 @@ QCoro::Task<> TranscriptionService::_downloadModel()
                 const bool woke = co_await waitForWake([reply](WakeRelay *relay) {
                     QObject::connect(reply, &QNetworkReply::readyRead, relay, &WakeRelay::fire);
                     QObject::connect(reply, &QNetworkReply::finished, relay, &WakeRelay::fire);
-                }, _options.downloadStallLimit);
+                }, _options.stallLimit);
                 if (!self)
                     co_return;
                 if (!woke && reply->bytesAvailable() == 0 && !reply->isFinished() && _isDownloadingModel)
                     throw Failure(QStringLiteral("Download timeout: no data received for %1 seconds")
-                                      .arg(_options.downloadStallLimit.count() / 1000));
+                                      .arg(_options.stallLimit.count() / 1000));
             }
             if (!_isDownloadingModel) {
                 logLine(QStringLiteral("⚠️ Model download cancelled"));
@@ -283,7 +149,7 @@ QCoro::Task<> TranscriptionService::_downloadModel()
                     _downloadProgress = std::min(1.0, double(received) / double(*contentLength));
                     const double percent = _downloadProgress * 100.0;
                     if (percent - std::floor(percent) < 0.01 || _downloadProgress >= 1.0) {
-                        notifyListeners();
+                        emit changed();
                         logLine(QStringLiteral("📥 Download progress: %1%").arg(percent, 0, 'f', 1));
                     }
                 }
@@ -306,19 +172,19 @@ QCoro::Task<> TranscriptionService::_downloadModel()
                                          "published %2). File has been deleted. Please restart the app to "
                                          "re-download.")
                               .arg(QString::fromLatin1(hash.result().toHex()), expected));
-        co_await _validateModelFile(partPath);
+        co_await _files._validateModelFile(model, partPath);
         if (!self)
             co_return;
         QFile::remove(modelPath);
         if (!QFile::rename(partPath, modelPath))
             throw Failure(QStringLiteral("Cannot move the downloaded model to %1").arg(modelPath));
-        QFile mark(verifiedMarkPath(modelPath));
+        QFile mark(ModelFiles::verifiedMarkPath(modelPath));
         if (mark.open(QIODevice::WriteOnly | QIODevice::Truncate))
             mark.write(hash.result().toHex() + '\n');
 
         _downloadProgress = 1.0;
         _isDownloadingModel = false;
-        notifyListeners();
+        emit changed();
         logLine(QStringLiteral("✅ Model downloaded: %1 MB").arg(megabytes(received, 2)));
     } catch (const std::exception &error) {
         const QString text = describe(error);
@@ -327,7 +193,7 @@ QCoro::Task<> TranscriptionService::_downloadModel()
             _downloadClient.clear();
             _isDownloadingModel = false;
             _downloadProgress = 0.0;
-            notifyListeners();
+            emit changed();
         }
         logLine(QStringLiteral("❌ Error downloading model: %1").arg(text));
         if (text.contains(QStringLiteral("cancelled"))) {
@@ -348,26 +214,4 @@ QCoro::Task<> TranscriptionService::_downloadModel()
     }
 }
 
-QCoro::Task<> TranscriptionService::_validateModelFile(QString path)
-{
-    const QFileInfo file(path);
-    if (!file.exists())
-        throw Failure(QStringLiteral("Model file does not exist: %1").arg(path));
-    const qint64 minimum = modelInfo(_currentModel).minimumBytes;
-    logLine(QStringLiteral("📊 Model file size: %1 MB").arg(megabytes(file.size(), 2)));
-    logLine(QStringLiteral("   Minimum required: %1 MB").arg(megabytes(minimum, 0)));
-    if (file.size() >= minimum) {
-        logLine(QStringLiteral("✅ Model file validation PASSED"));
-        co_return;
-    }
-    logLine(QStringLiteral("❌ CRITICAL: Model file too small (%1 MB < %2 MB)")
-                .arg(megabytes(file.size(), 2), megabytes(minimum, 0)));
-    if (!QFile::remove(path))
-        logLine(QStringLiteral("⚠️ Could not delete %1").arg(path));
-    throw Failure(QStringLiteral("Model file is corrupted or incomplete (%1 MB < %2 MB). File has been deleted. "
-                                 "Please restart the app to re-download.")
-                      .arg(megabytes(file.size(), 2), megabytes(minimum, 0)));
-}
-
 } // namespace quenlith
-

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "ModelFiles.h"
+#include "core/SpeechModel.h"
+
+#include <QCoro/QCoroTask>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <chrono>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace quenlith {
+
+// Downloads a speech model from the model repository into the model folder,
+// with progress, cancellation, size and hash checks. One download at a time;
+// every visible change emits changed().
+class ModelDownloader : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        QUrl modelBaseUrl;                   // folder that serves ggml-<file>.bin
+        QMap<QString, QString> modelSha1;    // published SHA-1 per model name
+        std::chrono::milliseconds stallLimit = std::chrono::seconds(60);
+    };
+
+    ModelDownloader(ModelFiles &files, Options options, QObject *parent = nullptr);
+
+    // True when a model file of sufficient size is at `modelPath` (downloading
+    // it when needed), false when the download failed.
+    QCoro::Task<bool> ensureModelExists(SpeechModel model, QString modelPath);
+    QCoro::Task<> _downloadModel(SpeechModel model, QString modelPath);
+    void cancelModelDownload();
+
+    bool isDownloadingModel() const { return _isDownloadingModel; }
+    double downloadProgress() const { return _downloadProgress; }
+
+signals:
+    void changed();
+
+private:
+    ModelFiles &_files;
+    Options _options;
+    QNetworkAccessManager *_network = nullptr;
+    bool _isDownloadingModel = false;
+    double _downloadProgress = 0.0;
+    QPointer<QNetworkReply> _downloadClient;
+};
+
+} // namespace quenlith

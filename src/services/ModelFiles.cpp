@@ -1,0 +1,194 @@
+#include "ModelFiles.h"
+
+#include "core/DiagnosticLog.h"
+#include "core/Failure.h"
+#include "engine/SpeechEngine.h"
+#include "platform/Background.h"
+#include "platform/Platform.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace quenlith {
+
+namespace {
+
+QString megabytes(qint64 bytes, int decimals)
+{
+    return QString::number(double(bytes) / 1048576.0, 'f', decimals);
+}
+
+} // namespace
+
+QString ModelFiles::_getApplicationSupportDirectory()
+{
+    if (_applicationSupportDirectory.isEmpty()) {
+        QString folder;
+        try {
+            folder = Platform::standardFolders().applicationSupportFolder();
+        } catch (const std::exception &) {
+        }
+        if (folder.isEmpty()) {
+            folder = QDir(Platform::standardFolders().temporaryFolder()).filePath(QStringLiteral("models"));
+            logLine(QStringLiteral("   Using fallback directory: %1").arg(folder));
+        }
+        QDir().mkpath(folder);
+        _applicationSupportDirectory = folder;
+    }
+    return _applicationSupportDirectory;
+}
+
+QString ModelFiles::_getNativeLibraryPath()
+{
+    if (_nativeLibraryPath.isEmpty())
+        _nativeLibraryPath = engineModelFolder();
+    return _nativeLibraryPath;
+}
+
+QString ModelFiles::modelFolder()
+{
+    const QString folder = QDir(_getApplicationSupportDirectory()).filePath(QStringLiteral("whisper_models"));
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QString ModelFiles::modelFilePath(SpeechModel model)
+{
+    return QDir(modelFolder()).filePath(QStringLiteral("ggml-%1.bin").arg(modelInfo(model).name));
+}
+
+QString ModelFiles::partialPath(const QString &modelPath)
+{
+    return modelPath + QStringLiteral(".part");
+}
+
+QString ModelFiles::verifiedMarkPath(const QString &modelPath)
+{
+    return modelPath + QStringLiteral(".sha1");
+}
+
+QCoro::Task<QByteArray> ModelFiles::sha1OfFile(QString path)
+{
+    // Named first: GCC 12 destroys a temporary made for a co_await call twice.
+    std::function<QByteArray()> work = [path] {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return QByteArray();
+        QCryptographicHash sha1(QCryptographicHash::Sha1);
+        if (!sha1.addData(&file))
+            return QByteArray();
+        return sha1.result().toHex();
+    };
+    QByteArray hash = co_await runInBackground(std::move(work));
+    co_return hash;
+}
+
+QCoro::Task<bool> ModelFiles::copyFile(QString source, QString target)
+{
+    std::function<bool()> work = [source, target] {
+        QFile in(source);
+        QFile out(target);
+        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        QByteArray block;
+        while (!(block = in.read(4 << 20)).isEmpty())
+            if (out.write(block) != block.size())
+                return false;
+        return in.error() == QFileDevice::NoError && out.flush();
+    };
+    const bool copied = co_await runInBackground(std::move(work));
+    co_return copied;
+}
+
+QCoro::Task<> ModelFiles::_ensureModelAccessibleToNative(SpeechModel model, QString modelPath)
+{
+    const QFileInfo source(modelPath);
+    if (!source.exists()) {
+        logLine(QStringLiteral("   ℹ️ Model not yet downloaded to Application Support"));
+        co_return;
+    }
+    QString native;
+    try {
+        native = engineModelPath(model);
+        QDir().mkpath(_getNativeLibraryPath());
+        const QFileInfo existing(native);
+        if (existing.exists() || existing.isSymLink()) {
+            if (existing.exists() && existing.size() == source.size() && existing.size() > 0) {
+                logLine(QStringLiteral("   ✓ Model already accessible at native path"));
+                co_return;
+            }
+            logLine(QStringLiteral("   ⚠️ Native model file size mismatch, will recreate"));
+            QFile::remove(native);
+        }
+        logLine(QStringLiteral("   Creating link/copy to native-expected location..."));
+        QString linkFailure;
+        try {
+            QFile probe(native);
+            if (!probe.open(QIODevice::WriteOnly))
+                throw Failure(probe.errorString());
+            probe.close();
+            probe.remove();
+            if (!QFile::link(source.absoluteFilePath(), native))
+                throw Failure(QStringLiteral("cannot create a symbolic link at %1").arg(native));
+            logLine(QStringLiteral("   ✅ Symlink created successfully"));
+        } catch (const std::exception &error) {
+            linkFailure = describe(error);
+        }
+        if (!linkFailure.isEmpty()) {
+            logLine(QStringLiteral("   ⚠️ Symlink failed, using copy instead: %1").arg(linkFailure));
+            QFile::remove(native);
+            const bool copied = co_await copyFile(source.absoluteFilePath(), native);
+            if (!copied)
+                throw Failure(QStringLiteral("cannot copy the model to %1").arg(native));
+            logLine(QStringLiteral("   ✅ Model copied to native location"));
+        }
+        const QFileInfo placed(native);
+        if (placed.exists()) {
+            if (placed.size() != source.size() || placed.size() == 0)
+                throw Failure(QStringLiteral("Size mismatch after link/copy"));
+            logLine(QStringLiteral("   ✓ Native accessibility verified"));
+        }
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("   ❌ Failed to make model accessible to native: %1").arg(describe(error)));
+        logLine(QStringLiteral("   Will retry when model download completes"));
+    }
+}
+
+QCoro::Task<> ModelFiles::_validateModelFile(SpeechModel model, QString path)
+{
+    const QFileInfo file(path);
+    if (!file.exists())
+        throw Failure(QStringLiteral("Model file does not exist: %1").arg(path));
+    const qint64 minimum = modelInfo(model).minimumBytes;
+    logLine(QStringLiteral("📊 Model file size: %1 MB").arg(megabytes(file.size(), 2)));
+    logLine(QStringLiteral("   Minimum required: %1 MB").arg(megabytes(minimum, 0)));
+    if (file.size() >= minimum) {
+        logLine(QStringLiteral("✅ Model file validation PASSED"));
+        co_return;
+    }
+    logLine(QStringLiteral("❌ CRITICAL: Model file too small (%1 MB < %2 MB)")
+                .arg(megabytes(file.size(), 2), megabytes(minimum, 0)));
+    if (!QFile::remove(path))
+        logLine(QStringLiteral("⚠️ Could not delete %1").arg(path));
+    throw Failure(QStringLiteral("Model file is corrupted or incomplete (%1 MB < %2 MB). File has been deleted. "
+                                 "Please restart the app to re-download.")
+                      .arg(megabytes(file.size(), 2), megabytes(minimum, 0)));
+}
+
+QCoro::Task<bool> ModelFiles::isIntact(SpeechModel model)
+{
+    const QString path = modelFilePath(model);
+    const QFileInfo file(path);
+    if (!file.exists() || file.size() < modelInfo(model).minimumBytes)
+        co_return false;
+    QFile mark(verifiedMarkPath(path));
+    if (!mark.open(QIODevice::ReadOnly))
+        co_return true; // placed by hand: not hashed
+    const QByteArray recorded = mark.readAll().trimmed();
+    const QByteArray hash = co_await sha1OfFile(path);
+    co_return hash == recorded;
+}
+
+} // namespace quenlith
