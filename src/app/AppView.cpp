@@ -40,7 +40,7 @@ QString resolveDocumentsFolder()
 
 } // namespace
 
-AppView::AppView(QWidget *parent) : QWidget(parent)
+AppView::AppView(QWidget *parent, HomeServicesFactory services) : QWidget(parent), _services(std::move(services))
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -80,7 +80,7 @@ QCoro::Task<> AppView::main()
         co_return;
     TemporaryAudio::removeLeftovers(*_stores);
 
-    _root = new QuenlithApp(*_stores, this);
+    _root = new QuenlithApp(*_stores, _services, this);
     layout()->addWidget(_root);
     emit started();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/home/HomeServices.h"
+
 #include <QCoro/QCoroTask>
 #include <QWidget>
 #include <memory>
@@ -15,7 +17,8 @@ class StoreRegistry;
 class AppView : public QWidget {
     Q_OBJECT
 public:
-    explicit AppView(QWidget *parent = nullptr);
+    // `services` builds the main page's services (tests give fakes).
+    explicit AppView(QWidget *parent = nullptr, HomeServicesFactory services = defaultHomeServices());
     ~AppView() override;
 
     QuenlithApp *root() const { return _root; }
@@ -29,6 +32,7 @@ signals:
 private:
     QCoro::Task<> main();
 
+    HomeServicesFactory _services;
     std::unique_ptr<StoreRegistry> _stores;
     QuenlithApp *_root = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "engine/ProcessFfmpegRunner.h"
 #include "platform/Platform.h"
 #include "platform/QtStandardFolders.h"
+#include "services/MediaDurations.h"
 #include "services/TemporaryAudio.h"
 #include "services/TranscriptionService.h"
 #include "store/RecordStore.h"
@@ -18,9 +19,7 @@
 #include "store/StoreRegistry.h"
 
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocale>
 #include <QTextStream>
 
 namespace quenlith::cli {
@@ -47,36 +46,6 @@ Session openSession()
     return session;
 }
 
-// The media duration in seconds, measured once and remembered under K_duration.
-QCoro::Task<std::optional<double>> durationOf(QString path, RecordStore &metadata)
-{
-    const QString key = getFileKey(path) + QStringLiteral("_duration");
-    if (const auto stored = metadata.get(key)) {
-        bool ok = false;
-        const double value = stored->toDouble(&ok);
-        co_return ok && value > 0 ? std::optional<double>(value) : std::nullopt;
-    }
-    const QStringList arguments{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"),
-                                QStringLiteral("json"), QStringLiteral("-show_format"), QStringLiteral("-show_streams"),
-                                path};
-    const FfmpegResult probe = co_await Platform::ffmpegRunner().ffprobe(arguments);
-    if (!probe.succeeded()) {
-        logLine(QStringLiteral("⚠️ Could not probe %1 (corrupted or access-restricted?)").arg(path));
-        co_return std::nullopt;
-    }
-    const QJsonObject format = QJsonDocument::fromJson(probe.output.toUtf8()).object().value(QStringLiteral("format")).toObject();
-    bool ok = false;
-    const double value = format.value(QStringLiteral("duration")).toString().toDouble(&ok);
-    if (!ok || value <= 0) {
-        logLine(QStringLiteral("⚠️ No usable duration for %1").arg(path));
-        co_return std::nullopt;
-    }
-    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
-        text += QStringLiteral(".0");
-    metadata.put(key, text);
-    co_return value;
-}
 
 QCoro::Task<QList<std::shared_ptr<VideoFile>>> entriesFor(QStringList files, RecordStore &metadata)
 {
@@ -84,7 +53,7 @@ QCoro::Task<QList<std::shared_ptr<VideoFile>>> entriesFor(QStringList files, Rec
     for (const QString &file : files) {
         auto entry = std::make_shared<VideoFile>();
         entry->file = QFileInfo(file).absoluteFilePath();
-        entry->duration = co_await durationOf(entry->file, metadata);
+        entry->duration = co_await MediaDurations::durationFor(entry->file, metadata);
         entries << entry;
     }
     co_return entries;
@@ -205,7 +174,7 @@ QCoro::Task<int> runResume(QStringList arguments)
     TranscriptionService &service = *session.service;
     auto entry = std::make_shared<VideoFile>();
     entry->file = QFileInfo(options.files.first()).absoluteFilePath();
-    entry->duration = co_await durationOf(entry->file, *session.stores->find(StoreNames::kFileMetadata));
+    entry->duration = co_await MediaDurations::durationFor(entry->file, *session.stores->find(StoreNames::kFileMetadata));
     // Queued before the preparation, so crash recovery can mark it.
     service.addToQueue({entry});
     co_await choose(service, options.language, options.model);

@@ -1,11 +1,17 @@
 #include "HostServices.h"
 
+#include "DesktopFileManager.h"
+#include "PortalAppearance.h"
+#include "WindowMessageDialogs.h"
+
 #include "engine/ProcessFfmpegRunner.h"
 #include "platform/Platform.h"
 #include "platform/QtStandardFolders.h"
 
-#include <QAudioOutput>
 #include "platform/SignalWait.h"
+
+#include <QAudioOutput>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -134,6 +140,17 @@ private:
     QPointer<QMainWindow> _window;
 };
 
+class SystemClock : public Clock {
+public:
+    QDateTime now() const override { return QDateTime::currentDateTime(); }
+};
+
+class SystemClipboard : public Clipboard {
+public:
+    void setText(const QString &text) override { QGuiApplication::clipboard()->setText(text); }
+    QString text() const override { return QGuiApplication::clipboard()->text(); }
+};
+
 } // namespace
 
 void registerPlatformServices(QMainWindow *window)
@@ -146,6 +163,11 @@ void registerPlatformServices(QMainWindow *window)
     Platform::registerScreenInfo(std::make_shared<HostScreenInfo>());
     Platform::registerUrlOpener(std::make_shared<DesktopUrlOpener>());
     Platform::registerWindowManager(std::make_shared<HostWindowManager>(window));
+    Platform::registerAppearance(std::make_shared<PortalAppearance>());
+    Platform::registerMessageDialogs(std::make_shared<WindowMessageDialogs>(window));
+    Platform::registerClock(std::make_shared<SystemClock>());
+    Platform::registerClipboard(std::make_shared<SystemClipboard>());
+    Platform::registerFileManager(std::make_shared<DesktopFileManager>());
     Platform::audioOutput().configure();
 }
 

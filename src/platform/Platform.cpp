@@ -15,6 +15,11 @@ struct Registry {
     std::shared_ptr<ScreenInfo> screenInfo;
     std::shared_ptr<UrlOpener> urlOpener;
     std::shared_ptr<WindowManager> windowManager;
+    std::shared_ptr<Appearance> appearance;
+    std::shared_ptr<MessageDialogs> messageDialogs;
+    std::shared_ptr<Clock> clock;
+    std::shared_ptr<Clipboard> clipboard;
+    std::shared_ptr<FileManager> fileManager;
 };
 
 Registry &registry()
@@ -45,8 +50,18 @@ QUENLITH_PLATFORM_SERVICE(StandardFolders, standardFolders, registerStandardFold
 QUENLITH_PLATFORM_SERVICE(ScreenInfo, screenInfo, registerScreenInfo, screenInfo)
 QUENLITH_PLATFORM_SERVICE(UrlOpener, urlOpener, registerUrlOpener, urlOpener)
 QUENLITH_PLATFORM_SERVICE(WindowManager, windowManager, registerWindowManager, windowManager)
+QUENLITH_PLATFORM_SERVICE(Appearance, appearance, registerAppearance, appearance)
+QUENLITH_PLATFORM_SERVICE(MessageDialogs, messageDialogs, registerMessageDialogs, messageDialogs)
+QUENLITH_PLATFORM_SERVICE(Clock, clock, registerClock, clock)
+QUENLITH_PLATFORM_SERVICE(Clipboard, clipboard, registerClipboard, clipboard)
+QUENLITH_PLATFORM_SERVICE(FileManager, fileManager, registerFileManager, fileManager)
 
 #undef QUENLITH_PLATFORM_SERVICE
+
+bool Platform::hasAppearance()
+{
+    return bool(registry().appearance);
+}
 
 void Platform::reset()
 {

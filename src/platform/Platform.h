@@ -1,9 +1,14 @@
 #pragma once
 
+#include "Appearance.h"
 #include "AudioOutput.h"
 #include "AudioPlayer.h"
+#include "Clipboard.h"
+#include "Clock.h"
 #include "FfmpegRunner.h"
 #include "FileChooser.h"
+#include "FileManager.h"
+#include "MessageDialogs.h"
 #include "ScreenInfo.h"
 #include "StandardFolders.h"
 #include "UrlOpener.h"
@@ -25,6 +30,11 @@ public:
     static void registerScreenInfo(std::shared_ptr<ScreenInfo> service);
     static void registerUrlOpener(std::shared_ptr<UrlOpener> service);
     static void registerWindowManager(std::shared_ptr<WindowManager> service);
+    static void registerAppearance(std::shared_ptr<Appearance> service);
+    static void registerMessageDialogs(std::shared_ptr<MessageDialogs> service);
+    static void registerClock(std::shared_ptr<Clock> service);
+    static void registerClipboard(std::shared_ptr<Clipboard> service);
+    static void registerFileManager(std::shared_ptr<FileManager> service);
 
     // Each throws a Failure naming the service when nothing is registered.
     static AudioOutput &audioOutput();
@@ -35,6 +45,12 @@ public:
     static ScreenInfo &screenInfo();
     static UrlOpener &urlOpener();
     static WindowManager &windowManager();
+    static Appearance &appearance();
+    static MessageDialogs &messageDialogs();
+    static Clock &clock();
+    static Clipboard &clipboard();
+    static FileManager &fileManager();
+    static bool hasAppearance();
 
     // Forgets every registration (tests).
     static void reset();

@@ -143,10 +143,7 @@ LlamaService::Options LlamaService::defaultOptions()
 LlamaService::LlamaService(Options options, QObject *parent)
     : QObject(parent), _options(std::move(options)), _network(new QNetworkAccessManager(this))
 {
-    [](QPointer<LlamaService> self) -> QCoro::Task<> {
-        if (self)
-            co_await self->_checkModelAvailability();
-    }(this);
+    // Nothing goes on the network here: the first check happens when a screen asks.
 }
 
 LlamaService::~LlamaService() = default;

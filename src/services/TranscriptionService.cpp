@@ -66,6 +66,14 @@ void TranscriptionService::notifyListeners()
         emit changed();
 }
 
+void TranscriptionService::notifyEntry(const std::shared_ptr<VideoFile> &entry)
+{
+    if (_disposed)
+        return;
+    emit entryChanged(entry);
+    emit changed();
+}
+
 void TranscriptionService::statusMessage(const QString &text)
 {
     if (onStatusMessage)
@@ -354,6 +362,8 @@ void TranscriptionService::changeLanguage(const QString &code)
 void TranscriptionService::addToQueue(const QList<std::shared_ptr<VideoFile>> &files)
 {
     _queue.append(files);
+    if (!_disposed)
+        emit entriesAdded(files);
     notifyListeners();
     logLine(QStringLiteral("Added %1 files to transcription queue").arg(files.size()));
 }
@@ -361,6 +371,8 @@ void TranscriptionService::addToQueue(const QList<std::shared_ptr<VideoFile>> &f
 void TranscriptionService::removeFileFromQueue(const QString &path)
 {
     _queue.removeIf([&](const std::shared_ptr<VideoFile> &entry) { return entry->file == path; });
+    if (!_disposed)
+        emit entryRemoved(path);
     notifyListeners();
     logLine(QStringLiteral("Removed file from queue: %1").arg(path.section(QLatin1Char('/'), -1)));
 }
@@ -369,6 +381,8 @@ void TranscriptionService::clearQueue()
 {
     _queue.clear();
     clearCache();
+    if (!_disposed)
+        emit queueCleared();
     notifyListeners();
     logLine(QStringLiteral("Cleared transcription queue"));
 }
@@ -438,13 +452,13 @@ QCoro::Task<> TranscriptionService::transcribeSingleFile(QString path, QString l
                         .arg(modelInfo(model).name, modelInfo(_currentModel).name));
         entry->status = TranscriptionStatus::processing;
         entry->progress = 0.0;
-        notifyListeners();
+        notifyEntry(entry);
         co_await _transcribeFile(entry);
     } catch (const std::exception &error) {
         logLine(QStringLiteral("❌ Error retranscribing file: %1").arg(describe(error)));
         entry->status = TranscriptionStatus::failed;
         if (self)
-            notifyListeners();
+            notifyEntry(entry);
         failure = std::current_exception();
     }
     if (self && languageChanged) {

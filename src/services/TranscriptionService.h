@@ -104,9 +104,18 @@ public:
 
 signals:
     void changed();
+    // Finer announcements beside changed(), for views of the queue that
+    // update row by row: one entry's status, progress or resume flag changed;
+    // entries were appended; one was removed; the queue was emptied.
+    void entryChanged(const std::shared_ptr<quenlith::VideoFile> &entry);
+    void entriesAdded(const QList<std::shared_ptr<quenlith::VideoFile>> &entries);
+    void entryRemoved(const QString &path);
+    void queueCleared();
 
 private:
     void notifyListeners();
+    // changed() and entryChanged() for a change of one queue entry.
+    void notifyEntry(const std::shared_ptr<VideoFile> &entry);
     void statusMessage(const QString &text);
 
     // Preparation.

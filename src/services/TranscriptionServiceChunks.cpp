@@ -426,7 +426,7 @@ QCoro::Task<> TranscriptionService::_recoverFromCrash()
                 if (entry) {
                     entry->status = TranscriptionStatus::failed;
                     entry->canResume = true;
-                    notifyListeners();
+                    notifyEntry(entry);
                     logLine(QStringLiteral("💾 File marked as failed with canResume=true: %1").arg(entry->name()));
                     logLine(QStringLiteral("   Resume from chunk: %1").arg(*p + 1));
                 }
@@ -469,7 +469,7 @@ QCoro::Task<> TranscriptionService::resumeChunkedTranscription(QString path, int
         entry->canResume = false;
         entry->status = TranscriptionStatus::processing;
         started = true;
-        notifyListeners();
+        notifyEntry(entry);
         // "Resume" passes the resume point + 1 and "Skip Chunk & Resume" the
         // resume point + 2: the run starts at the chunk index given. Past the
         // last chunk there is nothing left to do, which ends the run with the
@@ -488,7 +488,7 @@ QCoro::Task<> TranscriptionService::resumeChunkedTranscription(QString path, int
         auto onProgress = [self, entry](double p) {
             entry->progress = p;
             if (self)
-                self->notifyListeners();
+                self->notifyEntry(entry);
         };
         const QJsonObject result = co_await _performChunkedTranscription(QFileInfo(path).absoluteFilePath(), path,
                                                                          onProgress, *entry->duration);
@@ -500,7 +500,7 @@ QCoro::Task<> TranscriptionService::resumeChunkedTranscription(QString path, int
         if (started && entry) {
             entry->status = TranscriptionStatus::failed;
             if (self)
-                notifyListeners();
+                notifyEntry(entry);
         }
         throw;
     }

@@ -76,14 +76,14 @@ QCoro::Task<> TranscriptionService::_transcribeFile(std::shared_ptr<VideoFile> e
     const RunScope run(*this);
     entry->status = TranscriptionStatus::processing;
     entry->progress = 0.0;
-    notifyListeners();
+    notifyEntry(entry);
     try {
         if (!QFileInfo::exists(entry->file))
             throw Failure(QStringLiteral("Input file does not exist: %1").arg(entry->file));
         auto onProgress = [self, entry](double p) {
             entry->progress = p;
             if (self)
-                self->notifyListeners();
+                self->notifyEntry(entry);
         };
         const QJsonObject result = co_await _performTranscription(entry->file, onProgress, entry);
         if (!self)
@@ -94,7 +94,7 @@ QCoro::Task<> TranscriptionService::_transcribeFile(std::shared_ptr<VideoFile> e
         entry->status = TranscriptionStatus::failed;
     }
     if (self)
-        notifyListeners();
+        notifyEntry(entry);
 }
 
 // Completes an entry from its run's result: raw result, formatted text in the
@@ -123,7 +123,7 @@ QCoro::Task<> TranscriptionService::finishEntry(std::shared_ptr<VideoFile> entry
     entry->progress = 1.0;
     entry->status = TranscriptionStatus::completed;
     if (self)
-        notifyListeners();
+        notifyEntry(entry);
 }
 
 QCoro::Task<std::optional<QJsonObject>> TranscriptionService::recogniseWithClassification(QString wavPath)

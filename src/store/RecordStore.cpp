@@ -189,6 +189,14 @@ bool RecordStore::containsKey(const QString &key) const
     return _scan.textKeys.count(key) != 0;
 }
 
+std::optional<qint64> RecordStore::valueSize(const QString &key) const
+{
+    const auto found = _scan.textKeys.find(key);
+    if (found == _scan.textKeys.end())
+        return std::nullopt;
+    return std::max<qint64>(found->second.valueSize(), 0);
+}
+
 QStringList RecordStore::keys() const
 {
     QStringList result;

@@ -58,6 +58,9 @@ public:
     // Reads the value from the file. Throws when its bytes no longer check out.
     std::optional<QString> get(const QString &key) const;
     bool containsKey(const QString &key) const;
+    // The size in UTF-8 bytes of the value under `key`, known without reading
+    // it; none when the key is absent.
+    std::optional<qint64> valueSize(const QString &key) const;
     QStringList keys() const;
     int count() const { return int(_scan.textKeys.size()); }
     bool isEmpty() const { return _scan.textKeys.empty(); }

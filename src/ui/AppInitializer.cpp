@@ -14,7 +14,8 @@
 
 namespace quenlith {
 
-AppInitializer::AppInitializer(StoreRegistry &stores, QWidget *parent) : QStackedWidget(parent), _stores(stores)
+AppInitializer::AppInitializer(StoreRegistry &stores, HomeServicesFactory services, QWidget *parent)
+    : QStackedWidget(parent), _stores(stores), _services(std::move(services))
 {
     auto *loading = new QWidget(this);
     auto *column = new QVBoxLayout(loading);
@@ -47,7 +48,7 @@ void AppInitializer::redraw()
 {
     QWidget *next = nullptr;
     if (_onboardingComplete) {
-        next = new HomePage(_stores, this);
+        next = new HomePage(_stores, _services(_stores), this);
     } else {
         next = new OnboardingScreen(_stores, [this] {
             _onboardingComplete = true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "home/HomeServices.h"
+
 #include <QCoro/QCoroTask>
 #include <QStackedWidget>
 
@@ -12,7 +14,7 @@ class StoreRegistry;
 class AppInitializer : public QStackedWidget {
     Q_OBJECT
 public:
-    explicit AppInitializer(StoreRegistry &stores, QWidget *parent = nullptr);
+    AppInitializer(StoreRegistry &stores, HomeServicesFactory services, QWidget *parent = nullptr);
 
     bool isInitialized() const { return _initialized; }
     bool isOnboardingComplete() const { return _onboardingComplete; }
@@ -25,6 +27,7 @@ private:
     void redraw();
 
     StoreRegistry &_stores;
+    HomeServicesFactory _services;
     bool _initialized = false;
     bool _onboardingComplete = false;
     QWidget *_shown = nullptr;

@@ -1,33 +1,116 @@
 #include "HomePage.h"
 
-#include "ui/Theme.h"
+#include "core/DiagnosticLog.h"
+#include "core/Failure.h"
+#include "home/BodyViews.h"
+#include "home/HomePageState.h"
+#include "home/MediaAdder.h"
+#include "home/PaneFaults.h"
+#include "home/WorkspaceView.h"
+#include "screens/HowToTranscribeScreen.h"
+#include "screens/PrivacyPolicyScreen.h"
+#include "screens/TermsOfUseScreen.h"
+#include "widgets/FloatingMessage.h"
 
-#include <QLabel>
+#include <QCursor>
+#include <QMenu>
 #include <QVBoxLayout>
 
 namespace quenlith {
 
-HomePage::HomePage(StoreRegistry &stores, QWidget *parent) : QWidget(parent), _stores(stores)
+using namespace home;
+
+HomePage::HomePage(StoreRegistry &stores, std::unique_ptr<HomeServices> services, QWidget *parent)
+    : QStackedWidget(parent), _state(std::make_unique<HomePageState>(stores, std::move(services)))
 {
     setObjectName(QStringLiteral("homePage"));
-    auto *column = new QVBoxLayout(this);
-    column->addStretch(1);
-    auto *icon = new QLabel(QStringLiteral("🎬"), this);
-    icon->setFont(Theme::font(48));
-    icon->setAlignment(Qt::AlignCenter);
-    auto *title = new QLabel(QStringLiteral("Quenlith"), this);
-    title->setFont(Theme::font(22, QFont::Bold));
-    title->setAlignment(Qt::AlignCenter);
-    auto *text = new QLabel(QStringLiteral("Your library of recordings will appear here."), this);
-    text->setFont(Theme::font(13));
-    text->setAlignment(Qt::AlignCenter);
-    text->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::colorName(Theme::kMutedText)));
-    column->addWidget(icon);
-    column->addSpacing(12);
-    column->addWidget(title);
-    column->addSpacing(8);
-    column->addWidget(text);
-    column->addStretch(1);
+    _adder = new MediaAdder(*_state, this);
+    _bodyHost = new QWidget(this);
+    auto *column = new QVBoxLayout(_bodyHost);
+    column->setContentsMargins(0, 0, 0, 0);
+    addWidget(_bodyHost);
+    connect(_state.get(), &HomePageState::bodyChanged, this, &HomePage::_buildBodySafe);
+    connect(_state.get(), &HomePageState::messageRequested, this,
+            [this](const QString &text, bool error) { FloatingMessage::showBar(this, text, error); });
+    _state->initState();
+    _buildBodySafe();
+}
+
+HomePage::~HomePage()
+{
+    // Screens go before the state they read.
+    while (count() > 0) {
+        QWidget *page = widget(0);
+        removeWidget(page);
+        delete page;
+    }
+    _state->dispose();
+}
+
+QWidget *HomePage::_buildBody()
+{
+    if (_state->_isInitializing)
+        return new InitializingView(_bodyHost);
+    if (_state->_initError) {
+        auto *failure = new FailureView(FailureView::Kind::Initialization, *_state->_initError, _bodyHost);
+        connect(failure, &FailureView::retryRequested, _state.get(), [this] { _state->_initializeService(); });
+        return failure;
+    }
+    if (paneFaults().body)
+        throw Failure(QStringLiteral("the workspace could not be built"));
+    auto *workspace = new WorkspaceView(*_state, *_adder, _bodyHost);
+    connect(workspace, &WorkspaceView::settingsRequested, this, &HomePage::showSettingsMenu);
+    return workspace;
+}
+
+void HomePage::_buildBodySafe()
+{
+    // The workspace stays as it is while the engine stays ready.
+    if (_workspace && !_state->_isInitializing && !_state->_initError)
+        return;
+    QWidget *next = nullptr;
+    try {
+        next = _buildBody();
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("❌ UI Error: %1").arg(describe(error)));
+        auto *failure = new FailureView(FailureView::Kind::Build, describe(error), _bodyHost);
+        connect(failure, &FailureView::retryRequested, _state.get(), [this] {
+            _state->_initError.reset();
+            _state->_initializeService();
+        });
+        next = failure;
+    }
+    _workspace = qobject_cast<WorkspaceView *>(next);
+    if (_body) {
+        _bodyHost->layout()->removeWidget(_body);
+        _body->deleteLater();
+    }
+    _body = next;
+    _bodyHost->layout()->addWidget(_body);
+    _body->show();
+}
+
+void HomePage::showSettingsMenu()
+{
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(QStringLiteral("How to Transcribe"), this, [this] { pushScreen(new HowToTranscribeScreen(this)); });
+    menu->addAction(QStringLiteral("Privacy Policy"), this, [this] { pushScreen(new PrivacyPolicyScreen(this)); });
+    menu->addAction(QStringLiteral("Terms of Use"), this, [this] { pushScreen(new TermsOfUseScreen(this)); });
+    menu->popup(QCursor::pos());
+}
+
+void HomePage::pushScreen(QWidget *screen)
+{
+    addWidget(screen);
+    setCurrentWidget(screen);
+    if (auto *frame = qobject_cast<InfoScreenFrame *>(screen)) {
+        connect(frame, &InfoScreenFrame::backRequested, this, [this, screen] {
+            setCurrentWidget(_bodyHost);
+            removeWidget(screen);
+            screen->deleteLater();
+        });
+    }
 }
 
 } // namespace quenlith

@@ -1,20 +1,45 @@
 #pragma once
 
-#include <QWidget>
+#include "home/HomeServices.h"
+
+#include <QStackedWidget>
+#include <memory>
 
 namespace quenlith {
 
 class StoreRegistry;
 
-// The main working page. For now a plain page that stands in for the library
-// workspace until it is built.
-class HomePage : public QWidget {
+namespace home {
+class HomePageState;
+class MediaAdder;
+class WorkspaceView;
+} // namespace home
+
+// The main working page. Its body shows the engine's preparation, its
+// failure, or the workspace (library pane, review pane, status bar). Screens
+// opened from it (the information screens) are stacked over it.
+class HomePage : public QStackedWidget {
     Q_OBJECT
 public:
-    explicit HomePage(StoreRegistry &stores, QWidget *parent = nullptr);
+    HomePage(StoreRegistry &stores, std::unique_ptr<HomeServices> services, QWidget *parent = nullptr);
+    ~HomePage() override;
+
+    home::HomePageState &state() const { return *_state; }
+    home::MediaAdder &mediaAdder() const { return *_adder; }
+    // The workspace, once the engine is ready (else null).
+    home::WorkspaceView *workspace() const { return _workspace; }
 
 private:
-    StoreRegistry &_stores;
+    void _buildBodySafe();
+    QWidget *_buildBody();
+    void showSettingsMenu();
+    void pushScreen(QWidget *screen);
+
+    std::unique_ptr<home::HomePageState> _state;
+    home::MediaAdder *_adder = nullptr;
+    QWidget *_bodyHost = nullptr;
+    QWidget *_body = nullptr;
+    home::WorkspaceView *_workspace = nullptr;
 };
 
 } // namespace quenlith

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "home/HomeServices.h"
+
 #include <QWidget>
 
 namespace quenlith {
@@ -11,7 +13,7 @@ class AppInitializer;
 class QuenlithApp : public QWidget {
     Q_OBJECT
 public:
-    explicit QuenlithApp(StoreRegistry &stores, QWidget *parent = nullptr);
+    QuenlithApp(StoreRegistry &stores, HomeServicesFactory services, QWidget *parent = nullptr);
 
     AppInitializer *gate() const { return _gate; }
 

@@ -1,9 +1,145 @@
 #include "Theme.h"
 
+#include <QApplication>
 #include <QPalette>
 #include <QWidget>
 
 namespace quenlith::Theme {
+
+namespace {
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+Palette lightPalette()
+{
+    Palette p;
+    p.dark = false;
+    p.accent = kSeed;
+    p.accentHover = QColor(0x4F, 0x46, 0xE5);
+    p.accentSoft = QColor(0xE0, 0xE7, 0xFF);
+    p.onAccent = Qt::white;
+    p.background = QColor(0xF7, 0xF7, 0xFB);
+    p.surface = Qt::white;
+    p.text = QColor(0x1C, 0x1B, 0x1F);
+    p.mutedText = QColor(0x6B, 0x72, 0x80);
+    p.track = QColor(0xE5, 0xE7, 0xEB);
+    p.cardBorder = QColor(0xE5, 0xE7, 0xEB);
+    p.cardFill = QColor(0xF9, 0xFA, 0xFB);
+    p.link = QColor(0x25, 0x63, 0xEB);
+    p.gradientStart = QColor(0xEE, 0xF2, 0xFF);
+    p.gradientMiddle = QColor(0xF8, 0xFA, 0xFC);
+    p.gradientEnd = QColor(0xE0, 0xE7, 0xFF);
+    p.glassFill = withAlpha(Qt::white, 0.70);
+    p.glassBorder = withAlpha(Qt::white, 0.80);
+    p.libraryPaneFill = withAlpha(Qt::white, 0.30);
+    p.reviewPaneFill = withAlpha(Qt::white, 0.40);
+    p.divider = withAlpha(QColor(0x64, 0x74, 0x8B), 0.30);
+    p.success = QColor(0x16, 0xA3, 0x4A);
+    p.danger = QColor(0xDC, 0x26, 0x26);
+    p.warning = QColor(0xEA, 0x58, 0x0C);
+    p.info = QColor(0x25, 0x63, 0xEB);
+    p.purple = QColor(0x93, 0x33, 0xEA);
+    p.teal = QColor(0x0D, 0x94, 0x88);
+    p.shadow = withAlpha(QColor(0x1E, 0x29, 0x3B), 0.12);
+    return p;
+}
+
+Palette darkPalette()
+{
+    Palette p;
+    p.dark = true;
+    p.accent = kSeed;
+    p.accentHover = QColor(0x81, 0x8C, 0xF8);
+    p.accentSoft = QColor(0x31, 0x2E, 0x81);
+    p.onAccent = Qt::white;
+    p.background = QColor(0x0F, 0x17, 0x2A);
+    p.surface = QColor(0x1E, 0x29, 0x3B);
+    p.text = QColor(0xE2, 0xE8, 0xF0);
+    p.mutedText = QColor(0x94, 0xA3, 0xB8);
+    p.track = QColor(0x33, 0x41, 0x55);
+    p.cardBorder = withAlpha(Qt::white, 0.10);
+    p.cardFill = QColor(0x1E, 0x29, 0x3B);
+    p.link = QColor(0x93, 0xC5, 0xFD);
+    p.gradientStart = QColor(0x0F, 0x17, 0x2A);
+    p.gradientMiddle = QColor(0x1E, 0x29, 0x3B);
+    p.gradientEnd = QColor(0x11, 0x18, 0x27);
+    p.glassFill = withAlpha(Qt::white, 0.10);
+    p.glassBorder = withAlpha(Qt::white, 0.20);
+    p.libraryPaneFill = withAlpha(Qt::white, 0.05);
+    p.reviewPaneFill = withAlpha(Qt::white, 0.05);
+    p.divider = withAlpha(Qt::white, 0.30);
+    p.success = QColor(0x4A, 0xDE, 0x80);
+    p.danger = QColor(0xF8, 0x71, 0x71);
+    p.warning = QColor(0xFB, 0x92, 0x3C);
+    p.info = QColor(0x60, 0xA5, 0xFA);
+    p.purple = QColor(0xC0, 0x84, 0xFC);
+    p.teal = QColor(0x2D, 0xD4, 0xBF);
+    p.shadow = withAlpha(Qt::black, 0.45);
+    return p;
+}
+
+Palette &current()
+{
+    static Palette palette = lightPalette();
+    return palette;
+}
+
+QString styleSheet(const Palette &p)
+{
+    return QStringLiteral(
+               "QPushButton#primaryButton { background: %1; color: white; border: none; border-radius: 10px;"
+               "  padding: 10px 22px; font-weight: 600; }"
+               "QPushButton#primaryButton:hover { background: %2; }"
+               "QPushButton#primaryButton:disabled { background: %6; color: %4; }"
+               "QPushButton#textButton { background: transparent; color: %1; border: none; padding: 10px 16px;"
+               "  font-weight: 600; }"
+               "QPushButton#textButton:hover { color: %2; }"
+               "QToolButton#backButton { border: none; border-radius: 18px; padding: 6px; font-size: 18px; }"
+               "QToolButton#backButton:hover { background: %3; }"
+               "QScrollArea { border: none; background: transparent; }"
+               "QLabel[muted=\"true\"] { color: %4; }"
+               "QLabel[accent=\"true\"] { color: %1; }"
+               "#stepCard { background: %5; border: 1px solid %7; border-radius: 12px; }"
+               "#stepTile { background: %3; border-radius: 12px; }"
+               "#infoHeader { border-bottom: 1px solid %7; }"
+               "#floatingMessage { background: #323232; color: white; border-radius: 8px; padding: 12px 18px; }"
+               "#storeProblemBanner { background: %8; border-bottom: 1px solid #F59E0B; }"
+               "#storeProblemBanner QLabel { color: %9; }")
+        .arg(p.accent.name(), p.accentHover.name(), p.accentSoft.name(), p.mutedText.name(), p.cardFill.name(),
+             p.track.name(), cssColor(p.cardBorder), p.dark ? QStringLiteral("#422006") : QStringLiteral("#FEF3C7"),
+             p.dark ? QStringLiteral("#FDE68A") : QStringLiteral("#78350F"));
+}
+
+} // namespace
+
+const Palette &palette()
+{
+    return current();
+}
+
+bool isDark()
+{
+    return current().dark;
+}
+
+Notifier &notifier()
+{
+    static Notifier instance;
+    return instance;
+}
+
+void setDark(bool dark)
+{
+    if (current().dark == dark)
+        return;
+    current() = dark ? darkPalette() : lightPalette();
+    apply();
+    emit notifier().changed();
+}
 
 QFont font(double pointSize, QFont::Weight weight)
 {
@@ -21,31 +157,36 @@ QString colorName(const QColor &color)
     return color.name(QColor::HexRgb);
 }
 
-void apply(QWidget *root)
+QString cssColor(const QColor &color)
 {
-    QPalette palette = root->palette();
-    palette.setColor(QPalette::Window, kBackground);
-    palette.setColor(QPalette::Base, kSurface);
-    palette.setColor(QPalette::WindowText, kText);
-    palette.setColor(QPalette::Text, kText);
-    palette.setColor(QPalette::ButtonText, kText);
-    palette.setColor(QPalette::Highlight, kAccent);
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::Link, kLink);
-    root->setPalette(palette);
-    root->setAutoFillBackground(true);
-    root->setFont(font(11));
-    root->setStyleSheet(QStringLiteral(
-        "QPushButton#primaryButton { background: %1; color: white; border: none; border-radius: 10px;"
-        "  padding: 10px 22px; font-weight: 600; }"
-        "QPushButton#primaryButton:hover { background: #4F46E5; }"
-        "QPushButton#textButton { background: transparent; color: %1; border: none; padding: 10px 16px;"
-        "  font-weight: 600; }"
-        "QPushButton#textButton:hover { color: #4F46E5; }"
-        "QToolButton#backButton { border: none; border-radius: 18px; padding: 6px; font-size: 18px; }"
-        "QToolButton#backButton:hover { background: #EEF0FF; }"
-        "QScrollArea { border: none; background: transparent; }")
-                            .arg(colorName(kAccent)));
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(QString::number(color.alphaF(), 'f', 3));
+}
+
+void apply()
+{
+    const Palette &p = current();
+    QPalette colors = QApplication::palette();
+    colors.setColor(QPalette::Window, p.background);
+    colors.setColor(QPalette::Base, p.surface);
+    colors.setColor(QPalette::AlternateBase, p.cardFill);
+    colors.setColor(QPalette::Button, p.surface);
+    colors.setColor(QPalette::WindowText, p.text);
+    colors.setColor(QPalette::Text, p.text);
+    colors.setColor(QPalette::ButtonText, p.text);
+    colors.setColor(QPalette::PlaceholderText, p.mutedText);
+    colors.setColor(QPalette::ToolTipBase, p.surface);
+    colors.setColor(QPalette::ToolTipText, p.text);
+    colors.setColor(QPalette::Highlight, p.accent);
+    colors.setColor(QPalette::HighlightedText, Qt::white);
+    colors.setColor(QPalette::Link, p.link);
+    colors.setColor(QPalette::Mid, p.track);
+    QApplication::setPalette(colors);
+    QApplication::setFont(font(11));
+    qApp->setStyleSheet(styleSheet(p));
 }
 
 } // namespace quenlith::Theme

@@ -2,31 +2,50 @@
 
 #include <QColor>
 #include <QFont>
+#include <QObject>
 #include <QString>
-
-class QWidget;
 
 namespace quenlith::Theme {
 
-// One light colour scheme derived from the indigo seed 0xFF6366F1.
+// The colours of one appearance, both derived from the indigo seed 0xFF6366F1.
+struct Palette {
+    bool dark = false;
+    QColor accent, accentHover, accentSoft, onAccent;
+    QColor background, surface, text, mutedText, track, cardBorder, cardFill, link;
+    QColor gradientStart, gradientMiddle, gradientEnd; // the workspace's diagonal background
+    QColor glassFill, glassBorder;                      // frosted panels
+    QColor libraryPaneFill, reviewPaneFill, divider;
+    QColor success, danger, warning, info, purple, teal;
+    QColor shadow;
+};
+
 inline const QColor kSeed{0x63, 0x66, 0xF1};
-inline const QColor kAccent = kSeed;
-inline const QColor kAccentSoft{0xE0, 0xE7, 0xFF};
-inline const QColor kBackground{0xF7, 0xF7, 0xFB};
-inline const QColor kSurface{0xFF, 0xFF, 0xFF};
-inline const QColor kText{0x1C, 0x1B, 0x1F};
-inline const QColor kMutedText{0x6B, 0x72, 0x80};
-inline const QColor kTrack{0xE5, 0xE7, 0xEB};
-inline const QColor kCardBorder{0xE5, 0xE7, 0xEB};
-inline const QColor kCardFill{0xF9, 0xFA, 0xFB};
-inline const QColor kLink{0x25, 0x63, 0xEB};
+
+// The palette of the appearance in use.
+const Palette &palette();
+bool isDark();
+
+// Switches between the light and the dark appearance: sets the application's
+// palette and style sheet, which repaints every widget, and emits
+// Notifier::changed() for what keeps colours of its own.
+void setDark(bool dark);
+
+// Sends changed() after every switch of the appearance.
+class Notifier : public QObject {
+    Q_OBJECT
+signals:
+    void changed();
+};
+Notifier &notifier();
 
 // The product's font family with fallbacks present on Linux desktops.
 QFont font(double pointSize, QFont::Weight weight = QFont::Normal);
 
-// Palette and base style for the application's root widget.
-void apply(QWidget *root);
+// Applies the current appearance to the application (palette, style sheet).
+void apply();
 
 QString colorName(const QColor &color);
+// rgba() text for style sheets, alpha kept.
+QString cssColor(const QColor &color);
 
 } // namespace quenlith::Theme

@@ -3,6 +3,7 @@
 #include "store/StoreFrame.h"
 #include "store/StoreRegistry.h"
 #include "support/FakePlatform.h"
+#include "support/PageFixture.h"
 #include "support/TestSupport.h"
 #include "ui/AppInitializer.h"
 #include "ui/HomePage.h"
@@ -27,7 +28,7 @@ private:
     // view when it never does (callers verify it).
     std::unique_ptr<AppView> start()
     {
-        auto view = std::make_unique<AppView>();
+        auto view = std::make_unique<AppView>(nullptr, fakeHomeServices(std::make_shared<FakeEngineFactory>()));
         view->resize(1000, 700);
         view->show();
         if (!QTest::qWaitFor([&] { return view->root() && view->root()->gate()->isInitialized(); }))
@@ -170,7 +171,7 @@ private slots:
         QDir::setCurrent(cwd);
 
         LogCapture log;
-        auto view = std::make_unique<AppView>();
+        auto view = std::make_unique<AppView>(nullptr, fakeHomeServices(std::make_shared<FakeEngineFactory>()));
         QSignalSpy failed(view.get(), &AppView::startFailed);
         view->show();
         QVERIFY(failed.wait(5000));

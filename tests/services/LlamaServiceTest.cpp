@@ -97,9 +97,10 @@ private slots:
 
         ollama.tagsStatus = 200;
         ollama.tagsDelayMs = 1500;
+        const qsizetype before = ollama.server.requests().size();
         auto slow = clientOf(ollama.url(), std::chrono::milliseconds(500));
-        QSignalSpy creationCheck(slow.get(), &LlamaService::changed);
-        QVERIFY(creationCheck.wait()); // the check made at creation gave up: what follows is logged by the next one
+        QTest::qWait(100);
+        QCOMPARE(ollama.server.requests().size(), before); // creating a client asks the server nothing
         LogCapture log;
         QVERIFY(!run(slow->checkModelAvailability()));
         QVERIFY(slow->isOllamaRunning()); // a time-out says nothing about the server

@@ -3,8 +3,11 @@
 #include "platform/Platform.h"
 #include "platform/QtStandardFolders.h"
 
-#include <QUrl>
 #include <QList>
+#include <QQueue>
+#include <QUrl>
+
+#include <optional>
 
 namespace quenlith::test {
 
@@ -28,8 +31,92 @@ public:
     QList<QUrl> opened;
 };
 
+// Answers the file and folder choosers with what the test queued (none:
+// cancelled); records how often each was opened.
+class FakeFileChooser : public FileChooser {
+public:
+    QCoro::Task<std::optional<QString>> chooseFile(QStringList extensions) override
+    {
+        lastExtensions = extensions;
+        ++fileRequests;
+        co_return files.isEmpty() ? std::nullopt : files.dequeue();
+    }
+    QCoro::Task<std::optional<QString>> chooseFolder() override
+    {
+        ++folderRequests;
+        co_return folders.isEmpty() ? std::nullopt : folders.dequeue();
+    }
+    QQueue<std::optional<QString>> files;
+    QQueue<std::optional<QString>> folders;
+    QStringList lastExtensions;
+    int fileRequests = 0;
+    int folderRequests = 0;
+};
+
+// Records every dialog; a question is answered with the next queued index.
+class FakeMessageDialogs : public MessageDialogs {
+public:
+    struct Shown {
+        QString title;
+        QString text;
+        QStringList buttons;
+    };
+    QCoro::Task<> message(QString title, QString text) override
+    {
+        shown.append({title, text, {}});
+        co_return;
+    }
+    QCoro::Task<std::optional<int>> question(QString title, QString text, QStringList buttons) override
+    {
+        shown.append({title, text, buttons});
+        co_return answers.isEmpty() ? std::nullopt : answers.dequeue();
+    }
+    QList<Shown> shown;
+    QQueue<std::optional<int>> answers;
+};
+
+class FakeClock : public Clock {
+public:
+    QDateTime now() const override { return time; }
+    QDateTime time = QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC);
+};
+
+class FakeClipboard : public Clipboard {
+public:
+    void setText(const QString &value) override { content = value; }
+    QString text() const override { return content; }
+    QString content;
+};
+
+class FakeFileManager : public FileManager {
+public:
+    QCoro::Task<> revealFile(QString path) override
+    {
+        revealed << path;
+        co_return;
+    }
+    QCoro::Task<> openFolder(QString path) override
+    {
+        opened << path;
+        co_return;
+    }
+    QStringList revealed;
+    QStringList opened;
+};
+
+class FakeAppearance : public Appearance {
+public:
+    bool isDark() const override { return dark; }
+    void setDark(bool value)
+    {
+        dark = value;
+        emit changed();
+    }
+    bool dark = false;
+};
+
 // Registers the real standard folders (under the test's HOME) and fakes for
-// the window and the URL opener.
+// the rest of the platform.
 struct FakePlatform {
     FakePlatform()
     {
@@ -37,10 +124,22 @@ struct FakePlatform {
         Platform::registerStandardFolders(std::make_shared<QtStandardFolders>());
         Platform::registerWindowManager(windowManager);
         Platform::registerUrlOpener(urlOpener);
+        Platform::registerFileChooser(fileChooser);
+        Platform::registerMessageDialogs(dialogs);
+        Platform::registerClock(clock);
+        Platform::registerClipboard(clipboard);
+        Platform::registerFileManager(fileManager);
+        Platform::registerAppearance(appearance);
     }
     ~FakePlatform() { Platform::reset(); }
     std::shared_ptr<FakeWindowManager> windowManager = std::make_shared<FakeWindowManager>();
     std::shared_ptr<FakeUrlOpener> urlOpener = std::make_shared<FakeUrlOpener>();
+    std::shared_ptr<FakeFileChooser> fileChooser = std::make_shared<FakeFileChooser>();
+    std::shared_ptr<FakeMessageDialogs> dialogs = std::make_shared<FakeMessageDialogs>();
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
+    std::shared_ptr<FakeFileManager> fileManager = std::make_shared<FakeFileManager>();
+    std::shared_ptr<FakeAppearance> appearance = std::make_shared<FakeAppearance>();
 };
 
 } // namespace quenlith::test

@@ -1,6 +1,6 @@
 // screen-preview: shows one screen in a real window and saves a picture of it.
 // Used under Xvfb to look at screens that the running app does not reach yet.
-//   screen-preview onboarding|onboarding-2|how|privacy|terms OUT.png
+//   screen-preview onboarding|onboarding-2|how|privacy|terms OUT.png [dark]
 #include "store/StoreRegistry.h"
 #include "ui/Theme.h"
 #include "ui/screens/HowToTranscribeScreen.h"
@@ -19,7 +19,7 @@ using namespace quenlith;
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
-    if (argc != 3)
+    if (argc != 3 && argc != 4)
         return 64;
     const QString which = QString::fromLocal8Bit(argv[1]);
     const QString out = QString::fromLocal8Bit(argv[2]);
@@ -28,7 +28,9 @@ int main(int argc, char **argv)
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Quenlith"));
-    Theme::apply(&window);
+    Theme::apply();
+    Theme::setDark(argc == 4 && QString::fromLocal8Bit(argv[3]) == QStringLiteral("dark"));
+    window.setAutoFillBackground(true);
     window.resize(1100, 760);
     QWidget *screen = nullptr;
     if (which.startsWith(QStringLiteral("onboarding")))

@@ -15,8 +15,6 @@ QFrame *stepCard(const QString &icon, const QString &title, const QString &text,
 {
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("stepCard"));
-    card->setStyleSheet(QStringLiteral("#stepCard { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                            .arg(Theme::colorName(Theme::kCardFill), Theme::colorName(Theme::kCardBorder)));
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(20, 20, 20, 20);
     row->setSpacing(18);
@@ -25,7 +23,7 @@ QFrame *stepCard(const QString &icon, const QString &title, const QString &text,
     tile->setFixedSize(48, 48);
     tile->setAlignment(Qt::AlignCenter);
     tile->setFont(Theme::font(18));
-    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(Theme::colorName(Theme::kAccentSoft)));
+    tile->setObjectName(QStringLiteral("stepTile"));
     row->addWidget(tile, 0, Qt::AlignTop);
 
     auto *column = new QVBoxLayout;
@@ -36,7 +34,6 @@ QFrame *stepCard(const QString &icon, const QString &title, const QString &text,
     textLabel->setTextFormat(Qt::RichText);
     textLabel->setWordWrap(true);
     textLabel->setFont(Theme::font(15 * 0.75));
-    textLabel->setStyleSheet(QStringLiteral("color: #374151;"));
     column->addWidget(titleLabel);
     column->addWidget(textLabel);
     row->addLayout(column, 1);

@@ -27,7 +27,6 @@ InfoScreenFrame::InfoScreenFrame(const QString &title, const QString &heading, Q
 
     auto *header = new QWidget(this);
     header->setObjectName(QStringLiteral("infoHeader"));
-    header->setStyleSheet(QStringLiteral("#infoHeader { border-bottom: 1px solid #E5E7EB; }"));
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(12, 10, 24, 10);
     auto *back = new QToolButton(header);
@@ -66,7 +65,7 @@ void InfoScreenFrame::addGreyLine(const QString &text)
 {
     auto *label = new QLabel(text, this);
     label->setFont(Theme::font(11));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::colorName(Theme::kMutedText)));
+    label->setProperty("muted", true);
     _body->addSpacing(8);
     _body->addWidget(label);
 }
@@ -110,7 +109,7 @@ QString InfoScreenFrame::contactHtml(const QString &lead) const
 {
     const QString mail = QString::fromUtf8(build::kSupportEmail);
     return QStringLiteral("%1<a href=\"mailto:%2\" style=\"color:%3; text-decoration:underline;\">%2</a>.")
-        .arg(lead.toHtmlEscaped(), mail, Theme::colorName(Theme::kLink));
+        .arg(lead.toHtmlEscaped(), mail, Theme::colorName(Theme::palette().link));
 }
 
 } // namespace quenlith

@@ -45,7 +45,7 @@ QWidget *makePage(const QString &icon, const QString &headline, const QString &t
     textLabel->setFixedWidth(520);
     // Pages are placed by hand during the slide, so give the wrapped text its full height.
     textLabel->setMinimumHeight(textLabel->heightForWidth(520));
-    textLabel->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::colorName(Theme::kMutedText)));
+    textLabel->setProperty("muted", true);
     column->addWidget(iconLabel);
     column->addSpacing(24);
     column->addWidget(headlineLabel);
@@ -101,6 +101,7 @@ OnboardingScreen::OnboardingScreen(StoreRegistry &stores, std::function<void()> 
     connect(_previousButton, &QPushButton::clicked, this, &OnboardingScreen::_previousPage);
     connect(_nextButton, &QPushButton::clicked, this, &OnboardingScreen::forwardPressed);
     redrawControls();
+    connect(&Theme::notifier(), &Theme::Notifier::changed, this, &OnboardingScreen::redrawControls);
 }
 
 void OnboardingScreen::_nextPage()
@@ -168,7 +169,7 @@ void OnboardingScreen::redrawControls()
         const bool lit = i <= _currentPage;
         _progressBars[i]->setProperty("lit", lit);
         _progressBars[i]->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;")
-                                            .arg(Theme::colorName(lit ? Theme::kAccent : Theme::kTrack)));
+                                            .arg(Theme::colorName(lit ? Theme::palette().accent : Theme::palette().track)));
     }
     _previousButton->setVisible(_currentPage > 0);
     _nextButton->setText(_currentPage == _pages.size() - 1 ? QStringLiteral("Get Started") : QStringLiteral("Next"));

@@ -21,7 +21,7 @@ void BusyIndicator::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const int side = qMin(width(), height()) - 6;
     const QRectF box((width() - side) / 2.0, (height() - side) / 2.0, side, side);
-    painter.setPen(QPen(Theme::kAccent, 4, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(Theme::palette().accent, 4, Qt::SolidLine, Qt::RoundCap));
     painter.drawArc(box, -_angle * 16, 270 * 16);
 }
 

@@ -10,17 +10,37 @@ FloatingMessage::FloatingMessage(QWidget *window, const QString &text) : QLabel(
 {
     setObjectName(QStringLiteral("floatingMessage"));
     setFont(Theme::font(11));
-    setStyleSheet(QStringLiteral("background: #323232; color: white; border-radius: 8px; padding: 12px 18px;"));
     setWordWrap(true);
-    setMaximumWidth(qMax(200, window->width() - 48));
-    adjustSize();
-    move((window->width() - width()) / 2, window->height() - height() - 24);
-    raise();
+    setAccessibleName(text);
 }
 
 FloatingMessage *FloatingMessage::show(QWidget *anchor, const QString &text, int milliseconds)
 {
-    auto *message = new FloatingMessage(anchor->window(), text);
+    QWidget *window = anchor->window();
+    auto *message = new FloatingMessage(window, text);
+    message->setMaximumWidth(qMax(200, window->width() - 48));
+    message->adjustSize();
+    message->move((window->width() - message->width()) / 2, window->height() - message->height() - 24);
+    message->raise();
+    message->QLabel::show();
+    QTimer::singleShot(milliseconds, message, &QObject::deleteLater);
+    return message;
+}
+
+FloatingMessage *FloatingMessage::showBar(QWidget *anchor, const QString &text, bool error, int milliseconds)
+{
+    QWidget *window = anchor->window();
+    for (FloatingMessage *old : window->findChildren<FloatingMessage *>(QString(), Qt::FindDirectChildrenOnly))
+        old->deleteLater();
+    auto *message = new FloatingMessage(window, text);
+    if (error)
+        message->setStyleSheet(QStringLiteral("background: #B91C1C; color: white; border-radius: 8px; padding: 12px 18px;"));
+    const int width = qMax(120, window->width() - 40);
+    message->setFixedWidth(width);
+    message->setMinimumHeight(message->heightForWidth(width));
+    message->adjustSize();
+    message->move(20, window->height() - 80 - message->height());
+    message->raise();
     message->QLabel::show();
     QTimer::singleShot(milliseconds, message, &QObject::deleteLater);
     return message;

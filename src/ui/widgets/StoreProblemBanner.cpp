@@ -20,8 +20,6 @@ QString StoreProblemBanner::text(const QMap<QString, QString> &problems)
 StoreProblemBanner::StoreProblemBanner(const QMap<QString, QString> &problems, QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("storeProblemBanner"));
-    setStyleSheet(QStringLiteral("#storeProblemBanner { background: #FEF3C7; border-bottom: 1px solid #F59E0B; }"
-                                 "QLabel { color: #78350F; }"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 8, 10);
     auto *icon = new QLabel(QStringLiteral("⚠️"), this);

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace quenlith {
+
+// Message and question dialogs over the main window. They open without a
+// nested event loop: the caller awaits the answer.
+class MessageDialogs {
+public:
+    virtual ~MessageDialogs() = default;
+    // A message with one button to close it.
+    virtual QCoro::Task<> message(QString title, QString text) = 0;
+    // A question with the given buttons (their texts, the first one is the
+    // default). The index of the button pressed; none when the dialog was
+    // dismissed without one.
+    virtual QCoro::Task<std::optional<int>> question(QString title, QString text, QStringList buttons) = 0;
+};
+
+} // namespace quenlith

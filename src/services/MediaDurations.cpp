@@ -1,0 +1,91 @@
+#include "MediaDurations.h"
+
+#include "core/DiagnosticLog.h"
+#include "core/Failure.h"
+#include "core/FileKey.h"
+#include "platform/Platform.h"
+#include "store/RecordKeys.h"
+#include "store/RecordStore.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+
+namespace quenlith::MediaDurations {
+
+std::optional<double> usableDuration(const QString &text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok && value > 0 ? std::optional<double>(value) : std::nullopt;
+}
+
+QString durationText(double seconds)
+{
+    QString text = QString::number(seconds, 'g', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+QCoro::Task<std::optional<double>> _extractDuration(QString path)
+{
+    try {
+        if (!QFileInfo::exists(path)) {
+            logLine(QStringLiteral("⚠️ Cannot measure the duration, no file at %1").arg(path));
+            co_return std::nullopt;
+        }
+        const QStringList arguments{QStringLiteral("-v"),          QStringLiteral("error"),
+                                    QStringLiteral("-print_format"), QStringLiteral("json"),
+                                    QStringLiteral("-show_format"),  QStringLiteral("-show_streams"),
+                                    path};
+        const FfmpegResult probe = co_await Platform::ffmpegRunner().ffprobe(arguments);
+        const QJsonObject format =
+            QJsonDocument::fromJson(probe.output.toUtf8()).object().value(QStringLiteral("format")).toObject();
+        if (!probe.succeeded() || format.isEmpty()) {
+            logLine(QStringLiteral("⚠️ No media information for %1 (the file may be corrupted or access-restricted)")
+                        .arg(path));
+            co_return std::nullopt;
+        }
+        const QString text = format.value(QStringLiteral("duration")).toString();
+        if (text.isEmpty()) {
+            logLine(QStringLiteral("⚠️ No duration in the media information of %1").arg(path));
+            co_return std::nullopt;
+        }
+        const std::optional<double> seconds = usableDuration(text);
+        if (!seconds) {
+            logLine(QStringLiteral("⚠️ Unusable duration \"%1\" for %2").arg(text, path));
+            co_return std::nullopt;
+        }
+        logLine(QStringLiteral("ℹ️ Duration of %1: %2 s").arg(QFileInfo(path).fileName(), QString::number(*seconds, 'f', 1)));
+        co_return seconds;
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("❌ Error measuring the duration of %1: %2").arg(path, describe(error)));
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<double>> durationFor(QString path, RecordStore &metadata)
+{
+    const QString key = RecordKeys::duration(getFileKey(path));
+    if (metadata.containsKey(key)) {
+        try {
+            co_return usableDuration(metadata.get(key).value_or(QString()));
+        } catch (const std::exception &error) {
+            logLine(QStringLiteral("⚠️ Could not read the stored duration of %1: %2").arg(path, describe(error)));
+            co_return std::nullopt;
+        }
+    }
+    const std::optional<double> measured = co_await _extractDuration(path);
+    if (measured) {
+        try {
+            metadata.put(key, durationText(*measured));
+        } catch (const std::exception &error) {
+            logLine(QStringLiteral("⚠️ Could not store the duration of %1: %2").arg(path, describe(error)));
+        }
+    }
+    co_return measured;
+}
+
+} // namespace quenlith::MediaDurations

@@ -1,0 +1,110 @@
+#include "AddMediaBar.h"
+
+#include "HomePageState.h"
+#include "ui/Theme.h"
+#include "ui/widgets/Icons.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+
+namespace quenlith::home {
+
+namespace {
+
+QIcon spinnerIcon(int angle)
+{
+    QPixmap pixmap(QSize(18, 18) * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    Icons::paintSpinner(painter, QRectF(1, 1, 16, 16), Qt::white, angle, 2);
+    painter.end();
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+AddMediaBar::AddMediaBar(HomePageState &state, QWidget *parent)
+    : QWidget(parent), _state(state), _addFolder(new QPushButton(QStringLiteral("Add Folder"), this)),
+      _addFile(new QPushButton(QStringLiteral("Add File"), this))
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(12);
+    for (QPushButton *button : {_addFolder, _addFile}) {
+        button->setFixedHeight(52);
+        button->setIconSize(QSize(18, 18));
+        button->setCursor(Qt::PointingHandCursor);
+        button->setFont(Theme::font(11, QFont::DemiBold));
+        row->addWidget(button, 1);
+    }
+    _addFolder->setObjectName(QStringLiteral("addFolderButton"));
+    _addFile->setObjectName(QStringLiteral("addFileButton"));
+    _addFolder->setAccessibleName(QStringLiteral("Add Folder"));
+    _addFile->setAccessibleName(QStringLiteral("Add File"));
+    connect(_addFolder, &QPushButton::clicked, this, &AddMediaBar::addFolderRequested);
+    connect(_addFile, &QPushButton::clicked, this, &AddMediaBar::addFileRequested);
+    _spinner.setInterval(60);
+    connect(&_spinner, &QTimer::timeout, this, [this] {
+        _angle = (_angle + 30) % 360;
+        _addFolder->setIcon(spinnerIcon(_angle));
+    });
+    connect(&state, &HomePageState::libraryChanged, this, &AddMediaBar::refresh);
+    connect(&Theme::notifier(), &Theme::Notifier::changed, this, &AddMediaBar::restyle);
+    restyle();
+    refresh();
+}
+
+void AddMediaBar::restyle()
+{
+    const Theme::Palette &p = Theme::palette();
+    _addFolder->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 14px; }"
+                                             "QPushButton:hover { background: %2; }"
+                                             "QPushButton:disabled { background: %3; color: rgba(255,255,255,0.85); }")
+                                  .arg(p.accent.name(), p.accentHover.name(), Theme::cssColor(QColor(p.accent.red(), p.accent.green(), p.accent.blue(), 140))));
+    _addFile->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 2px solid %2; border-radius: 14px; }"
+                                           "QPushButton:hover { background: %3; }"
+                                           "QPushButton:disabled { color: %4; border-color: %4; }")
+                                .arg(p.dark ? Theme::cssColor(p.glassFill) : QStringLiteral("white"), p.accent.name(),
+                                     Theme::cssColor(p.accentSoft), p.mutedText.name()));
+    refresh();
+}
+
+void AddMediaBar::refresh()
+{
+    const bool scanning = _state._isScanning;
+    const bool busy = scanning || _state._isTranscribing || _state._isExporting;
+    _addFolder->setEnabled(!busy);
+    _addFile->setEnabled(!busy);
+    _addFolder->setText(scanning ? QStringLiteral("Scanning...") : QStringLiteral("Add Folder"));
+    const QString why = busy && !scanning ? QStringLiteral("Available when the running work has finished") : QString();
+    _addFolder->setToolTip(why);
+    _addFile->setToolTip(why);
+    if (scanning) {
+        if (!_spinner.isActive())
+            _spinner.start();
+        _addFolder->setIcon(spinnerIcon(_angle));
+    } else {
+        _spinner.stop();
+        _addFolder->setIcon(Icons::icon(Icons::Glyph::Folder, Qt::white));
+    }
+    _addFile->setIcon(Icons::icon(Icons::Glyph::File, busy ? Theme::palette().mutedText : Theme::palette().accent));
+}
+
+void AddMediaBar::paintEvent(QPaintEvent *)
+{
+    // A top border line with a faint upward shadow.
+    QPainter painter(this);
+    QLinearGradient shade(0, 0, 0, 8);
+    QColor dark = Theme::palette().shadow;
+    dark.setAlphaF(dark.alphaF() * 0.5f);
+    shade.setColorAt(0, dark);
+    shade.setColorAt(1, Qt::transparent);
+    painter.fillRect(QRect(0, 0, width(), 8), shade);
+    painter.setPen(Theme::palette().glassBorder);
+    painter.drawLine(0, 0, width(), 0);
+}
+
+} // namespace quenlith::home

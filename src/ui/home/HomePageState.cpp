@@ -1,0 +1,163 @@
+#include "HomePageState.h"
+
+#include "core/DiagnosticLog.h"
+#include "core/Failure.h"
+#include "services/LlamaService.h"
+#include "services/TranscriptionService.h"
+
+#include <QTimer>
+
+namespace quenlith::home {
+
+HomePageState::HomePageState(StoreRegistry &stores, std::unique_ptr<HomeServices> services, QObject *parent)
+    : QObject(parent), _stores(stores), _services(std::move(services))
+{
+}
+
+HomePageState::~HomePageState()
+{
+    dispose();
+}
+
+void HomePageState::initState()
+{
+    _initializeService();
+    connect(&transcriptionService(), &TranscriptionService::changed, this, &HomePageState::_onServiceUpdate);
+    QPointer<HomePageState> self(this);
+    transcriptionService().onStatusMessage = [self](const QString &text) {
+        if (!self)
+            return;
+        self->setStatusMessage(text);
+        if (text.contains(QStringLiteral("Auto-saving"))) {
+            QTimer::singleShot(3000, self, [self, text] {
+                if (self && self->_statusMessage == text)
+                    self->setStatusMessage(std::nullopt);
+            });
+        }
+    };
+    connect(&llamaService(), &LlamaService::changed, this, &HomePageState::statusChanged);
+}
+
+void HomePageState::dispose()
+{
+    if (_disposed || !_services)
+        return;
+    _disposed = true;
+    disconnect(&transcriptionService(), nullptr, this, nullptr);
+    transcriptionService().onStatusMessage = nullptr;
+    transcriptionService().dispose();
+    llamaService().dispose();
+}
+
+QCoro::Task<> HomePageState::_initializeService()
+{
+    QPointer<HomePageState> self(this);
+    _isInitializing = true;
+    _initError.reset();
+    emit bodyChanged();
+    try {
+        co_await transcriptionService().initialize();
+    } catch (const std::exception &error) {
+        if (self) {
+            _initError = describe(error);
+            emit bodyChanged();
+        }
+    }
+    if (!self)
+        co_return;
+    _isInitializing = false;
+    emit bodyChanged();
+}
+
+void HomePageState::_onServiceUpdate()
+{
+    emit libraryChanged();
+    emit statusChanged();
+}
+
+void HomePageState::_showMessage(const QString &text, bool error)
+{
+    if (!_disposed)
+        emit messageRequested(text, error);
+}
+
+void HomePageState::setScanning(bool scanning)
+{
+    _isScanning = scanning;
+    emit libraryChanged();
+    emit statusChanged();
+}
+
+void HomePageState::setRootFolder(std::optional<QString> folder)
+{
+    _rootFolderPath = std::move(folder);
+    emit libraryChanged();
+}
+
+void HomePageState::setSelection(QSet<QString> selected)
+{
+    if (selected == _selectedFiles)
+        return;
+    _selectedFiles = std::move(selected);
+    emit selectionChanged();
+}
+
+void HomePageState::setSearchQuery(const QString &query)
+{
+    if (query == _searchQuery)
+        return;
+    _searchQuery = query;
+    emit listOptionsChanged();
+}
+
+void HomePageState::setSortOrder(FileSortOrder order)
+{
+    _sortOrder = order;
+    emit listOptionsChanged();
+}
+
+void HomePageState::setShowUntranscribedOnly(bool on)
+{
+    _showUntranscribedOnly = on;
+    setSelection({});
+    emit listOptionsChanged();
+}
+
+void HomePageState::setExpanded(const QString &subfolder, bool expanded)
+{
+    _expandedSubfolders.insert(subfolder, expanded);
+    emit listOptionsChanged();
+}
+
+void HomePageState::setStatusMessage(std::optional<QString> text)
+{
+    _statusMessage = std::move(text);
+    emit statusChanged();
+}
+
+void HomePageState::setSidebarNotice(std::optional<QString> text)
+{
+    _sidebarNotice = std::move(text);
+    emit noticeChanged();
+}
+
+void HomePageState::setSelectedFile(std::optional<QString> path)
+{
+    _selectedFilePath = std::move(path);
+    emit reviewChanged();
+}
+
+void HomePageState::releasePlayer()
+{
+    _loadedAudioPath.reset();
+    emit playerReleaseRequested();
+}
+
+void HomePageState::setBusy(bool transcribing)
+{
+    _isTranscribing = transcribing;
+    emit libraryChanged();
+    emit statusChanged();
+}
+
+} // namespace quenlith::home

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "HomeServices.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <optional>
+
+namespace quenlith {
+
+class StoreRegistry;
+
+namespace home {
+
+enum class FileSortOrder { dateAdded, nameAsc, durationAsc };
+
+// The state of the main page: one table of fields shared by the library
+// pane, the review pane, the toolbar and the status bar, each of which reads
+// it and redraws on the announcement of its concern. It owns the page's two
+// services for its life. Operations live in classes named after their subject
+// (MediaAdder, FileSelection, ...); they change fields through the methods
+// here, which announce the change.
+class HomePageState : public QObject {
+    Q_OBJECT
+public:
+    HomePageState(StoreRegistry &stores, std::unique_ptr<HomeServices> services, QObject *parent = nullptr);
+    ~HomePageState() override;
+
+    StoreRegistry &stores() const { return _stores; }
+    TranscriptionService &transcriptionService() const { return *_services->transcription; }
+    LlamaService &llamaService() const { return *_services->llama; }
+
+    // Starts the page: engine preparation, listeners, status messages.
+    void initState();
+    // Stops the services and releases what the page holds.
+    void dispose();
+
+    // Prepares the engine and records the outcome; "Retry" runs it again.
+    QCoro::Task<> _initializeService();
+
+    // Shows a short floating message at the bottom of the window (in red
+    // for an error).
+    void _showMessage(const QString &text, bool error = false);
+
+    // Field changes with their announcements.
+    void setScanning(bool scanning);
+    void setRootFolder(std::optional<QString> folder);
+    void setSelection(QSet<QString> selected);
+    void setSearchQuery(const QString &query);
+    void setSortOrder(FileSortOrder order);
+    void setShowUntranscribedOnly(bool on);
+    void setExpanded(const QString &subfolder, bool expanded);
+    bool isExpanded(const QString &subfolder) const { return _expandedSubfolders.value(subfolder, true); }
+    void setStatusMessage(std::optional<QString> text);
+    void setSidebarNotice(std::optional<QString> text);
+    void setSelectedFile(std::optional<QString> path);
+    void setBusy(bool transcribing);
+    // Lets go of the review pane's audio player and its playback copy.
+    void releasePlayer();
+
+    // Fields (see the page's state table). Read freely; change them through
+    // the methods above.
+    bool _isInitializing = false;
+    std::optional<QString> _initError;
+    bool _isScanning = false;
+    std::optional<QString> _rootFolderPath;
+    QSet<QString> _selectedFiles;
+    QHash<QString, bool> _expandedSubfolders;
+    bool _showUntranscribedOnly = false;
+    QString _searchQuery;
+    FileSortOrder _sortOrder = FileSortOrder::dateAdded;
+    std::optional<QString> _sidebarNotice;
+    bool _isTranscribing = false;
+    bool _isExporting = false;
+    std::optional<QString> _statusMessage;
+    bool _isModelDialogShowing = false;
+    std::optional<QString> _selectedFilePath;
+    std::optional<QString> _viewedLanguage;
+    std::optional<QString> _viewedModel;
+    bool _settingsChanged = false;
+    std::optional<QString> _summaryText;
+    bool _isGeneratingSummary = false;
+    std::optional<QString> _translationText;
+    bool _isTranslatingText = false;
+    std::optional<QString> _loadedAudioPath;
+    std::optional<QString> _preparingAudioPath;
+    QHash<QString, bool> _summarizingFiles;
+    QHash<QString, bool> _translatingFiles;
+
+signals:
+    void bodyChanged();        // initialising, failure or workspace
+    void libraryChanged();     // root folder, scanning, busy flags
+    void selectionChanged();   // the ticked files
+    void listOptionsChanged(); // search, filter, sort, expanded groups
+    void statusChanged();      // status-bar texts
+    void noticeChanged();      // the sidebar notice
+    void reviewChanged();      // the file shown in the review pane
+    void playerReleaseRequested();
+    void messageRequested(const QString &text, bool error);
+
+private:
+    void _onServiceUpdate();
+
+    StoreRegistry &_stores;
+    std::unique_ptr<HomeServices> _services;
+    bool _disposed = false;
+};
+
+} // namespace home
+} // namespace quenlith

@@ -1,0 +1,133 @@
+#include "HomeStatusBar.h"
+
+#include "HomePageState.h"
+#include "core/DiagnosticLog.h"
+#include "services/TranscriptionService.h"
+#include "store/StoreNames.h"
+#include "store/StoreRegistry.h"
+#include "ui/Theme.h"
+#include "ui/widgets/GlassContainer.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPropertyAnimation>
+
+namespace quenlith::home {
+
+namespace {
+constexpr int kShownHeight = 32;
+}
+
+HomeStatusBar::HomeStatusBar(HomePageState &state, QWidget *parent)
+    : QWidget(parent), _state(state), _left(new QLabel(this)), _centre(new QLabel(this)), _progress(new QProgressBar(this)),
+      _eta(new QLabel(this)), _right(new QLabel(this)), _height(new QPropertyAnimation(this, "maximumHeight", this))
+{
+    setObjectName(QStringLiteral("statusBar"));
+    setMaximumHeight(0);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 2, 16, 0);
+    row->setSpacing(10);
+    for (QLabel *label : {_left, _centre, _eta, _right}) {
+        label->setFont(Theme::font(9.5));
+        label->setProperty("muted", true);
+    }
+    _left->setObjectName(QStringLiteral("statusLeft"));
+    _centre->setObjectName(QStringLiteral("statusCentre"));
+    _right->setObjectName(QStringLiteral("statusRight"));
+    _progress->setFixedSize(120, 4);
+    _progress->setTextVisible(false);
+    _progress->setRange(0, 1000);
+    row->addWidget(_left, 1);
+    row->addWidget(_centre);
+    row->addWidget(_progress);
+    row->addWidget(_eta);
+    row->addWidget(_right, 1, Qt::AlignRight | Qt::AlignVCenter);
+    _height->setDuration(300);
+    _height->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(&state, &HomePageState::statusChanged, this, &HomeStatusBar::refresh);
+    connect(&state, &HomePageState::libraryChanged, this, &HomeStatusBar::refresh);
+    connect(&Theme::notifier(), &Theme::Notifier::changed, this, &HomeStatusBar::refresh);
+    refresh();
+}
+
+QString HomeStatusBar::leftText() const
+{
+    if (_state._statusMessage)
+        return *_state._statusMessage;
+    if (_state._isScanning)
+        return QStringLiteral("Scanning folder...");
+    if (_state._isTranscribing)
+        return QStringLiteral("Processing...");
+    return QStringLiteral("Ready");
+}
+
+QString HomeStatusBar::centreText() const
+{
+    if (!_state._isTranscribing)
+        return QString();
+    const TranscriptionService &service = _state.transcriptionService();
+    const QList<std::shared_ptr<VideoFile>> queue = service.queue();
+    for (const auto &entry : queue) {
+        if (entry->status == TranscriptionStatus::processing)
+            return QStringLiteral("Transcribing: %1 (%2 of %3)")
+                .arg(entry->name())
+                .arg(service.completedFiles() + 1)
+                .arg(queue.size());
+    }
+    return QString();
+}
+
+QString HomeStatusBar::rightText() const
+{
+    const qsizetype n = _state.transcriptionService().queue().size();
+    if (n < 1)
+        return QString();
+    QString text = QStringLiteral("%1 file%2").arg(n).arg(n == 1 ? QString() : QStringLiteral("s"));
+    if (_state._isTranscribing)
+        text += QStringLiteral(" in project");
+    return text;
+}
+
+void HomeStatusBar::refresh()
+{
+    bool show = _state._isTranscribing;
+    if (!show) {
+        const RecordStore *transcriptions = _state.stores().find(StoreNames::kTranscriptions);
+        show = transcriptions && transcriptions->count() > 0;
+    }
+    if (show != _shown) {
+        _shown = show;
+        _height->stop();
+        _height->setStartValue(maximumHeight());
+        _height->setEndValue(show ? kShownHeight : 0);
+        _height->start();
+    }
+    _left->setText(leftText());
+    const QString centre = centreText();
+    _centre->setText(centre);
+    _centre->setVisible(!centre.isEmpty());
+    _progress->setVisible(!centre.isEmpty());
+    _eta->setVisible(!centre.isEmpty());
+    if (!centre.isEmpty()) {
+        const TranscriptionService &service = _state.transcriptionService();
+        const qsizetype n = service.queue().size();
+        _progress->setValue(int(1000.0 * (service.completedFiles() + 1) / std::max<qsizetype>(1, n)));
+        _eta->setText(n - service.completedFiles() > 0 ? QStringLiteral("ETA: Calculating...") : QStringLiteral("ETA: "));
+    }
+    _right->setText(rightText());
+    const Theme::Palette &p = Theme::palette();
+    _progress->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 2px; }"
+                                            "QProgressBar::chunk { background: %2; border-radius: 2px; }")
+                                 .arg(p.track.name(), p.accent.name()));
+    setAccessibleName(QStringList{leftText(), centre, _right->text()}.join(QStringLiteral(" · ")));
+}
+
+void HomeStatusBar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    GlassContainer::paintGlass(painter, QRectF(rect()).adjusted(-1, 0, 1, 1), 0, Theme::palette().glassFill, false);
+}
+
+} // namespace quenlith::home

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+class QPropertyAnimation;
+
+namespace quenlith::home {
+
+class HomePageState;
+
+// The bar along the bottom of the workspace: what is going on (left), the
+// file being transcribed with the batch's progress (centre) and the number
+// of files in the project (right). Shown while a batch runs or once a
+// transcript is stored; its height animates.
+class HomeStatusBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit HomeStatusBar(HomePageState &state, QWidget *parent = nullptr);
+
+    QString leftText() const;
+    QString centreText() const;
+    QString rightText() const;
+    bool isShown() const { return _shown; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void refresh();
+
+    HomePageState &_state;
+    QLabel *_left;
+    QLabel *_centre;
+    QProgressBar *_progress;
+    QLabel *_eta;
+    QLabel *_right;
+    QPropertyAnimation *_height;
+    bool _shown = false;
+};
+
+} // namespace quenlith::home

@@ -1,0 +1,307 @@
+#include "LibraryModel.h"
+
+#include "FileBadges.h"
+#include "FileListRules.h"
+#include "FileSelection.h"
+#include "HomePageState.h"
+#include "StatusMarks.h"
+#include "core/FileKey.h"
+#include "services/TranscriptionService.h"
+
+#include <algorithm>
+
+namespace quenlith::home {
+
+namespace {
+// Internal ids: 0 for top-level rows, group index + 1 for a group's files.
+constexpr quintptr kTopLevel = 0;
+} // namespace
+
+LibraryModel::LibraryModel(HomePageState &state, QObject *parent) : QAbstractItemModel(parent), _state(state)
+{
+    TranscriptionService &service = state.transcriptionService();
+    connect(&service, &TranscriptionService::queueCleared, this, &LibraryModel::reset);
+    connect(&service, &TranscriptionService::entriesAdded, this, &LibraryModel::append);
+    connect(&service, &TranscriptionService::entryRemoved, this, &LibraryModel::remove);
+    connect(&service, &TranscriptionService::entryChanged, this, &LibraryModel::entryChanged);
+    // Ticks are drawn from the state: repaint the check column when they change.
+    connect(&state, &HomePageState::selectionChanged, this, [this] {
+        if (rowCount() > 0)
+            emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::CheckStateRole});
+        for (int g = 0; g < _groups.size(); ++g) {
+            const QModelIndex group = index(int(_rootFiles.size()) + g, 0);
+            if (!_groups[g].files.isEmpty())
+                emit dataChanged(index(0, 0, group), index(int(_groups[g].files.size()) - 1, 0, group),
+                                 {Qt::CheckStateRole});
+        }
+    });
+    append(service.queue());
+}
+
+void LibraryModel::reset()
+{
+    beginResetModel();
+    _rootFiles.clear();
+    _groups.clear();
+    _groupOfName.clear();
+    _rowOfPath.clear();
+    endResetModel();
+}
+
+void LibraryModel::append(const QList<std::shared_ptr<VideoFile>> &entries)
+{
+    // One insertion per place the batch lands in, not one per file.
+    const std::optional<QString> &root = _state._rootFolderPath;
+    QList<FileRow> rootRows;
+    QHash<int, QList<FileRow>> groupRows; // existing groups
+    QList<Group> newGroups;
+    for (const std::shared_ptr<VideoFile> &entry : entries) {
+        FileRow row;
+        row.entry = entry;
+        row.fileKey = getFileKey(entry->file);
+        row.sortName = entry->name().toLower();
+        row.relativePath = FileListRules::_getRelativePath(entry->file, root);
+        const std::optional<QString> subfolder = FileListRules::_getImmediateSubfolder(entry->file, root);
+        row.searchText = row.sortName + QLatin1Char('\n') + row.relativePath.toLower() + QLatin1Char('\n') +
+                         subfolder.value_or(QString()).toLower();
+        if (!subfolder) {
+            rootRows.append(row);
+            continue;
+        }
+        const int existing = _groupOfName.value(*subfolder, -1);
+        if (existing >= 0) {
+            groupRows[existing].append(row);
+            continue;
+        }
+        auto fresh = std::find_if(newGroups.begin(), newGroups.end(), [&](const Group &g) { return g.name == *subfolder; });
+        if (fresh == newGroups.end())
+            newGroups.append(Group{*subfolder, {row}});
+        else
+            fresh->files.append(row);
+    }
+    if (!rootRows.isEmpty()) {
+        const int first = int(_rootFiles.size());
+        beginInsertRows({}, first, first + int(rootRows.size()) - 1);
+        _rootFiles.append(rootRows);
+        endInsertRows();
+    }
+    for (auto it = groupRows.cbegin(); it != groupRows.cend(); ++it) {
+        const int first = int(_groups[it.key()].files.size());
+        beginInsertRows(index(int(_rootFiles.size()) + it.key(), 0), first, first + int(it.value().size()) - 1);
+        _groups[it.key()].files.append(it.value());
+        endInsertRows();
+    }
+    if (!newGroups.isEmpty()) {
+        const int first = int(_rootFiles.size() + _groups.size());
+        beginInsertRows({}, first, first + int(newGroups.size()) - 1);
+        for (const Group &group : newGroups) {
+            _groupOfName.insert(group.name, int(_groups.size()));
+            _groups.append(group);
+        }
+        endInsertRows();
+    }
+    reindex();
+}
+
+void LibraryModel::remove(const QString &path)
+{
+    const auto found = _rowOfPath.constFind(path);
+    if (found == _rowOfPath.cend())
+        return;
+    const auto [group, row] = *found;
+    if (group < 0) {
+        beginRemoveRows({}, row, row);
+        _rootFiles.removeAt(row);
+        endRemoveRows();
+    } else {
+        beginRemoveRows(index(int(_rootFiles.size()) + group, 0), row, row);
+        _groups[group].files.removeAt(row);
+        endRemoveRows();
+    }
+    reindex();
+}
+
+void LibraryModel::reindex()
+{
+    _rowOfPath.clear();
+    for (int r = 0; r < _rootFiles.size(); ++r)
+        _rowOfPath.insert(_rootFiles[r].entry->file, {-1, r});
+    for (int g = 0; g < _groups.size(); ++g)
+        for (int r = 0; r < _groups[g].files.size(); ++r)
+            _rowOfPath.insert(_groups[g].files[r].entry->file, {g, r});
+}
+
+void LibraryModel::entryChanged(const std::shared_ptr<VideoFile> &entry)
+{
+    const QModelIndex at = indexOfPath(entry->file);
+    if (at.isValid())
+        emit dataChanged(at, at, {StatusRole, ProgressRole, TranscribedRole, Qt::AccessibleDescriptionRole});
+}
+
+void LibraryModel::refreshMarks()
+{
+    for (auto it = _rowOfPath.cbegin(); it != _rowOfPath.cend(); ++it) {
+        const QModelIndex at = indexOfPath(it.key());
+        emit dataChanged(at, at, {TranscribedRole, SummarizedRole, TranslatedRole});
+    }
+}
+
+QModelIndex LibraryModel::indexOfPath(const QString &path) const
+{
+    const auto found = _rowOfPath.constFind(path);
+    if (found == _rowOfPath.cend())
+        return {};
+    const auto [group, row] = *found;
+    if (group < 0)
+        return createIndex(row, 0, kTopLevel);
+    return createIndex(row, 0, quintptr(group + 1));
+}
+
+QModelIndex LibraryModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (column != 0 || row < 0)
+        return {};
+    if (!parent.isValid())
+        return row < _rootFiles.size() + _groups.size() ? createIndex(row, 0, kTopLevel) : QModelIndex();
+    if (parent.internalId() != kTopLevel || parent.row() < _rootFiles.size())
+        return {};
+    const int group = parent.row() - int(_rootFiles.size());
+    if (group >= _groups.size() || row >= _groups[group].files.size())
+        return {};
+    return createIndex(row, 0, quintptr(group + 1));
+}
+
+QModelIndex LibraryModel::parent(const QModelIndex &child) const
+{
+    if (!child.isValid() || child.internalId() == kTopLevel)
+        return {};
+    return createIndex(int(_rootFiles.size()) + int(child.internalId()) - 1, 0, kTopLevel);
+}
+
+int LibraryModel::rowCount(const QModelIndex &parent) const
+{
+    if (!parent.isValid())
+        return int(_rootFiles.size() + _groups.size());
+    if (parent.internalId() != kTopLevel || parent.row() < _rootFiles.size())
+        return 0;
+    const int group = parent.row() - int(_rootFiles.size());
+    return group < _groups.size() ? int(_groups[group].files.size()) : 0;
+}
+
+int LibraryModel::columnCount(const QModelIndex &) const
+{
+    return 1;
+}
+
+const LibraryModel::FileRow *LibraryModel::fileAt(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return nullptr;
+    if (index.internalId() == kTopLevel)
+        return index.row() < _rootFiles.size() ? &_rootFiles[index.row()] : nullptr;
+    const int group = int(index.internalId()) - 1;
+    return &_groups[group].files[index.row()];
+}
+
+QVariant LibraryModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    if (const FileRow *row = fileAt(index))
+        return role == Qt::CheckStateRole ? checkState(index) : fileData(*row, role);
+    const Group &group = _groups[index.row() - int(_rootFiles.size())];
+    switch (role) {
+    case KindRole:
+        return int(Kind::Group);
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+    case SubfolderRole:
+        return group.name;
+    case SortNameRole:
+        return group.name;
+    case Qt::CheckStateRole:
+        return checkState(index);
+    default:
+        return {};
+    }
+}
+
+QVariant LibraryModel::fileData(const FileRow &row, int role) const
+{
+    const VideoFile &entry = *row.entry;
+    switch (role) {
+    case KindRole:
+        return int(Kind::File);
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return entry.name();
+    case Qt::ToolTipRole:
+        return entry.file;
+    case Qt::AccessibleDescriptionRole: {
+        // What the card shows besides the name, for screen readers.
+        QStringList parts{FileListRules::_formatDuration(entry.duration)};
+        const FileFacts facts{entry.file, int(entry.status), entry.canResume, fileData(row, TranscribedRole).toBool(),
+                              fileData(row, SummarizedRole).toBool(), fileData(row, TranslatedRole).toBool()};
+        for (const FileBadge &badge : badgesFor(_state, facts))
+            parts << badge.text;
+        if (entry.canResume && !facts.transcribed && entry.status == TranscriptionStatus::failed)
+            parts << QStringLiteral("Resume") << QStringLiteral("Skip Chunk & Resume");
+        return parts.join(QStringLiteral(", "));
+    }
+    case PathRole:
+        return entry.file;
+    case EntryRole:
+        return QVariant::fromValue(static_cast<void *>(row.entry.get()));
+    case SortNameRole:
+        return row.sortName;
+    case DurationRole:
+        return entry.duration ? QVariant(*entry.duration) : QVariant();
+    case SearchTextRole:
+        return row.searchText;
+    case RelativePathRole:
+        return row.relativePath;
+    case TranscribedRole:
+        return StatusMarks::_isFileTranscribed(_state.stores(), row.fileKey);
+    case SummarizedRole:
+        return StatusMarks::_isFileSummarized(_state.stores(), row.fileKey);
+    case TranslatedRole:
+        return StatusMarks::_isFileTranslated(_state.stores(), row.fileKey,
+                                              _state.transcriptionService().currentLanguage());
+    case StatusRole:
+        return int(entry.status);
+    case ProgressRole:
+        return entry.progress;
+    default:
+        return {};
+    }
+}
+
+QVariant LibraryModel::checkState(const QModelIndex &index) const
+{
+    if (const FileRow *row = fileAt(index))
+        return _state._selectedFiles.contains(row->entry->file) ? Qt::Checked : Qt::Unchecked;
+    return {}; // groups: the view works out their tri-state from the rows it shows
+}
+
+bool LibraryModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    const FileRow *row = fileAt(index);
+    if (role != Qt::CheckStateRole || !row)
+        return false;
+    const bool ticked = value.toInt() == Qt::Checked;
+    if (_state._selectedFiles.contains(row->entry->file) != ticked)
+        FileSelection::toggleFileSelection(_state, row->entry->file);
+    return true;
+}
+
+Qt::ItemFlags LibraryModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (fileAt(index))
+        result |= Qt::ItemIsUserCheckable | Qt::ItemNeverHasChildren;
+    return result;
+}
+
+} // namespace quenlith::home

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QWidget>
+
+namespace quenlith::home {
+
+class HomePageState;
+
+// The review pane without panels: shown when the normal pane cannot be built.
+class PlainReviewPane : public QWidget {
+    Q_OBJECT
+public:
+    explicit PlainReviewPane(HomePageState &state, QWidget *parent = nullptr);
+};
+
+} // namespace quenlith::home

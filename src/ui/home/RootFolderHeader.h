@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+namespace quenlith {
+class TickBox;
+}
+
+namespace quenlith::home {
+
+class HomePageState;
+class LibraryFilterModel;
+
+// The header pinned above a folder project's list: a tick box over every
+// listed file, the root folder's name and the number of listed files. It
+// draws a shadow below while the list is scrolled under it.
+class RootFolderHeader : public QWidget {
+    Q_OBJECT
+public:
+    RootFolderHeader(HomePageState &state, LibraryFilterModel &model, QWidget *parent = nullptr);
+
+    void setScrolledUnder(bool scrolled);
+    void refresh();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    HomePageState &_state;
+    LibraryFilterModel &_model;
+    TickBox *_tick;
+    QLabel *_name;
+    QLabel *_count;
+    bool _scrolledUnder = false;
+};
+
+} // namespace quenlith::home

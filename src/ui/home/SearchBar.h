@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QWidget>
+
+class QAction;
+class QLineEdit;
+class QToolButton;
+
+namespace quenlith::home {
+
+class HomePageState;
+
+// Above the list: the settings button, the search field (with a clear
+// button while it holds text), the untranscribed-only switch and the sort menu.
+class SearchBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit SearchBar(HomePageState &state, QWidget *parent = nullptr);
+
+    QLineEdit *field() const { return _field; }
+
+signals:
+    void settingsRequested();
+
+private:
+    void refresh();
+    void restyle();
+
+    HomePageState &_state;
+    QToolButton *_settings;
+    QLineEdit *_field;
+    QAction *_clear;
+    QToolButton *_filter;
+    QToolButton *_sort;
+};
+
+} // namespace quenlith::home

@@ -1,0 +1,201 @@
+#include "Icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QtMath>
+
+namespace quenlith::Icons {
+
+namespace {
+
+// Draws in a 24 x 24 design grid scaled onto `box`.
+class Grid {
+public:
+    Grid(QPainter &painter, const QRectF &box) : _painter(painter)
+    {
+        _painter.save();
+        _painter.translate(box.topLeft());
+        _painter.scale(box.width() / 24.0, box.height() / 24.0);
+    }
+    ~Grid() { _painter.restore(); }
+
+private:
+    QPainter &_painter;
+};
+
+} // namespace
+
+void paint(QPainter &painter, Glyph glyph, const QRectF &box, const QColor &color)
+{
+    Grid grid(painter, box);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    QPainterPath path;
+    switch (glyph) {
+    case Glyph::Search:
+        painter.drawEllipse(QPointF(10.5, 10.5), 6.5, 6.5);
+        painter.drawLine(QPointF(15.5, 15.5), QPointF(20.5, 20.5));
+        break;
+    case Glyph::SearchOff:
+        painter.drawEllipse(QPointF(10.5, 10.5), 6.5, 6.5);
+        painter.drawLine(QPointF(15.5, 15.5), QPointF(20.5, 20.5));
+        painter.drawLine(QPointF(3, 3), QPointF(21, 21));
+        break;
+    case Glyph::Clear:
+        painter.drawLine(QPointF(6, 6), QPointF(18, 18));
+        painter.drawLine(QPointF(18, 6), QPointF(6, 18));
+        break;
+    case Glyph::Gear: {
+        painter.drawEllipse(QPointF(12, 12), 3.2, 3.2);
+        for (int i = 0; i < 8; ++i) {
+            const qreal a = qDegreesToRadians(45.0 * i);
+            painter.drawLine(QPointF(12 + 6.5 * qCos(a), 12 + 6.5 * qSin(a)), QPointF(12 + 9.5 * qCos(a), 12 + 9.5 * qSin(a)));
+        }
+        painter.drawEllipse(QPointF(12, 12), 6.5, 6.5);
+        break;
+    }
+    case Glyph::Funnel:
+        path.moveTo(4, 5);
+        path.lineTo(20, 5);
+        path.lineTo(14, 12.5);
+        path.lineTo(14, 19);
+        path.lineTo(10, 21);
+        path.lineTo(10, 12.5);
+        path.closeSubpath();
+        painter.drawPath(path);
+        break;
+    case Glyph::Sort:
+        painter.drawLine(QPointF(4, 7), QPointF(20, 7));
+        painter.drawLine(QPointF(4, 12), QPointF(15, 12));
+        painter.drawLine(QPointF(4, 17), QPointF(10, 17));
+        break;
+    case Glyph::Folder:
+        path.moveTo(3, 7);
+        path.lineTo(3, 18.5);
+        path.quadTo(3, 20, 4.5, 20);
+        path.lineTo(19.5, 20);
+        path.quadTo(21, 20, 21, 18.5);
+        path.lineTo(21, 9.5);
+        path.quadTo(21, 8, 19.5, 8);
+        path.lineTo(11.5, 8);
+        path.lineTo(9.5, 5);
+        path.lineTo(4.5, 5);
+        path.quadTo(3, 5, 3, 6.5);
+        path.closeSubpath();
+        painter.drawPath(path);
+        break;
+    case Glyph::File:
+        path.moveTo(14, 3);
+        path.lineTo(6.5, 3);
+        path.quadTo(5, 3, 5, 4.5);
+        path.lineTo(5, 19.5);
+        path.quadTo(5, 21, 6.5, 21);
+        path.lineTo(17.5, 21);
+        path.quadTo(19, 21, 19, 19.5);
+        path.lineTo(19, 8);
+        path.closeSubpath();
+        painter.drawPath(path);
+        painter.drawPolyline(QPolygonF({QPointF(14, 3), QPointF(14, 8), QPointF(19, 8)}));
+        break;
+    case Glyph::ChevronRight:
+        painter.drawPolyline(QPolygonF({QPointF(9, 5), QPointF(16, 12), QPointF(9, 19)}));
+        break;
+    case Glyph::Clock:
+        painter.drawEllipse(QPointF(12, 12), 9, 9);
+        painter.drawPolyline(QPolygonF({QPointF(12, 7), QPointF(12, 12), QPointF(15.5, 14)}));
+        break;
+    case Glyph::Check:
+        painter.drawPolyline(QPolygonF({QPointF(5, 12.5), QPointF(10, 17.5), QPointF(19.5, 7)}));
+        break;
+    case Glyph::Play:
+        path.moveTo(7, 4.5);
+        path.lineTo(19, 12);
+        path.lineTo(7, 19.5);
+        path.closeSubpath();
+        painter.setBrush(color);
+        painter.drawPath(path);
+        break;
+    case Glyph::Skip:
+        path.moveTo(5, 5);
+        path.lineTo(15, 12);
+        path.lineTo(5, 19);
+        path.closeSubpath();
+        painter.setBrush(color);
+        painter.drawPath(path);
+        painter.drawLine(QPointF(19, 5), QPointF(19, 19));
+        break;
+    case Glyph::Warning:
+        path.moveTo(12, 3.5);
+        path.lineTo(21.5, 20);
+        path.lineTo(2.5, 20);
+        path.closeSubpath();
+        painter.drawPath(path);
+        painter.drawLine(QPointF(12, 9.5), QPointF(12, 14));
+        painter.drawPoint(QPointF(12, 17));
+        break;
+    case Glyph::Error:
+        painter.drawEllipse(QPointF(12, 12), 9, 9);
+        painter.drawLine(QPointF(12, 7.5), QPointF(12, 13));
+        painter.drawPoint(QPointF(12, 16.5));
+        break;
+    case Glyph::Sparkle:
+        path.moveTo(12, 3);
+        path.quadTo(13, 11, 21, 12);
+        path.quadTo(13, 13, 12, 21);
+        path.quadTo(11, 13, 3, 12);
+        path.quadTo(11, 11, 12, 3);
+        painter.setBrush(color);
+        painter.drawPath(path);
+        break;
+    case Glyph::Translate:
+        painter.drawEllipse(QPointF(12, 12), 9, 9);
+        painter.drawEllipse(QRectF(8, 3, 8, 18));
+        painter.drawLine(QPointF(3, 12), QPointF(21, 12));
+        break;
+    case Glyph::Refresh:
+        painter.drawArc(QRectF(4, 4, 16, 16), 45 * 16, 270 * 16);
+        painter.drawPolyline(QPolygonF({QPointF(17.7, 3.5), QPointF(17.7, 6.5), QPointF(14.7, 6.5)}));
+        break;
+    case Glyph::VideoCollection:
+        painter.drawRoundedRect(QRectF(3, 6, 15, 13), 2, 2);
+        painter.drawPolyline(QPolygonF({QPointF(6, 3), QPointF(21, 3), QPointF(21, 16)}));
+        path.moveTo(8.5, 9.5);
+        path.lineTo(13.5, 12.5);
+        path.lineTo(8.5, 15.5);
+        path.closeSubpath();
+        painter.setBrush(color);
+        painter.drawPath(path);
+        break;
+    }
+}
+
+QIcon icon(Glyph glyph, const QColor &color, int size)
+{
+    QIcon result;
+    for (const qreal scale : {1.0, 2.0}) {
+        QPixmap pixmap(QSize(size, size) * scale);
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(painter, glyph, QRectF(0, 0, size, size), color);
+        painter.end();
+        result.addPixmap(pixmap);
+    }
+    return result;
+}
+
+void paintSpinner(QPainter &painter, const QRectF &box, const QColor &color, int angle, qreal width)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    const qreal inset = width / 2;
+    painter.drawArc(box.adjusted(inset, inset, -inset, -inset), -angle * 16, 270 * 16);
+    painter.restore();
+}
+
+} // namespace quenlith::Icons

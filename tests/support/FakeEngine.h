@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/SpeechModel.h"
+#include "engine/EngineError.h"
+#include "engine/SpeechEngine.h"
+
+#include <QCoroTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <functional>
+#include <memory>
+
+namespace quenlith::test {
+
+// An engine whose answers the test decides.
+class FakeEngine : public SpeechEngine {
+public:
+    using Answer = std::function<std::optional<QJsonObject>(const QString &audioPath)>;
+    FakeEngine(Answer answer, SpeechModel model) : model(model), _answer(std::move(answer)) {}
+    QCoro::Task<std::optional<QJsonObject>> getTextFromWavFile(QString audioPath, QString, SpeechModel) override
+    {
+        audioPaths << QFileInfo(audioPath).fileName();
+        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+        co_return _answer(audioPath);
+    }
+    const SpeechModel model;
+    QStringList audioPaths;
+
+private:
+    Answer _answer;
+};
+
+class FakeEngineFactory : public SpeechEngineFactory {
+public:
+    QCoro::Task<std::shared_ptr<SpeechEngine>> create(SpeechModel model) override
+    {
+        ++creates;
+        if (onCreate)
+            onCreate();
+        co_await QCoro::sleepFor(delay);
+        if (fail)
+            throw EngineError("load_failed", "Failed to load model: broken");
+        lastEngine = std::make_shared<FakeEngine>(answer, model);
+        std::shared_ptr<SpeechEngine> engine = lastEngine; // (returning the member itself would move it)
+        co_return engine;
+    }
+    int creates = 0;
+    std::function<void()> onCreate; // called as each creation starts
+    bool fail = false;
+    std::chrono::milliseconds delay{50};
+    FakeEngine::Answer answer = [](const QString &) {
+        return QJsonObject{{"text", " Hello there."},
+                           {"segments", QJsonArray{QJsonObject{{"from_ts", 150}, {"to_ts", 300}, {"text", " Hello there."}}}}};
+    };
+    std::shared_ptr<FakeEngine> lastEngine;
+};
+
+} // namespace quenlith::test

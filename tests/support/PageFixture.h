@@ -1,0 +1,48 @@
+#pragma once
+
+#include "FakeEngine.h"
+#include "FakePlatform.h"
+#include "TestSupport.h"
+#include "core/SpeechModel.h"
+#include "engine/ProcessFfmpegRunner.h"
+#include "services/LlamaService.h"
+#include "services/TranscriptionService.h"
+#include "store/StoreNames.h"
+#include "store/StoreRegistry.h"
+#include "ui/home/HomeServices.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace quenlith::test {
+
+// The main page's services with a fake engine, and an Ollama client pointed
+// at `ollama` (by default a loopback port nothing listens on).
+inline HomeServicesFactory fakeHomeServices(std::shared_ptr<FakeEngineFactory> engines,
+                                            QUrl ollama = QUrl(QStringLiteral("http://127.0.0.1:9/")))
+{
+    return [engines, ollama](StoreRegistry &stores) {
+        TranscriptionService::Options options = TranscriptionService::defaultOptions();
+        options.engineFactory = engines;
+        options.modelBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:9/")); // a download fails at once
+        LlamaService::Options llama = LlamaService::defaultOptions();
+        llama.serverUrl = ollama;
+        auto services = std::make_unique<HomeServices>();
+        services->transcription = std::make_unique<TranscriptionService>(stores, options);
+        services->llama = std::make_unique<LlamaService>(llama);
+        return services;
+    };
+}
+
+// A model file of the minimum size for `model` in the HOME's model folder
+// (sparse: no disk space is used), so preparation finds it.
+inline void placeModel(const QString &home, SpeechModel model = kDefaultSpeechModel)
+{
+    const QString folder = home + QStringLiteral("/.local/share/Quenlith/whisper_models");
+    QDir().mkpath(folder);
+    QFile file(folder + QStringLiteral("/ggml-") + modelInfo(model).name + QStringLiteral(".bin"));
+    file.open(QIODevice::WriteOnly);
+    file.resize(modelInfo(model).minimumBytes);
+}
+
+} // namespace quenlith::test

@@ -1,0 +1,471 @@
+// The main page on the offscreen platform: the workspace, adding media and
+// the grouped file list, with a fake engine and fake dialogs.
+#include "core/FileKey.h"
+#include "services/models/VideoFile.h"
+#include "store/RecordKeys.h"
+#include "support/Fixtures.h"
+#include "support/PageFixture.h"
+#include "ui/HomePage.h"
+#include "ui/home/AddMediaBar.h"
+#include "ui/home/BodyViews.h"
+#include "ui/home/FileCardDelegate.h"
+#include "ui/home/FileListRules.h"
+#include "ui/home/FileSelection.h"
+#include "ui/home/HomePageState.h"
+#include "ui/home/HomeStatusBar.h"
+#include "ui/home/LibraryFilterModel.h"
+#include "ui/home/LibraryModel.h"
+#include "ui/home/LibraryPane.h"
+#include "ui/home/LibraryView.h"
+#include "ui/home/PaneFaults.h"
+#include "ui/home/PlainLibraryPane.h"
+#include "ui/home/RootFolderHeader.h"
+#include "ui/home/SearchBar.h"
+#include "ui/home/WorkspaceView.h"
+#include "ui/widgets/TickBox.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace quenlith;
+using namespace quenlith::home;
+using namespace quenlith::test;
+
+namespace {
+
+// A short silent recording of `seconds` at `path` (folders made as needed).
+void makeRecording(const QString &path, double seconds)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QVERIFY(ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=16000:cl=mono", "-t", QString::number(seconds), path}));
+}
+
+// An empty file with a stored duration: listed without probing.
+void makeKnownFile(StoreRegistry &stores, const QString &path, double seconds)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    writeAll(path, "");
+    stores.open(StoreNames::kFileMetadata).put(RecordKeys::duration(getFileKey(path)), QString::number(seconds, 'f', 1));
+}
+
+} // namespace
+
+class HomePageTest : public QObject {
+    Q_OBJECT
+
+private:
+    struct Page {
+        TemporaryHome home;
+        FakePlatform platform;
+        std::shared_ptr<FakeEngineFactory> engines = std::make_shared<FakeEngineFactory>();
+        StoreRegistry stores{home.documents()};
+        std::unique_ptr<HomePage> page;
+        QTemporaryDir media;
+
+        Page()
+        {
+            Platform::registerFfmpegRunner(std::make_shared<ProcessFfmpegRunner>());
+            for (const QString &name : StoreNames::all())
+                stores.open(name);
+            placeModel(home.path());
+        }
+        ~Page() { page.reset(); }
+
+        HomePage &open()
+        {
+            page = std::make_unique<HomePage>(stores, fakeHomeServices(engines)(stores));
+            page->resize(1200, 800);
+            page->show();
+            page->activateWindow();
+            QTest::qWaitForWindowActive(page.get());
+            QTest::qWaitFor([&] { return page->workspace() != nullptr; }, 10000);
+            return *page;
+        }
+        HomePageState &state() { return page->state(); }
+        LibraryPane &pane() { return *qobject_cast<LibraryPane *>(page->workspace()->libraryPane()); }
+        LibraryFilterModel &list() { return *pane().listModel(); }
+        QString root() const { return media.path() + "/Course"; }
+
+        // Opens `folder` through Add Folder and waits for the scan to end.
+        void addFolder(const QString &folder)
+        {
+            platform.fileChooser->folders.enqueue(folder);
+            QTest::mouseClick(pane().addBar()->addFolderButton(), Qt::LeftButton);
+            QVERIFY(QTest::qWaitFor([&] { return !state()._isScanning && platform.fileChooser->folderRequests > 0; }, 30000));
+            QVERIFY(QTest::qWaitFor([&] { return !state()._isScanning; }, 30000));
+        }
+
+        // The rows of the list as text: group names in capitals, files indented.
+        QStringList rows()
+        {
+            QStringList lines;
+            for (int r = 0; r < list().rowCount(); ++r) {
+                const QModelIndex row = list().index(r, 0);
+                if (row.data(LibraryModel::KindRole).toInt() == int(LibraryModel::Kind::Group)) {
+                    lines << row.data(LibraryModel::SubfolderRole).toString().toUpper();
+                    for (int c = 0; c < list().rowCount(row); ++c)
+                        lines << "  " + list().index(c, 0, row).data().toString();
+                } else {
+                    lines << row.data().toString();
+                }
+            }
+            return lines;
+        }
+        QModelIndex rowOf(const QString &text)
+        {
+            for (int r = 0; r < list().rowCount(); ++r) {
+                const QModelIndex row = list().index(r, 0);
+                if (row.data().toString() == text)
+                    return row;
+                for (int c = 0; c < list().rowCount(row); ++c)
+                    if (list().index(c, 0, row).data().toString() == text)
+                        return list().index(c, 0, row);
+            }
+            return {};
+        }
+        void click(const QModelIndex &row, FileCardDelegate::Target target)
+        {
+            LibraryView &view = *pane().view();
+            view.scrollTo(row);
+            auto *delegate = qobject_cast<FileCardDelegate *>(view.itemDelegate());
+            const QRectF box = delegate->targetRect(view.visualRect(row), row, target);
+            QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, box.center().toPoint());
+        }
+    };
+
+private slots:
+    void initTestCase() { paneFaults() = PaneFaults{}; }
+    void cleanup() { paneFaults() = PaneFaults{}; }
+
+    void durationsAndPlaces_data()
+    {
+        QTest::addColumn<QVariant>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("just under an hour rounds up") << QVariant(3599.6) << "01:00:00";
+        QTest::newRow("under a minute") << QVariant(59.4) << "00:59";
+        QTest::newRow("a half second rounds away from zero") << QVariant(0.5) << "00:01";
+        QTest::newRow("ten hours") << QVariant(36000.0) << "10:00:00";
+        QTest::newRow("zero") << QVariant(0.0) << "--:--";
+        QTest::newRow("unknown") << QVariant() << "--:--";
+    }
+
+    void durationsAndPlaces()
+    {
+        QFETCH(QVariant, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(FileListRules::_formatDuration(seconds.isValid() ? std::optional<double>(seconds.toDouble()) : std::nullopt),
+                 text);
+    }
+
+    void relativePlaces()
+    {
+        const std::optional<QString> root = QStringLiteral("/media/Course");
+        QCOMPARE(FileListRules::_getImmediateSubfolder("/media/Course/A/B/C/x.mp3", root), QString("A"));
+        QCOMPARE(FileListRules::_getRelativePath("/media/Course/A/B/C/x.mp3", root), QString("A / B / C"));
+        QCOMPARE(FileListRules::_getImmediateSubfolder("/media/Course/x.mp3", root), std::nullopt);
+        QCOMPARE(FileListRules::_getRelativePath("/media/Course/x.mp3", root), QString());
+        QCOMPARE(FileListRules::_getRelativePath("/elsewhere/Talks/x.mp3", root), QString("Talks"));
+        QCOMPARE(FileListRules::_getImmediateSubfolder("/media/Course2/x.mp3", root), std::nullopt); // a sibling, not inside
+        QCOMPARE(FileListRules::_getRelativePath("/media/Talks/x.mp3", std::nullopt), QString("Talks"));
+        QCOMPARE(FileListRules::_getRelativePath("/x.mp3", std::nullopt), QString("Single File"));
+    }
+
+    void anInitialisationFailureShowsRetryAndRetryingReachesTheWorkspace()
+    {
+        Page p;
+        p.engines->fail = true;
+        p.page = std::make_unique<HomePage>(p.stores, fakeHomeServices(p.engines)(p.stores));
+        p.page->show();
+        QVERIFY(QTest::qWaitFor([&] { return p.page->findChild<QWidget *>("initFailureView") != nullptr; }, 10000));
+        auto *failure = p.page->findChild<QWidget *>("initFailureView");
+        QCOMPARE(failure->findChild<QLabel *>("failureText")->text(), QString("Failed to load model: broken"));
+        QVERIFY(!failure->findChild<QLabel *>("restartNotice")); // "Failed" alone does not ask for a restart
+        p.engines->fail = false;
+        auto *retry = failure->findChild<QPushButton *>("primaryButton");
+        QCOMPARE(retry->text(), QString("Retry"));
+        QTest::mouseClick(retry, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return p.page->workspace() != nullptr; }, 10000));
+        QVERIFY(p.page->workspace()->findChild<QWidget *>("emptyLibrary")->isVisible());
+    }
+
+    void aFolderIsListedGroupedBySubfolderWithProbedDurations()
+    {
+        Page p;
+        p.open();
+        makeRecording(p.root() + "/Intro.MP4", 2);
+        makeRecording(p.root() + "/.hidden talk.mp3", 1);
+        writeAll(p.root() + "/notes.txt", "not media");
+        makeRecording(p.root() + "/Module 2/b lesson.mp3", 1);
+        makeRecording(p.root() + "/Module 1/a lesson.M4A", 3);
+        makeRecording(p.root() + "/Module 1/Extras/c extra.wav", 1);
+        makeRecording(p.root() + "/apple/x.mp3", 1);
+        makeRecording(p.root() + "/.secret/y.mp3", 1);
+
+        QSignalSpy messages(&p.state(), &HomePageState::messageRequested);
+        p.addFolder(p.root());
+        QCOMPARE(messages.last().first().toString(), QString("Found 7 video file(s)."));
+        QCOMPARE(p.platform.fileChooser->folderRequests, 1);
+        // Files of the root first, then groups in code unit order (".secret" < "Module 1" < "apple").
+        QStringList rows = p.rows();
+        QCOMPARE(QSet<QString>(rows.begin(), rows.begin() + 2), QSet<QString>({"Intro.MP4", ".hidden talk.mp3"}));
+        QCOMPARE(rows.mid(2), QStringList({".SECRET", "  y.mp3", "MODULE 1", "  a lesson.M4A", "  c extra.wav", "MODULE 2",
+                                           "  b lesson.mp3", "APPLE", "  x.mp3"}));
+        QCOMPARE(p.rowOf("c extra.wav").data(LibraryModel::RelativePathRole).toString(), QString("Module 1 / Extras"));
+        // Durations were probed once and remembered.
+        QCOMPARE(p.rowOf("a lesson.M4A").data(Qt::AccessibleDescriptionRole).toString(), QString("00:03"));
+        const QString stored = *p.stores.find(StoreNames::kFileMetadata)->get(
+            RecordKeys::duration(getFileKey(p.root() + "/Module 1/a lesson.M4A")));
+        QVERIFY2(stored.toDouble() > 2.9 && stored.contains('.'), qPrintable(stored));
+        // The pinned header counts every listed file.
+        QCOMPARE(p.pane().findChild<QLabel *>("rootFolderCount")->text(), QString("7 files"));
+        QCOMPARE(p.pane().findChild<QLabel *>("rootFolderName")->toolTip(), p.root());
+    }
+
+    void searchFilterSortAndCollapse()
+    {
+        Page p;
+        p.open();
+        for (const char *file : {"/Module 1/lesson 10.mp3", "/Module 1/lesson 2.mp3", "/Module 2/summary.mp3", "/intro.mp3"})
+            makeKnownFile(p.stores, p.root() + file, 60);
+        p.stores.open(StoreNames::kFileMetadata).put(RecordKeys::duration(getFileKey(p.root() + "/intro.mp3")), "3.0");
+        p.addFolder(p.root());
+        QCOMPARE(p.platform.fileChooser->folderRequests, 1);
+
+        // Searching a subfolder's name shows all its files.
+        p.pane().searchBar()->field()->setText("module 2");
+        QCOMPARE(p.rows(), QStringList({"MODULE 2", "  summary.mp3"}));
+        p.pane().searchBar()->field()->setText("nothing like this");
+        QVERIFY(p.pane().findChild<QWidget *>("noSearchResults")->isVisible());
+        QTest::keyClick(p.pane().searchBar()->field(), Qt::Key_Escape);
+        QCOMPARE(p.state()._searchQuery, QString());
+        QCOMPARE(p.rows().size(), 6);
+
+        // Name order is plain text order: lesson 10 before lesson 2.
+        p.state().setSortOrder(FileSortOrder::nameAsc);
+        QCOMPARE(p.rows(), QStringList({"intro.mp3", "MODULE 1", "  lesson 10.mp3", "  lesson 2.mp3", "MODULE 2", "  summary.mp3"}));
+
+        // Collapsing hides a group's cards; its tick box still ticks them.
+        const QModelIndex module1 = p.rowOf("Module 1");
+        p.click(module1, FileCardDelegate::Target::Card);
+        QVERIFY(!p.state().isExpanded("Module 1"));
+        QVERIFY(!p.pane().view()->isExpanded(p.rowOf("Module 1")));
+        p.click(p.rowOf("Module 1"), FileCardDelegate::Target::Tick);
+        QCOMPARE(p.state()._selectedFiles,
+                 QSet<QString>({p.root() + "/Module 1/lesson 10.mp3", p.root() + "/Module 1/lesson 2.mp3"}));
+        p.click(p.rowOf("Module 1"), FileCardDelegate::Target::Card);
+        QVERIFY(p.pane().view()->isExpanded(p.rowOf("Module 1")));
+
+        // With every file transcribed the untranscribed filter leaves "0 files" and a disabled tick box.
+        for (const char *file : {"/Module 1/lesson 10.mp3", "/Module 1/lesson 2.mp3", "/Module 2/summary.mp3", "/intro.mp3"})
+            p.stores.find(StoreNames::kTranscriptions)->put(getFileKey(p.root() + file), "text");
+        QTest::mouseClick(p.pane().searchBar()->findChild<QToolButton *>("filterButton"), Qt::LeftButton);
+        QVERIFY(p.state()._showUntranscribedOnly);
+        QVERIFY(p.state()._selectedFiles.isEmpty()); // the switch unticks everything
+        QCOMPARE(p.rows(), QStringList());
+        QCOMPARE(p.pane().findChild<QLabel *>("rootFolderCount")->text(), QString("0 files"));
+        QVERIFY(!p.pane().findChild<RootFolderHeader *>()->findChild<TickBox *>()->isEnabled());
+    }
+
+    void keyboardFindsTicksAllAndClears()
+    {
+        Page p;
+        p.open();
+        for (const char *file : {"/a.mp3", "/b.mp3", "/Sub/c.mp3"})
+            makeKnownFile(p.stores, p.root() + file, 10);
+        p.addFolder(p.root());
+        p.pane().view()->setFocus();
+        QTest::keyClick(p.page.get(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(p.pane().searchBar()->field()->hasFocus());
+        QTest::keyClicks(p.pane().searchBar()->field(), "sub");
+        p.pane().view()->setFocus();
+        QTest::keyClick(p.pane().view(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(p.state()._selectedFiles, QSet<QString>({p.root() + "/Sub/c.mp3"})); // only what is listed
+        QTest::keyClick(p.pane().view(), Qt::Key_Escape);
+        QCOMPARE(p.state()._searchQuery, QString());
+        // Every control speaks its name.
+        for (const char *name : {"Add Folder", "Add File", "Search files...", "Settings", "Show untranscribed only", "Sort files"}) {
+            bool found = false;
+            for (QWidget *widget : p.page->findChildren<QWidget *>())
+                found = found || widget->accessibleName() == QLatin1String(name);
+            QVERIFY2(found, name);
+        }
+        QCOMPARE(p.rowOf("c.mp3").data(Qt::AccessibleTextRole).toString(), QString("c.mp3"));
+    }
+
+    void aFileThatCanResumeOffersBothButtons()
+    {
+        Page p;
+        p.open();
+        makeKnownFile(p.stores, p.root() + "/long.mp3", 4000);
+        p.addFolder(p.root());
+        const std::shared_ptr<VideoFile> entry = p.state().transcriptionService().queue().first();
+        entry->status = TranscriptionStatus::failed;
+        entry->canResume = true;
+        emit p.state().transcriptionService().entryChanged(entry);
+        const QModelIndex row = p.rowOf("long.mp3");
+        QCOMPARE(row.data(Qt::AccessibleDescriptionRole).toString(),
+                 QString("01:06:40, Can Resume, Resume, Skip Chunk & Resume"));
+        QSignalSpy resume(p.pane().view(), &LibraryView::resumeRequested);
+        p.click(row, FileCardDelegate::Target::Resume);
+        p.click(row, FileCardDelegate::Target::Skip);
+        QCOMPARE(resume.size(), 2);
+        QCOMPARE(resume[0], QVariantList({entry->file, false}));
+        QCOMPARE(resume[1], QVariantList({entry->file, true}));
+        // Once a transcript exists the card says so, whatever the status.
+        p.stores.find(StoreNames::kTranscriptions)->put(getFileKey(entry->file), "text");
+        QCOMPARE(p.rowOf("long.mp3").data(Qt::AccessibleDescriptionRole).toString(), QString("01:06:40, ✓ Transcribed"));
+    }
+
+    void aProgressTickRepaintsOneRowAndKeepsScrollTicksAndFocus()
+    {
+        Page p;
+        p.open();
+        for (int i = 0; i < 120; ++i)
+            makeKnownFile(p.stores, p.root() + QString("/Part %1/lesson %2.mp3").arg(i / 10).arg(i), 30);
+        p.addFolder(p.root());
+        LibraryView &view = *p.pane().view();
+        FileSelection::toggleFileSelection(p.state(), p.root() + "/Part 5/lesson 55.mp3");
+        const QModelIndex focused = p.rowOf("lesson 56.mp3");
+        view.setCurrentIndex(focused);
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+        const int scrolled = view.verticalScrollBar()->value();
+        QVERIFY(scrolled > 0);
+
+        auto *source = qobject_cast<LibraryModel *>(p.list().sourceModel());
+        QSignalSpy changed(source, &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(source, &QAbstractItemModel::modelReset);
+        QSignalSpy layout(&p.list(), &QAbstractItemModel::layoutChanged);
+        std::shared_ptr<VideoFile> entry;
+        for (const auto &candidate : p.state().transcriptionService().queue())
+            if (candidate->name() == "lesson 57.mp3")
+                entry = candidate;
+        entry->status = TranscriptionStatus::processing;
+        entry->progress = 0.4;
+        emit p.state().transcriptionService().entryChanged(entry);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.first().at(0).value<QModelIndex>(), changed.first().at(1).value<QModelIndex>());
+        QCOMPARE(changed.first().at(0).value<QModelIndex>().data(LibraryModel::PathRole).toString(), entry->file);
+        QCOMPARE(reset.size(), 0);
+        QCOMPARE(layout.size(), 0);
+        QCOMPARE(view.verticalScrollBar()->value(), scrolled);
+        QCOMPARE(view.currentIndex(), focused);
+        QCOMPARE(p.state()._selectedFiles, QSet<QString>({p.root() + "/Part 5/lesson 55.mp3"}));
+    }
+
+    void aLinkBackUpTheTreeIsScannedOnce()
+    {
+        Page p;
+        p.open();
+        makeKnownFile(p.stores, p.root() + "/a.mp3", 5);
+        makeKnownFile(p.stores, p.root() + "/Sub/b.mp3", 5);
+        QVERIFY(QFile::link(p.root(), p.root() + "/Sub/back to the top"));
+        QVERIFY(QFile::link(p.root() + "/Sub", p.root() + "/again"));
+        p.addFolder(p.root());
+        QCOMPARE(p.state().transcriptionService().queue().size(), 2);
+    }
+
+    void droppedFolderOrFilesAreAddedAsTheButtonsAddThem()
+    {
+        Page p;
+        p.open();
+        makeKnownFile(p.stores, p.root() + "/Sub/a.mp3", 5);
+        makeKnownFile(p.stores, p.root() + "/b.wav", 5);
+        auto drop = [&](const QStringList &paths) {
+            QMimeData data;
+            QList<QUrl> urls;
+            for (const QString &path : paths)
+                urls << QUrl::fromLocalFile(path);
+            data.setUrls(urls);
+            const QPoint at = p.pane().rect().center();
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&p.pane(), &enter);
+            QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&p.pane(), &dropped);
+            return enter.isAccepted();
+        };
+        QVERIFY(drop({p.root()}));
+        QVERIFY(QTest::qWaitFor([&] { return p.state().transcriptionService().queue().size() == 2 && !p.state()._isScanning; }));
+        QCOMPARE(p.state()._rootFolderPath, p.root());
+        QVERIFY(drop({p.root() + "/b.wav", p.root() + "/notes.txt"}));
+        QVERIFY(QTest::qWaitFor([&] { return p.state().transcriptionService().queue().size() == 1; }));
+        QCOMPARE(p.state()._rootFolderPath, std::nullopt);
+        // Nothing is added while a transcription runs.
+        p.state().setBusy(true);
+        QVERIFY(!drop({p.root()}));
+        QVERIFY(!p.pane().addBar()->addFolderButton()->isEnabled());
+        QVERIFY(!p.pane().addBar()->addFileButton()->isEnabled());
+    }
+
+    void addFileReplacesTheProjectWithOneFlatEntry()
+    {
+        Page p;
+        p.open();
+        makeKnownFile(p.stores, p.root() + "/Sub/a.mp3", 5);
+        makeKnownFile(p.stores, p.root() + "/b.mp3", 5);
+        p.addFolder(p.root());
+        FileSelection::toggleFileSelection(p.state(), p.root() + "/b.mp3");
+        QSignalSpy messages(&p.state(), &HomePageState::messageRequested);
+
+        p.platform.fileChooser->files.enqueue(p.root() + "/missing.mp3");
+        QTest::mouseClick(p.pane().addBar()->addFileButton(), Qt::LeftButton);
+        QTRY_COMPARE(messages.size(), 1);
+        QCOMPARE(messages.last().first().toString(), QString("Error: Selected file does not exist"));
+        QCOMPARE(p.state().transcriptionService().queue().size(), 2);
+        QVERIFY(p.platform.fileChooser->lastExtensions.contains("m4a"));
+
+        p.platform.fileChooser->files.enqueue(p.root() + "/Sub/a.mp3");
+        QTest::mouseClick(p.pane().addBar()->addFileButton(), Qt::LeftButton);
+        QTRY_COMPARE(messages.size(), 2);
+        QCOMPARE(messages.last().first().toString(), QString("Added a.mp3 to the list"));
+        QCOMPARE(p.rows(), QStringList({"a.mp3"}));
+        QVERIFY(p.state()._selectedFiles.isEmpty());
+        QVERIFY(!p.pane().findChild<RootFolderHeader *>()->isVisible());
+    }
+
+    void theStatusBarShowsOnceATranscriptExistsAndClearsAutoSavingTexts()
+    {
+        Page p;
+        p.open();
+        auto *bar = p.page->workspace()->statusBar();
+        QVERIFY(!bar->isShown());
+        makeKnownFile(p.stores, p.root() + "/a.mp3", 5);
+        p.addFolder(p.root());
+        QCOMPARE(bar->rightText(), QString("1 file"));
+        p.stores.find(StoreNames::kTranscriptions)->put(getFileKey(p.root() + "/a.mp3"), "text");
+        p.state().transcriptionService().onStatusMessage("Auto-saving transcript (for 12.0 minutes)");
+        QVERIFY(bar->isShown());
+        QCOMPARE(bar->leftText(), QString("Auto-saving transcript (for 12.0 minutes)"));
+        QTRY_COMPARE_WITH_TIMEOUT(bar->leftText(), QString("Ready"), 5000);
+        p.state().transcriptionService().onStatusMessage("Auto-saving transcript (for 24.0 minutes)");
+        p.state().transcriptionService().onStatusMessage("Processing chunk 3 of 5");
+        QTest::qWait(3300);
+        QCOMPARE(bar->leftText(), QString("Processing chunk 3 of 5")); // a later text stays
+    }
+
+    void thePlainPaneStandsInWhenTheNormalOneCannotBeBuilt()
+    {
+        Page p;
+        paneFaults().libraryPane = true;
+        LogCapture log;
+        p.open();
+        auto *plain = p.page->findChild<PlainLibraryPane *>();
+        QVERIFY(plain);
+        QVERIFY(log.anyStartsWith("❌ UI Error: "));
+        makeKnownFile(p.stores, p.root() + "/Sub/a.mp3", 5);
+        p.platform.fileChooser->folders.enqueue(p.root());
+        auto *select = plain->findChild<QPushButton *>("primaryButton");
+        QCOMPARE(select->text(), QString("Select Folder"));
+        QTest::mouseClick(select, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return p.state().transcriptionService().queue().size() == 1 && !p.state()._isScanning; }));
+    }
+};
+
+QTEST_MAIN(HomePageTest)
+#include "HomePageTest.moc"
