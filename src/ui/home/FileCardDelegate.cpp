@@ -36,14 +36,33 @@ bool isGroup(const QModelIndex &index)
     return index.data(LibraryModel::KindRole).toInt() == int(LibraryModel::Kind::Group);
 }
 
-QFont nameFont()
+// Fonts and their metrics are made once: rows are sized thousands of times.
+const QFont &nameFont()
 {
-    return Theme::font(11, QFont::DemiBold);
+    static const QFont font = Theme::font(11, QFont::DemiBold);
+    return font;
 }
 
-QFont smallFont()
+const QFont &smallFont()
 {
-    return Theme::font(9.5);
+    static const QFont font = Theme::font(9.5);
+    return font;
+}
+
+const QFontMetricsF &nameMetrics()
+{
+    static const QFontMetricsF metrics(nameFont());
+    return metrics;
+}
+
+qreal smallTextWidth(const QString &text)
+{
+    static QHash<QString, qreal> widths; // a handful of badge and button texts
+    const auto found = widths.constFind(text);
+    if (found != widths.cend())
+        return *found;
+    static const QFontMetricsF metrics(smallFont());
+    return *widths.insert(text, metrics.horizontalAdvance(text));
 }
 
 struct Badge {
@@ -66,17 +85,43 @@ struct CardLayout {
     qreal height = 0;
 };
 
+// How many lines (1 to 3) a name wraps into at a width. Laying text out is
+// the costly part of sizing a row, and a list of thousands is sized often.
+int nameLines(const QString &name, qreal width)
+{
+    static QHash<QString, int> cache;
+    static qreal cachedWidth = -1;
+    if (width != cachedWidth) {
+        cache.clear();
+        cachedWidth = width;
+    }
+    if (const auto found = cache.constFind(name); found != cache.cend())
+        return *found;
+    const QFontMetricsF &metrics = nameMetrics();
+    int lines = 1;
+    if (metrics.horizontalAdvance(name) > width) {
+        const QRectF bounds = metrics.boundingRect(QRectF(0, 0, width, 10000), Qt::TextWordWrap | Qt::TextWrapAnywhere, name);
+        lines = std::clamp(int(std::ceil(bounds.height() / metrics.lineSpacing() - 0.01)), 1, 3);
+    }
+    if (cache.size() > 20000)
+        cache.clear();
+    cache.insert(name, lines);
+    return lines;
+}
+
 CardLayout layoutCard(const HomePageState &state, const QRect &row, const QModelIndex &index)
 {
     CardLayout l;
-    const QString path = index.data(LibraryModel::PathRole).toString();
-    const auto status = TranscriptionStatus(index.data(LibraryModel::StatusRole).toInt());
     const auto *entry = static_cast<const VideoFile *>(index.data(LibraryModel::EntryRole).value<void *>());
-    l.nameText = index.data(Qt::DisplayRole).toString();
+    if (!entry)
+        return l;
+    const QString &path = entry->file;
+    const TranscriptionStatus status = entry->status;
+    l.nameText = entry->name();
     l.processing = status == TranscriptionStatus::processing;
     l.completed = status == TranscriptionStatus::completed;
     l.transcribed = index.data(LibraryModel::TranscribedRole).toBool();
-    l.canResume = entry && entry->canResume;
+    l.canResume = entry->canResume;
     l.summarizingNow = state._summarizingFiles.value(path);
     l.translatingNow = state._translatingFiles.value(path);
     l.shown = state._selectedFilePath == path;
@@ -93,11 +138,8 @@ CardLayout layoutCard(const HomePageState &state, const QRect &row, const QModel
     const qreal middleLeft = l.tick.right() + 12;
     const qreal middleWidth = std::max<qreal>(40, right - 28 - middleLeft);
 
-    const QFontMetricsF nameMetrics(nameFont());
-    const QRectF nameBounds = nameMetrics.boundingRect(QRectF(0, 0, middleWidth, 10000), Qt::TextWordWrap | Qt::TextWrapAnywhere,
-                                                       l.nameText);
-    l.nameLines = std::clamp(int(std::ceil(nameBounds.height() / nameMetrics.lineSpacing() - 0.01)), 1, 3);
-    l.name = QRectF(middleLeft, y, middleWidth, l.nameLines * nameMetrics.lineSpacing());
+    l.nameLines = nameLines(l.nameText, middleWidth);
+    l.name = QRectF(middleLeft, y, middleWidth, l.nameLines * nameMetrics().lineSpacing());
     y = l.name.bottom() + 4;
     l.durationLine = QRectF(middleLeft, y, middleWidth, 18);
     y = l.durationLine.bottom();
@@ -137,12 +179,11 @@ CardLayout layoutCard(const HomePageState &state, const QRect &row, const QModel
             break;
         }
     }
-    const QFontMetricsF small(smallFont());
     qreal x = middleLeft;
     if (!l.badges.isEmpty())
         y += 8;
     for (Badge &badge : l.badges) {
-        const qreal width = small.horizontalAdvance(badge.text) + 20 + ((badge.glyph || badge.spinner) ? 16 : 0);
+        const qreal width = smallTextWidth(badge.text) + 20 + ((badge.glyph || badge.spinner) ? 16 : 0);
         if (x > middleLeft && x + width > middleLeft + middleWidth) {
             x = middleLeft;
             y += kBadgeHeight + 6;
@@ -154,8 +195,8 @@ CardLayout layoutCard(const HomePageState &state, const QRect &row, const QModel
         y += kBadgeHeight;
     const bool resumable = !l.transcribed && status == TranscriptionStatus::failed && l.canResume;
     if (resumable) {
-        const qreal resumeWidth = small.horizontalAdvance(QStringLiteral("Resume")) + 36;
-        const qreal skipWidth = small.horizontalAdvance(QStringLiteral("Skip Chunk & Resume")) + 36;
+        const qreal resumeWidth = smallTextWidth(QStringLiteral("Resume")) + 36;
+        const qreal skipWidth = smallTextWidth(QStringLiteral("Skip Chunk & Resume")) + 36;
         y += 6;
         l.resume = QRectF(middleLeft, y, resumeWidth, kBadgeHeight);
         l.skip = QRectF(l.resume.right() + 8, y, skipWidth, kBadgeHeight);
@@ -328,7 +369,7 @@ void FileCardDelegate::paintFile(QPainter &painter, const QStyleOptionViewItem &
     painter.setFont(nameFont());
     painter.setPen(l.shown ? p.accent : p.text);
     QString name = l.nameText;
-    const QFontMetricsF metrics(nameFont());
+    const QFontMetricsF &metrics = nameMetrics();
     if (l.nameLines == 3 && metrics.boundingRect(QRectF(0, 0, l.name.width(), 10000), Qt::TextWordWrap | Qt::TextWrapAnywhere, name).height() >
                                 l.name.height() + 1) {
         // Longer than three lines: cut the end with an ellipsis.

@@ -221,7 +221,8 @@ QCoro::Task<QList<std::shared_ptr<VideoFile>>> MediaAdder::_scanForVideos(
     };
     if (!list(folder))
         co_return result;
-    int sinceYield = 0;
+    QElapsedTimer sinceYield;
+    sinceYield.start();
     while (!stack.isEmpty()) {
         if (stack.last().isEmpty()) {
             stack.removeLast();
@@ -246,9 +247,10 @@ QCoro::Task<QList<std::shared_ptr<VideoFile>>> MediaAdder::_scanForVideos(
         // Batches keep a large listing cheap; the time limit keeps it visible.
         if (pending.size() >= 200 || sinceFlush.elapsed() >= 100)
             flush();
-        if (++sinceYield >= 100) {
-            sinceYield = 0;
-            co_await QCoro::sleepFor(std::chrono::milliseconds(0)); // let the window paint
+        if (sinceYield.elapsed() >= 16) {
+            // About a frame's worth of work: let the window paint and respond.
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            sinceYield.restart();
             if (!self)
                 co_return result;
         }

@@ -38,14 +38,18 @@ RootFolderHeader::RootFolderHeader(HomePageState &state, LibraryFilterModel &mod
     row->addWidget(_name, 1);
     row->addWidget(_count);
 
+    _refresh.setSingleShot(true);
+    _refresh.setInterval(0);
+    connect(&_refresh, &QTimer::timeout, this, &RootFolderHeader::refresh);
     connect(_tick, &QAbstractButton::clicked, this,
             [this] { FileSelection::_toggleSubfolderSelection(_state, _model.listedFiles()); });
+    auto later = [this] { _refresh.start(); };
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(&model, signal, this, &RootFolderHeader::refresh);
-    connect(&model, &QAbstractItemModel::modelReset, this, &RootFolderHeader::refresh);
-    connect(&model, &QAbstractItemModel::layoutChanged, this, &RootFolderHeader::refresh);
+        connect(&model, signal, this, later);
+    connect(&model, &QAbstractItemModel::modelReset, this, later);
+    connect(&model, &QAbstractItemModel::layoutChanged, this, later);
     connect(&state, &HomePageState::selectionChanged, this, &RootFolderHeader::refresh);
-    connect(&state, &HomePageState::libraryChanged, this, &RootFolderHeader::refresh);
+    connect(&state, &HomePageState::libraryChanged, this, later);
     connect(&Theme::notifier(), &Theme::Notifier::changed, this, [this, icon] {
         icon->setPixmap(Icons::icon(Icons::Glyph::Folder, Theme::palette().accent, 20).pixmap(20, 20));
     });

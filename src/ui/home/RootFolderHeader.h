@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
 
 class QLabel;
@@ -35,6 +36,7 @@ private:
     QLabel *_name;
     QLabel *_count;
     bool _scrolledUnder = false;
+    QTimer _refresh; // many row changes in a row give one count
 };
 
 } // namespace quenlith::home

@@ -1,0 +1,94 @@
+// library-bench: the main page's file list with a large course folder.
+//   library-bench [COUNT]
+// Makes COUNT empty media files in 50 subfolders with their durations stored,
+// opens them through Add Folder on an offscreen main page, and prints
+//   <seconds until listed> <seconds for one search keystroke> <dataChanged ranges> <rows they cover>
+// the last two for one progress update of one entry.
+#include "core/FileKey.h"
+#include "services/models/VideoFile.h"
+#include "store/RecordKeys.h"
+#include "support/PageFixture.h"
+#include "ui/HomePage.h"
+#include "ui/home/AddMediaBar.h"
+#include "ui/home/HomePageState.h"
+#include "ui/home/LibraryFilterModel.h"
+#include "ui/home/LibraryPane.h"
+#include "ui/home/LibraryView.h"
+#include "ui/home/SearchBar.h"
+#include "ui/home/WorkspaceView.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <cstdio>
+
+using namespace quenlith;
+using namespace quenlith::test;
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 5000;
+    TemporaryHome home;
+    FakePlatform platform;
+    Platform::registerFfmpegRunner(std::make_shared<ProcessFfmpegRunner>());
+    placeModel(home.path());
+    StoreRegistry stores(home.documents());
+    for (const QString &name : StoreNames::all())
+        stores.open(name);
+
+    const QString root = home.path() + "/Course";
+    QList<std::pair<QString, QString>> durations;
+    for (int i = 0; i < count; ++i) {
+        const QString folder = root + QStringLiteral("/Module %1").arg(i % 50 + 1, 2, 10, QLatin1Char('0'));
+        QDir().mkpath(folder);
+        const QString file = folder + QStringLiteral("/Lesson %1 - a recorded lecture.mp3").arg(i + 1);
+        writeAll(file, "");
+        durations.append({RecordKeys::duration(getFileKey(file)), QStringLiteral("%1.0").arg(600 + i)});
+    }
+    stores.find(StoreNames::kFileMetadata)->putAll(durations);
+
+    HomePage page(stores, fakeHomeServices(std::make_shared<FakeEngineFactory>())(stores));
+    page.resize(1280, 800);
+    page.show();
+    QTest::qWaitFor([&] { return page.workspace() != nullptr; }, 10000);
+    auto *pane = qobject_cast<home::LibraryPane *>(page.workspace()->libraryPane());
+
+    platform.fileChooser->folders.enqueue(root);
+    QElapsedTimer timer;
+    timer.start();
+    QTest::mouseClick(pane->addBar()->addFolderButton(), Qt::LeftButton);
+    QTest::qWaitFor([&] { return !page.state()._isScanning && page.state().transcriptionService().queue().size() == count; },
+                    120000);
+    pane->view()->viewport()->repaint();
+    const double listed = double(timer.nsecsElapsed()) / 1e9;
+
+    // One keystroke in the search field: filter, then paint.
+    pane->searchBar()->field()->setText(QStringLiteral("lesson 12"));
+    pane->view()->viewport()->repaint();
+    timer.restart();
+    pane->searchBar()->field()->setText(QStringLiteral("lesson 123"));
+    pane->view()->viewport()->repaint();
+    const double keystroke = double(timer.nsecsElapsed()) / 1e9;
+    pane->searchBar()->field()->clear();
+
+    // One progress update of one entry.
+    QAbstractItemModel *source = pane->listModel()->sourceModel();
+    int ranges = 0;
+    int rows = 0;
+    QObject::connect(source, &QAbstractItemModel::dataChanged, [&](const QModelIndex &from, const QModelIndex &to) {
+        ++ranges;
+        rows += to.row() - from.row() + 1;
+    });
+    const std::shared_ptr<VideoFile> entry = page.state().transcriptionService().queue().at(count / 2);
+    entry->status = TranscriptionStatus::processing;
+    entry->progress = 0.5;
+    emit page.state().transcriptionService().entryChanged(entry);
+
+    std::printf("%.4f %.4f %d %d\n", listed, keystroke, ranges, rows);
+    return 0;
+}
