@@ -224,7 +224,7 @@ private slots:
             RecordKeys::duration(getFileKey(p.root() + "/Module 1/a lesson.M4A")));
         QVERIFY2(stored.toDouble() > 2.9 && stored.contains('.'), qPrintable(stored));
         // The pinned header counts every listed file.
-        QCOMPARE(p.pane().findChild<QLabel *>("rootFolderCount")->text(), QString("7 files"));
+        QTRY_COMPARE(p.pane().findChild<QLabel *>("rootFolderCount")->text(), QString("7 files"));
         QCOMPARE(p.pane().findChild<QLabel *>("rootFolderName")->toolTip(), p.root());
     }
 
@@ -269,7 +269,7 @@ private slots:
         QVERIFY(p.state()._showUntranscribedOnly);
         QVERIFY(p.state()._selectedFiles.isEmpty()); // the switch unticks everything
         QCOMPARE(p.rows(), QStringList());
-        QCOMPARE(p.pane().findChild<QLabel *>("rootFolderCount")->text(), QString("0 files"));
+        QTRY_COMPARE(p.pane().findChild<QLabel *>("rootFolderCount")->text(), QString("0 files"));
         QVERIFY(!p.pane().findChild<RootFolderHeader *>()->findChild<TickBox *>()->isEnabled());
     }
 
