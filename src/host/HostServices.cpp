@@ -12,6 +12,9 @@
 
 #include <QAudioOutput>
 #include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -145,6 +148,21 @@ public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
 };
 
+// The freedesktop notification service on the session bus; silently nothing
+// when the desktop has none.
+class FreedesktopNotifier : public DesktopNotifier {
+public:
+    void notify(const QString &title, const QString &body) override
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+        call << QStringLiteral("Quenlith") << uint(0) << QStringLiteral("quenlith") << title << body << QStringList()
+             << QVariantMap() << int(-1);
+        QDBusConnection::sessionBus().asyncCall(call);
+    }
+};
+
 class SystemClipboard : public Clipboard {
 public:
     void setText(const QString &text) override { QGuiApplication::clipboard()->setText(text); }
@@ -168,6 +186,7 @@ void registerPlatformServices(QMainWindow *window)
     Platform::registerClock(std::make_shared<SystemClock>());
     Platform::registerClipboard(std::make_shared<SystemClipboard>());
     Platform::registerFileManager(std::make_shared<DesktopFileManager>());
+    Platform::registerDesktopNotifier(std::make_shared<FreedesktopNotifier>());
     Platform::audioOutput().configure();
 }
 

@@ -20,6 +20,7 @@ struct Registry {
     std::shared_ptr<Clock> clock;
     std::shared_ptr<Clipboard> clipboard;
     std::shared_ptr<FileManager> fileManager;
+    std::shared_ptr<DesktopNotifier> desktopNotifier;
 };
 
 Registry &registry()
@@ -55,6 +56,7 @@ QUENLITH_PLATFORM_SERVICE(MessageDialogs, messageDialogs, registerMessageDialogs
 QUENLITH_PLATFORM_SERVICE(Clock, clock, registerClock, clock)
 QUENLITH_PLATFORM_SERVICE(Clipboard, clipboard, registerClipboard, clipboard)
 QUENLITH_PLATFORM_SERVICE(FileManager, fileManager, registerFileManager, fileManager)
+QUENLITH_PLATFORM_SERVICE(DesktopNotifier, desktopNotifier, registerDesktopNotifier, desktopNotifier)
 
 #undef QUENLITH_PLATFORM_SERVICE
 

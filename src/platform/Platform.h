@@ -5,6 +5,7 @@
 #include "AudioPlayer.h"
 #include "Clipboard.h"
 #include "Clock.h"
+#include "DesktopNotifier.h"
 #include "FfmpegRunner.h"
 #include "FileChooser.h"
 #include "FileManager.h"
@@ -35,6 +36,7 @@ public:
     static void registerClock(std::shared_ptr<Clock> service);
     static void registerClipboard(std::shared_ptr<Clipboard> service);
     static void registerFileManager(std::shared_ptr<FileManager> service);
+    static void registerDesktopNotifier(std::shared_ptr<DesktopNotifier> service);
 
     // Each throws a Failure naming the service when nothing is registered.
     static AudioOutput &audioOutput();
@@ -50,6 +52,7 @@ public:
     static Clock &clock();
     static Clipboard &clipboard();
     static FileManager &fileManager();
+    static DesktopNotifier &desktopNotifier();
     static bool hasAppearance();
 
     // Forgets every registration (tests).

@@ -88,6 +88,8 @@ QCoro::Task<> ModelDownloader::_downloadModel(SpeechModel model, QString modelPa
 
     _isDownloadingModel = true;
     _downloadProgress = 0.0;
+    _downloadedBytes = 0;
+    _downloadTotalBytes = 0;
     emit changed();
     logLine(QStringLiteral("📥 Downloading %1 model (%2) from %3").arg(info.name, info.sizeShown, url.toString()));
 
@@ -145,7 +147,9 @@ QCoro::Task<> ModelDownloader::_downloadModel(SpeechModel model, QString modelPa
                     throw Failure(QStringLiteral("Cannot write %1: %2").arg(partPath, part.errorString()));
                 hash.addData(chunk);
                 received += chunk.size();
+                _downloadedBytes = received;
                 if (contentLength && *contentLength > 0) {
+                    _downloadTotalBytes = *contentLength;
                     _downloadProgress = std::min(1.0, double(received) / double(*contentLength));
                     const double percent = _downloadProgress * 100.0;
                     if (percent - std::floor(percent) < 0.01 || _downloadProgress >= 1.0) {

@@ -37,6 +37,9 @@ public:
 
     bool isDownloadingModel() const { return _isDownloadingModel; }
     double downloadProgress() const { return _downloadProgress; }
+    // Bytes received so far, and the size the server declared (0 when it did not).
+    qint64 downloadedBytes() const { return _downloadedBytes; }
+    qint64 downloadTotalBytes() const { return _downloadTotalBytes; }
 
 signals:
     void changed();
@@ -47,6 +50,8 @@ private:
     QNetworkAccessManager *_network = nullptr;
     bool _isDownloadingModel = false;
     double _downloadProgress = 0.0;
+    qint64 _downloadedBytes = 0;
+    qint64 _downloadTotalBytes = 0;
     QPointer<QNetworkReply> _downloadClient;
 };
 

@@ -90,6 +90,16 @@ double TranscriptionService::downloadProgress() const
     return _downloader->downloadProgress();
 }
 
+qint64 TranscriptionService::downloadedBytes() const
+{
+    return _downloader->downloadedBytes();
+}
+
+qint64 TranscriptionService::downloadTotalBytes() const
+{
+    return _downloader->downloadTotalBytes();
+}
+
 QCoro::Task<bool> TranscriptionService::ensureModelExists()
 {
     if (!_modelPath)

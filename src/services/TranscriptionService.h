@@ -94,6 +94,8 @@ public:
     QString currentLanguage() const { return _currentLanguage; }
     bool isDownloadingModel() const;
     double downloadProgress() const;
+    qint64 downloadedBytes() const;
+    qint64 downloadTotalBytes() const;
     std::optional<QString> modelPath() const { return _modelPath; }
 
     // Short texts for the status bar.

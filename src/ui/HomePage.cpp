@@ -4,7 +4,13 @@
 #include "core/Failure.h"
 #include "home/BodyViews.h"
 #include "home/HomePageState.h"
+#include "home/FileContextMenu.h"
 #include "home/MediaAdder.h"
+#include "home/ModelDownloadWatcher.h"
+#include "home/PageActions.h"
+#include "home/SettingsChoice.h"
+#include "home/TranscriptionRun.h"
+#include "home/WindowTitleFollower.h"
 #include "home/PaneFaults.h"
 #include "home/WorkspaceView.h"
 #include "screens/HowToTranscribeScreen.h"
@@ -14,6 +20,7 @@
 
 #include <QCursor>
 #include <QMenu>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace quenlith {
@@ -25,6 +32,15 @@ HomePage::HomePage(StoreRegistry &stores, std::unique_ptr<HomeServices> services
 {
     setObjectName(QStringLiteral("homePage"));
     _adder = new MediaAdder(*_state, this);
+    _settings = new SettingsChoice(*_state, this, this);
+    _run = new TranscriptionRun(*_state, *_settings, this, this);
+    _menus = new FileContextMenu(*_state, this, this);
+    _actions = std::make_unique<PageActions>(PageActions{*_adder, *_menus, *_settings, *_run});
+    _downloads = new ModelDownloadWatcher(*_state, this, this);
+    new WindowTitleFollower(*_state, this, this);
+    auto *transcribe = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this);
+    transcribe->setContext(Qt::WindowShortcut);
+    connect(transcribe, &QShortcut::activated, _run, &TranscriptionRun::_startTranscription);
     _bodyHost = new QWidget(this);
     auto *column = new QVBoxLayout(_bodyHost);
     column->setContentsMargins(0, 0, 0, 0);
@@ -58,7 +74,7 @@ QWidget *HomePage::_buildBody()
     }
     if (paneFaults().body)
         throw Failure(QStringLiteral("the workspace could not be built"));
-    auto *workspace = new WorkspaceView(*_state, *_adder, _bodyHost);
+    auto *workspace = new WorkspaceView(*_state, *_actions, _bodyHost);
     connect(workspace, &WorkspaceView::settingsRequested, this, &HomePage::showSettingsMenu);
     return workspace;
 }

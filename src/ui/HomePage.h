@@ -10,9 +10,14 @@ namespace quenlith {
 class StoreRegistry;
 
 namespace home {
+class FileContextMenu;
 class HomePageState;
 class MediaAdder;
+class ModelDownloadWatcher;
+class SettingsChoice;
+class TranscriptionRun;
 class WorkspaceView;
+struct PageActions;
 } // namespace home
 
 // The main working page. Its body shows the engine's preparation, its
@@ -26,6 +31,10 @@ public:
 
     home::HomePageState &state() const { return *_state; }
     home::MediaAdder &mediaAdder() const { return *_adder; }
+    home::TranscriptionRun &transcriptionRun() const { return *_run; }
+    home::SettingsChoice &settingsChoice() const { return *_settings; }
+    home::FileContextMenu &contextMenus() const { return *_menus; }
+    home::ModelDownloadWatcher &downloadWatcher() const { return *_downloads; }
     // The workspace, once the engine is ready (else null).
     home::WorkspaceView *workspace() const { return _workspace; }
 
@@ -37,6 +46,11 @@ private:
 
     std::unique_ptr<home::HomePageState> _state;
     home::MediaAdder *_adder = nullptr;
+    home::SettingsChoice *_settings = nullptr;
+    home::TranscriptionRun *_run = nullptr;
+    home::FileContextMenu *_menus = nullptr;
+    home::ModelDownloadWatcher *_downloads = nullptr;
+    std::unique_ptr<home::PageActions> _actions;
     QWidget *_bodyHost = nullptr;
     QWidget *_body = nullptr;
     home::WorkspaceView *_workspace = nullptr;

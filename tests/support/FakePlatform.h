@@ -104,6 +104,12 @@ public:
     QStringList opened;
 };
 
+class FakeDesktopNotifier : public DesktopNotifier {
+public:
+    void notify(const QString &title, const QString &body) override { shown.append({title, body}); }
+    QList<std::pair<QString, QString>> shown;
+};
+
 class FakeAppearance : public Appearance {
 public:
     bool isDark() const override { return dark; }
@@ -130,6 +136,7 @@ struct FakePlatform {
         Platform::registerClipboard(clipboard);
         Platform::registerFileManager(fileManager);
         Platform::registerAppearance(appearance);
+        Platform::registerDesktopNotifier(notifier);
     }
     ~FakePlatform() { Platform::reset(); }
     std::shared_ptr<FakeWindowManager> windowManager = std::make_shared<FakeWindowManager>();
@@ -140,6 +147,7 @@ struct FakePlatform {
     std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
     std::shared_ptr<FakeFileManager> fileManager = std::make_shared<FakeFileManager>();
     std::shared_ptr<FakeAppearance> appearance = std::make_shared<FakeAppearance>();
+    std::shared_ptr<FakeDesktopNotifier> notifier = std::make_shared<FakeDesktopNotifier>();
 };
 
 } // namespace quenlith::test

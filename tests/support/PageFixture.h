@@ -19,12 +19,15 @@ namespace quenlith::test {
 // The main page's services with a fake engine, and an Ollama client pointed
 // at `ollama` (by default a loopback port nothing listens on).
 inline HomeServicesFactory fakeHomeServices(std::shared_ptr<FakeEngineFactory> engines,
-                                            QUrl ollama = QUrl(QStringLiteral("http://127.0.0.1:9/")))
+                                            QUrl ollama = QUrl(QStringLiteral("http://127.0.0.1:9/")),
+                                            std::function<void(TranscriptionService::Options &)> adjust = {})
 {
-    return [engines, ollama](StoreRegistry &stores) {
+    return [engines, ollama, adjust](StoreRegistry &stores) {
         TranscriptionService::Options options = TranscriptionService::defaultOptions();
         options.engineFactory = engines;
         options.modelBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:9/")); // a download fails at once
+        if (adjust)
+            adjust(options);
         LlamaService::Options llama = LlamaService::defaultOptions();
         llama.serverUrl = ollama;
         auto services = std::make_unique<HomeServices>();

@@ -4,6 +4,7 @@
 #include "services/models/VideoFile.h"
 #include "store/RecordKeys.h"
 #include "support/Fixtures.h"
+#include "PageHarness.h"
 #include "support/PageFixture.h"
 #include "ui/HomePage.h"
 #include "ui/home/AddMediaBar.h"
@@ -38,107 +39,8 @@ using namespace quenlith;
 using namespace quenlith::home;
 using namespace quenlith::test;
 
-namespace {
-
-// A short silent recording of `seconds` at `path` (folders made as needed).
-void makeRecording(const QString &path, double seconds)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QVERIFY(ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=16000:cl=mono", "-t", QString::number(seconds), path}));
-}
-
-// An empty file with a stored duration: listed without probing.
-void makeKnownFile(StoreRegistry &stores, const QString &path, double seconds)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    writeAll(path, "");
-    stores.open(StoreNames::kFileMetadata).put(RecordKeys::duration(getFileKey(path)), QString::number(seconds, 'f', 1));
-}
-
-} // namespace
-
 class HomePageTest : public QObject {
     Q_OBJECT
-
-private:
-    struct Page {
-        TemporaryHome home;
-        FakePlatform platform;
-        std::shared_ptr<FakeEngineFactory> engines = std::make_shared<FakeEngineFactory>();
-        StoreRegistry stores{home.documents()};
-        std::unique_ptr<HomePage> page;
-        QTemporaryDir media;
-
-        Page()
-        {
-            Platform::registerFfmpegRunner(std::make_shared<ProcessFfmpegRunner>());
-            for (const QString &name : StoreNames::all())
-                stores.open(name);
-            placeModel(home.path());
-        }
-        ~Page() { page.reset(); }
-
-        HomePage &open()
-        {
-            page = std::make_unique<HomePage>(stores, fakeHomeServices(engines)(stores));
-            page->resize(1200, 800);
-            page->show();
-            page->activateWindow();
-            QTest::qWaitForWindowActive(page.get());
-            QTest::qWaitFor([&] { return page->workspace() != nullptr; }, 10000);
-            return *page;
-        }
-        HomePageState &state() { return page->state(); }
-        LibraryPane &pane() { return *qobject_cast<LibraryPane *>(page->workspace()->libraryPane()); }
-        LibraryFilterModel &list() { return *pane().listModel(); }
-        QString root() const { return media.path() + "/Course"; }
-
-        // Opens `folder` through Add Folder and waits for the scan to end.
-        void addFolder(const QString &folder)
-        {
-            platform.fileChooser->folders.enqueue(folder);
-            QTest::mouseClick(pane().addBar()->addFolderButton(), Qt::LeftButton);
-            QVERIFY(QTest::qWaitFor([&] { return !state()._isScanning && platform.fileChooser->folderRequests > 0; }, 30000));
-            QVERIFY(QTest::qWaitFor([&] { return !state()._isScanning; }, 30000));
-        }
-
-        // The rows of the list as text: group names in capitals, files indented.
-        QStringList rows()
-        {
-            QStringList lines;
-            for (int r = 0; r < list().rowCount(); ++r) {
-                const QModelIndex row = list().index(r, 0);
-                if (row.data(LibraryModel::KindRole).toInt() == int(LibraryModel::Kind::Group)) {
-                    lines << row.data(LibraryModel::SubfolderRole).toString().toUpper();
-                    for (int c = 0; c < list().rowCount(row); ++c)
-                        lines << "  " + list().index(c, 0, row).data().toString();
-                } else {
-                    lines << row.data().toString();
-                }
-            }
-            return lines;
-        }
-        QModelIndex rowOf(const QString &text)
-        {
-            for (int r = 0; r < list().rowCount(); ++r) {
-                const QModelIndex row = list().index(r, 0);
-                if (row.data().toString() == text)
-                    return row;
-                for (int c = 0; c < list().rowCount(row); ++c)
-                    if (list().index(c, 0, row).data().toString() == text)
-                        return list().index(c, 0, row);
-            }
-            return {};
-        }
-        void click(const QModelIndex &row, FileCardDelegate::Target target)
-        {
-            LibraryView &view = *pane().view();
-            view.scrollTo(row);
-            auto *delegate = qobject_cast<FileCardDelegate *>(view.itemDelegate());
-            const QRectF box = delegate->targetRect(view.visualRect(row), row, target);
-            QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, box.center().toPoint());
-        }
-    };
 
 private slots:
     void initTestCase() { paneFaults() = PaneFaults{}; }
@@ -243,6 +145,7 @@ private slots:
         QCOMPARE(p.rows(), QStringList({"MODULE 2", "  summary.mp3"}));
         p.pane().searchBar()->field()->setText("nothing like this");
         QVERIFY(p.pane().findChild<QWidget *>("noSearchResults")->isVisible());
+        p.pane().searchBar()->field()->setFocus();
         QTest::keyClick(p.pane().searchBar()->field(), Qt::Key_Escape);
         QCOMPARE(p.state()._searchQuery, QString());
         QCOMPARE(p.rows().size(), 6);

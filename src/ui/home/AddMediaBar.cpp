@@ -75,7 +75,7 @@ void AddMediaBar::restyle()
 void AddMediaBar::refresh()
 {
     const bool scanning = _state._isScanning;
-    const bool busy = scanning || _state._isTranscribing || _state._isExporting;
+    const bool busy = _state.isWorking();
     _addFolder->setEnabled(!busy);
     _addFile->setEnabled(!busy);
     _addFolder->setText(scanning ? QStringLiteral("Scanning...") : QStringLiteral("Add Folder"));

@@ -3,6 +3,7 @@
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
 #include "services/LlamaService.h"
+#include "core/SpeechModel.h"
 #include "services/TranscriptionService.h"
 
 #include <QTimer>
@@ -35,7 +36,12 @@ void HomePageState::initState()
             });
         }
     };
-    connect(&llamaService(), &LlamaService::changed, this, &HomePageState::statusChanged);
+    connect(&llamaService(), &LlamaService::changed, this, &HomePageState::aiChanged);
+    // The first question to the local AI server: whether it holds the model.
+    [](QPointer<HomePageState> self) -> QCoro::Task<> {
+        if (self)
+            co_await self->llamaService().checkModelAvailability();
+    }(this);
 }
 
 void HomePageState::dispose()
@@ -73,6 +79,7 @@ void HomePageState::_onServiceUpdate()
 {
     emit libraryChanged();
     emit statusChanged();
+    emit choicesChanged();
 }
 
 void HomePageState::_showMessage(const QString &text, bool error)
@@ -151,6 +158,41 @@ void HomePageState::releasePlayer()
 {
     _loadedAudioPath.reset();
     emit playerReleaseRequested();
+}
+
+bool HomePageState::beginEngineWork()
+{
+    if (_isEngineWorkRunning) {
+        _showMessage(QStringLiteral("A transcription is already running. Wait for it to finish."));
+        return false;
+    }
+    _isEngineWorkRunning = true;
+    emit libraryChanged();
+    return true;
+}
+
+void HomePageState::endEngineWork()
+{
+    _isEngineWorkRunning = false;
+    emit libraryChanged();
+}
+
+void HomePageState::setSettingsChanged(bool changed)
+{
+    if (changed == _settingsChanged)
+        return;
+    _settingsChanged = changed;
+    emit reviewChanged();
+}
+
+QString HomePageState::shownLanguage() const
+{
+    return _pendingLanguage.value_or(transcriptionService().currentLanguage());
+}
+
+QString HomePageState::shownModel() const
+{
+    return _pendingModel.value_or(modelInfo(transcriptionService().currentModel()).name);
 }
 
 void HomePageState::setBusy(bool transcribing)

@@ -61,6 +61,15 @@ public:
     void setBusy(bool transcribing);
     // Lets go of the review pane's audio player and its playback copy.
     void releasePlayer();
+    // The single gate of engine work: false (and a message) when some runs already.
+    bool beginEngineWork();
+    // A scan, a transcription or an export runs: the project must not be replaced.
+    bool isWorking() const { return _isScanning || _isTranscribing || _isEngineWorkRunning || _isExporting; }
+    void endEngineWork();
+    void setSettingsChanged(bool changed);
+    // The language and model the toolbar shows: a pending choice first.
+    QString shownLanguage() const;
+    QString shownModel() const;
 
     // Fields (see the page's state table). Read freely; change them through
     // the methods above.
@@ -75,7 +84,17 @@ public:
     FileSortOrder _sortOrder = FileSortOrder::dateAdded;
     std::optional<QString> _sidebarNotice;
     bool _isTranscribing = false;
+    // Set from the press of Transcribe, Resume or Skip until that work ends:
+    // runs share fixed temporary file names and must never overlap.
+    bool _isEngineWorkRunning = false;
     bool _isExporting = false;
+    QStringList _recentLanguages;
+    // A language or model chosen while a transcription runs, shown at once
+    // and applied when the run ends.
+    std::optional<QString> _pendingLanguage;
+    std::optional<QString> _pendingModel;
+    bool _isBatchSummarizing = false;
+    bool _isBatchTranslating = false;
     std::optional<QString> _statusMessage;
     bool _isModelDialogShowing = false;
     std::optional<QString> _selectedFilePath;
@@ -99,6 +118,8 @@ signals:
     void statusChanged();      // status-bar texts
     void noticeChanged();      // the sidebar notice
     void reviewChanged();      // the file shown in the review pane
+    void choicesChanged();     // language, model, recent languages, pending choices
+    void aiChanged();          // the AI service and batch runs
     void playerReleaseRequested();
     void messageRequested(const QString &text, bool error);
 

@@ -2,6 +2,7 @@
 
 #include "AddMediaBar.h"
 #include "CenteredNotice.h"
+#include "FileContextMenu.h"
 #include "FileOpening.h"
 #include "FileSelection.h"
 #include "HomePageState.h"
@@ -11,7 +12,9 @@
 #include "MediaAdder.h"
 #include "ResumeActions.h"
 #include "RootFolderHeader.h"
+#include "PageActions.h"
 #include "SearchBar.h"
+#include "SidebarNotice.h"
 #include "services/TranscriptionService.h"
 #include "ui/Theme.h"
 
@@ -40,8 +43,8 @@ QStringList localPaths(const QMimeData *data)
 
 } // namespace
 
-LibraryPane::LibraryPane(HomePageState &state, MediaAdder &adder, QWidget *parent)
-    : GlassContainer(parent, 20), _state(state), _adder(adder), _model(new LibraryModel(state, this)),
+LibraryPane::LibraryPane(HomePageState &state, PageActions &actions, QWidget *parent)
+    : GlassContainer(parent, 20), _state(state), _adder(actions.adder), _model(new LibraryModel(state, this)),
       _filter(new LibraryFilterModel(state, this))
 {
     setObjectName(QStringLiteral("libraryPane"));
@@ -58,6 +61,7 @@ LibraryPane::LibraryPane(HomePageState &state, MediaAdder &adder, QWidget *paren
     _noticeSlot->setObjectName(QStringLiteral("sidebarNoticeSlot"));
     new QVBoxLayout(_noticeSlot);
     _noticeSlot->layout()->setContentsMargins(12, 0, 12, 0);
+    _noticeSlot->layout()->addWidget(new SidebarNotice(state, _noticeSlot));
 
     _content = new QStackedWidget(this);
     _listPage = new QWidget(_content);
@@ -92,6 +96,14 @@ LibraryPane::LibraryPane(HomePageState &state, MediaAdder &adder, QWidget *paren
     column->addWidget(_addBar);
 
     connect(_view, &LibraryView::openRequested, this, [this](const QString &path) { FileOpening::openFile(_state, path); });
+    FileContextMenu &menus = actions.menus;
+    connect(_view, &LibraryView::contextMenuRequested, &menus,
+            [&menus](const QString &path, const QPoint &at) { menus._showFileContextMenu(at, path); });
+    connect(_view, &LibraryView::removeRequested, &menus, &FileContextMenu::_removeFileFromList);
+    connect(_header, &RootFolderHeader::contextMenuRequested, &menus, [this, &menus](const QPoint &at) {
+        if (_state._rootFolderPath)
+            menus._showRootFolderContextMenu(at, *_state._rootFolderPath);
+    });
     connect(_view, &LibraryView::resumeRequested, this,
             [this](const QString &path, bool skip) { ResumeActions::resume(_state, path, skip); });
     connect(_view->verticalScrollBar(), &QScrollBar::valueChanged, this,
@@ -141,7 +153,7 @@ void LibraryPane::chooseContent()
 
 void LibraryPane::dragEnterEvent(QDragEnterEvent *event)
 {
-    const bool busy = _state._isScanning || _state._isTranscribing || _state._isExporting;
+    const bool busy = _state.isWorking();
     if (busy || localPaths(event->mimeData()).isEmpty())
         return;
     event->acceptProposedAction();

@@ -13,6 +13,7 @@ class LibraryFilterModel;
 class LibraryModel;
 class LibraryView;
 class MediaAdder;
+struct PageActions;
 class RootFolderHeader;
 class SearchBar;
 
@@ -22,7 +23,7 @@ class SearchBar;
 class LibraryPane : public GlassContainer {
     Q_OBJECT
 public:
-    LibraryPane(HomePageState &state, MediaAdder &adder, QWidget *parent = nullptr);
+    LibraryPane(HomePageState &state, PageActions &actions, QWidget *parent = nullptr);
     ~LibraryPane() override;
 
     LibraryView *view() const { return _view; }

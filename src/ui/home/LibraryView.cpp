@@ -138,6 +138,12 @@ void LibraryView::leaveEvent(QEvent *event)
 void LibraryView::keyPressEvent(QKeyEvent *event)
 {
     const QModelIndex current = currentIndex();
+    if (current.isValid() && event->key() == Qt::Key_Delete &&
+        current.data(LibraryModel::KindRole).toInt() == int(LibraryModel::Kind::File)) {
+        emit removeRequested(current.data(LibraryModel::PathRole).toString());
+        event->accept();
+        return;
+    }
     if (current.isValid() && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
                               event->key() == Qt::Key_Enter)) {
         const bool group = current.data(LibraryModel::KindRole).toInt() == int(LibraryModel::Kind::Group);

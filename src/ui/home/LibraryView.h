@@ -34,6 +34,7 @@ signals:
     void openRequested(const QString &path);
     void resumeRequested(const QString &path, bool skipChunk);
     void contextMenuRequested(const QString &path, const QPoint &globalPosition);
+    void removeRequested(const QString &path);
 
 protected:
     void mouseMoveEvent(QMouseEvent *event) override;

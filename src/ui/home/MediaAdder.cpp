@@ -38,7 +38,7 @@ MediaAdder::MediaAdder(HomePageState &state, QObject *parent) : QObject(parent),
 
 bool MediaAdder::isBusy() const
 {
-    return _state._isScanning || _state._isTranscribing || _state._isExporting;
+    return _state.isWorking();
 }
 
 QCoro::Task<RecordStore *> MediaAdder::metadataStore()

@@ -11,6 +11,11 @@ class PlainReviewPane : public QWidget {
     Q_OBJECT
 public:
     explicit PlainReviewPane(HomePageState &state, QWidget *parent = nullptr);
+
+    QWidget *toolbarSlot() const { return _toolbarSlot; }
+
+private:
+    QWidget *_toolbarSlot;
 };
 
 } // namespace quenlith::home

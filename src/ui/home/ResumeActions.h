@@ -8,7 +8,8 @@ namespace quenlith::home {
 class HomePageState;
 
 // The card's "Resume" and "Skip Chunk & Resume": continue an interrupted long
-// recording one chunk, or two chunks, after the last one that was kept.
+// recording with the chunk that was interrupted, or after it. Both go through
+// the page's single gate of engine work.
 namespace ResumeActions {
 QCoro::Task<> resume(HomePageState &state, QString path, bool skipChunk);
 }

@@ -7,6 +7,7 @@
 #include "ui/widgets/Icons.h"
 #include "ui/widgets/TickBox.h"
 
+#include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -78,6 +79,11 @@ void RootFolderHeader::setScrolledUnder(bool scrolled)
         _scrolledUnder = scrolled;
         update();
     }
+}
+
+void RootFolderHeader::contextMenuEvent(QContextMenuEvent *event)
+{
+    emit contextMenuRequested(event->globalPos());
 }
 
 void RootFolderHeader::resizeEvent(QResizeEvent *)

@@ -25,9 +25,13 @@ public:
     void setScrolledUnder(bool scrolled);
     void refresh();
 
+signals:
+    void contextMenuRequested(const QPoint &globalPosition);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     HomePageState &_state;

@@ -1,6 +1,8 @@
 #include "WorkspaceView.h"
 
+#include "ActionToolbar.h"
 #include "HomeStatusBar.h"
+#include "PageActions.h"
 #include "LibraryPane.h"
 #include "PaneFaults.h"
 #include "PlainLibraryPane.h"
@@ -12,6 +14,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace quenlith::home {
@@ -37,7 +40,7 @@ protected:
 
 } // namespace
 
-WorkspaceView::WorkspaceView(HomePageState &state, MediaAdder &adder, QWidget *parent) : QWidget(parent)
+WorkspaceView::WorkspaceView(HomePageState &state, PageActions &actions, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("workspace"));
     auto *column = new QVBoxLayout(this);
@@ -50,20 +53,36 @@ WorkspaceView::WorkspaceView(HomePageState &state, MediaAdder &adder, QWidget *p
     try {
         if (paneFaults().libraryPane)
             throw Failure(QStringLiteral("the library panel could not be drawn"));
-        auto *pane = new LibraryPane(state, adder, this);
+        auto *pane = new LibraryPane(state, actions, this);
         connect(pane, &LibraryPane::settingsRequested, this, &WorkspaceView::settingsRequested);
         _library = pane;
     } catch (const std::exception &error) {
         logLine(QStringLiteral("❌ UI Error: %1").arg(describe(error)));
-        _library = new PlainLibraryPane(state, adder, this);
+        _library = new PlainLibraryPane(state, actions.adder, this);
     }
+    // The toolbar sits over whichever review pane there is, centred, and
+    // scrolls sideways when the pane is narrower than it.
+    auto *toolbar = new ActionToolbar(state, actions.settings, actions.run);
+    _toolbar = toolbar;
+    auto *toolbarScroll = new QScrollArea;
+    toolbarScroll->setFrameShape(QFrame::NoFrame);
+    toolbarScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    toolbarScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    toolbarScroll->setWidgetResizable(false);
+    toolbarScroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    toolbarScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    toolbarScroll->setWidget(toolbar);
     try {
         if (paneFaults().reviewPane)
             throw Failure(QStringLiteral("the review panel could not be drawn"));
-        _review = new ReviewPane(state, this);
+        auto *pane = new ReviewPane(state, this);
+        pane->toolbarSlot()->layout()->addWidget(toolbarScroll);
+        _review = pane;
     } catch (const std::exception &error) {
         logLine(QStringLiteral("❌ UI Error: %1").arg(describe(error)));
-        _review = new PlainReviewPane(state, this);
+        auto *pane = new PlainReviewPane(state, this);
+        pane->toolbarSlot()->layout()->addWidget(toolbarScroll);
+        _review = pane;
     }
     row->addWidget(_library, 2);
     row->addWidget(new PaneDivider(this));

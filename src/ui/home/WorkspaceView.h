@@ -5,8 +5,8 @@
 namespace quenlith::home {
 
 class HomePageState;
-class MediaAdder;
 class HomeStatusBar;
+struct PageActions;
 
 // The page's working area on its diagonal gradient: the library pane (2
 // parts of the width), a thin divider, the review pane (3 parts), and the
@@ -14,11 +14,12 @@ class HomeStatusBar;
 class WorkspaceView : public QWidget {
     Q_OBJECT
 public:
-    WorkspaceView(HomePageState &state, MediaAdder &adder, QWidget *parent = nullptr);
+    WorkspaceView(HomePageState &state, PageActions &actions, QWidget *parent = nullptr);
 
     QWidget *libraryPane() const { return _library; }
     QWidget *reviewPane() const { return _review; }
     HomeStatusBar *statusBar() const { return _statusBar; }
+    QWidget *toolbar() const { return _toolbar; }
 
 signals:
     void settingsRequested();
@@ -30,6 +31,7 @@ private:
     QWidget *_library = nullptr;
     QWidget *_review = nullptr;
     HomeStatusBar *_statusBar = nullptr;
+    QWidget *_toolbar = nullptr;
 };
 
 } // namespace quenlith::home

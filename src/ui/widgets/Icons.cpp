@@ -159,6 +159,23 @@ void paint(QPainter &painter, Glyph glyph, const QRectF &box, const QColor &colo
         painter.drawArc(QRectF(4, 4, 16, 16), 45 * 16, 270 * 16);
         painter.drawPolyline(QPolygonF({QPointF(17.7, 3.5), QPointF(17.7, 6.5), QPointF(14.7, 6.5)}));
         break;
+    case Glyph::Download:
+        painter.drawLine(QPointF(12, 4), QPointF(12, 15));
+        painter.drawPolyline(QPolygonF({QPointF(7.5, 10.5), QPointF(12, 15), QPointF(16.5, 10.5)}));
+        painter.drawPolyline(QPolygonF({QPointF(4, 15.5), QPointF(4, 20), QPointF(20, 20), QPointF(20, 15.5)}));
+        break;
+    case Glyph::ChevronDown:
+        painter.drawPolyline(QPolygonF({QPointF(6, 9), QPointF(12, 15), QPointF(18, 9)}));
+        break;
+    case Glyph::Trash:
+        painter.drawLine(QPointF(4, 6.5), QPointF(20, 6.5));
+        painter.drawPolyline(QPolygonF({QPointF(9, 6.5), QPointF(9, 4), QPointF(15, 4), QPointF(15, 6.5)}));
+        path.moveTo(6, 6.5);
+        path.lineTo(7, 20);
+        path.lineTo(17, 20);
+        path.lineTo(18, 6.5);
+        painter.drawPath(path);
+        break;
     case Glyph::VideoCollection:
         painter.drawRoundedRect(QRectF(3, 6, 15, 13), 2, 2);
         painter.drawPolyline(QPolygonF({QPointF(6, 3), QPointF(21, 3), QPointF(21, 16)}));

@@ -12,7 +12,7 @@ namespace quenlith::Icons {
 // stay sharp at any scale.
 enum class Glyph {
     Search, Clear, Gear, Funnel, Sort, Folder, File, ChevronRight, Clock, Check, Play, Skip, Warning, Error,
-    Sparkle, Translate, Refresh, VideoCollection, SearchOff,
+    Sparkle, Translate, Refresh, VideoCollection, SearchOff, Download, ChevronDown, Trash,
 };
 
 void paint(QPainter &painter, Glyph glyph, const QRectF &box, const QColor &color);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace quenlith {
+
+class TranscriptionService;
+
+// The sheet that downloads the speech model a transcription needs: it starts
+// the download, shows its progress, and on failure offers Cancel and Retry.
+// Its overlay closes with 1 when the model is in place, 0 when the user gave
+// up after a failure, and without a result when dismissed (the download goes on).
+class ModelDownloadSheet : public QWidget {
+    Q_OBJECT
+public:
+    ModelDownloadSheet(TranscriptionService &service, const QString &sizeText, QWidget *parent = nullptr);
+
+    enum class State { Downloading, Failed, Succeeded };
+    State state() const { return _state; }
+
+    // Starts (again) the download.
+    QCoro::Task<> start();
+
+signals:
+    void done(bool modelReady);
+
+private:
+    void refresh();
+
+    TranscriptionService &_service;
+    QString _sizeText;
+    State _state = State::Downloading;
+    bool _started = false;
+    QString _error;
+    QLabel *_icon;
+    QLabel *_title;
+    QLabel *_detail;
+    QProgressBar *_bar;
+    QLabel *_percent;
+    QPushButton *_cancel;
+    QPushButton *_retry;
+};
+
+} // namespace quenlith

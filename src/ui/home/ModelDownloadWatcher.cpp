@@ -1,0 +1,55 @@
+#include "ModelDownloadWatcher.h"
+
+#include "HomePageState.h"
+#include "services/TranscriptionService.h"
+#include "ui/dialogs/ModelDownloadDialog.h"
+#include "ui/widgets/PageOverlay.h"
+
+#include <QKeyEvent>
+
+namespace quenlith::home {
+
+ModelDownloadWatcher::ModelDownloadWatcher(HomePageState &state, QWidget *anchor, QObject *parent)
+    : QObject(parent), _state(state), _anchor(anchor)
+{
+    connect(&state.transcriptionService(), &TranscriptionService::changed, this, &ModelDownloadWatcher::_onServiceUpdate);
+}
+
+ModelDownloadDialog *ModelDownloadWatcher::dialog() const
+{
+    return _dialog;
+}
+
+void ModelDownloadWatcher::_onServiceUpdate()
+{
+    if (_state.transcriptionService().isDownloadingModel() && !_state._isModelDialogShowing)
+        _showModelDownloadDialog();
+}
+
+void ModelDownloadWatcher::_showModelDownloadDialog()
+{
+    _state._isModelDialogShowing = true;
+    QPointer<ModelDownloadWatcher> self(this);
+    _dialog = new ModelDownloadDialog(_state.transcriptionService(), [self] {
+        if (!self)
+            return;
+        self->_state._isModelDialogShowing = false;
+        if (self->_overlay)
+            self->_overlay->finish(1);
+    });
+    _overlay = new PageOverlay(_anchor, _dialog, PageOverlay::Placement::Centre, false);
+    _overlay->installEventFilter(this);
+    _overlay->open();
+}
+
+bool ModelDownloadWatcher::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _overlay && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && _dialog) {
+        _dialog->confirmCancel();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace quenlith::home

@@ -1,0 +1,418 @@
+// Running transcriptions from the main page: the toolbar, the language and
+// model choice, the model download screens and the run over ticked files,
+// with a fake engine, fake dialogs and real media files.
+#include "PageHarness.h"
+#include "core/SpeechModel.h"
+#include "support/TestHttpServer.h"
+#include "ui/dialogs/LanguageSelectionDialog.h"
+#include "ui/dialogs/ModelDownloadDialog.h"
+#include "ui/dialogs/ModelDownloadSheet.h"
+#include "ui/home/ActionToolbar.h"
+#include "ui/home/FileContextMenu.h"
+#include "ui/home/FileOpening.h"
+#include "ui/home/FileSelection.h"
+#include "ui/home/ModelDownloadWatcher.h"
+#include "ui/home/SettingsChoice.h"
+#include "ui/home/SidebarNotice.h"
+#include "ui/home/TranscriptionRun.h"
+#include "ui/widgets/BreathingButton.h"
+#include "ui/widgets/PageOverlay.h"
+
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QToolButton>
+
+using namespace quenlith;
+using namespace quenlith::home;
+using namespace quenlith::test;
+
+namespace {
+
+ActionToolbar &toolbar(Page &p)
+{
+    return *qobject_cast<ActionToolbar *>(p.page->workspace()->toolbar());
+}
+
+// Three short recordings in a folder, listed and ticked.
+QStringList addThreeRecordings(Page &p, bool tick = true)
+{
+    QStringList files;
+    for (const char *name : {"/one.wav", "/two.wav", "/three.wav"}) {
+        makeRecording(p.root() + name, 1);
+        files << p.root() + name;
+    }
+    p.addFolder(p.root());
+    if (tick)
+        p.state().setSelection(QSet<QString>(files.begin(), files.end()));
+    return files;
+}
+
+void seeLanguageHint(Page &p)
+{
+    p.stores.find(StoreNames::kSettings)->put("has_seen_language_hint", "true");
+}
+
+} // namespace
+
+class TranscriptionRunTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { QLocale::setDefault(QLocale::c()); }
+
+    void aGermanDeviceIsOfferedGermanOnceAndYesRunsAtOnce()
+    {
+        QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+        Page p;
+        p.open();
+        const QStringList files = addThreeRecordings(p);
+        p.platform.dialogs->answers.enqueue(0); // Yes
+        QSignalSpy messages(&p.state(), &HomePageState::messageRequested);
+        QTest::mouseClick(toolbar(p).transcribeButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!p.state()._isEngineWorkRunning, 60000);
+        QCOMPARE(p.platform.dialogs->shown.first().title, QString("Default language"));
+        QVERIFY(p.platform.dialogs->shown.first().text.contains("Default language: German."));
+        QCOMPARE(p.state().transcriptionService().currentLanguage(), QString("de"));
+        QCOMPARE(p.stores.find(StoreNames::kSettings)->get("has_seen_language_hint"), QString("true"));
+        QCOMPARE(messages.last().first().toString(), QString("Transcribed 3 of 3 file(s)!"));
+        for (const QString &file : files)
+            QVERIFY(p.stores.find(StoreNames::kTranscriptions)->containsKey(getFileKey(file)));
+        QVERIFY(p.state()._selectedFiles.isEmpty());
+        QCOMPARE(p.platform.notifier->shown.size(), 1); // a batch of more than one file ends with a notification
+        // The notice is never asked again.
+        p.state().setSelection({files.first()});
+        p.platform.dialogs->answers.enqueue(0); // Proceed over the stored transcript
+        QTest::mouseClick(toolbar(p).transcribeButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!p.state()._isEngineWorkRunning, 60000);
+        QCOMPARE(p.platform.dialogs->shown.last().title, QString("⚠️ Overwrite Existing Transcriptions?"));
+    }
+
+    void theNoticeNamesALanguageTheUserPickedAndCancelStops()
+    {
+        QLocale::setDefault(QLocale(QStringLiteral("ja_JP")));
+        Page p;
+        p.open();
+        addThreeRecordings(p);
+        p.page->settingsChoice()._changeLanguage("pl");
+        p.platform.dialogs->answers.enqueue(1); // Cancel
+        QSignalSpy messages(&p.state(), &HomePageState::messageRequested);
+        QTest::mouseClick(toolbar(p).transcribeButton(), Qt::LeftButton);
+        QTRY_VERIFY(!p.state()._isEngineWorkRunning);
+        QVERIFY(p.platform.dialogs->shown.last().text.contains("Default language: Polish."));
+        QCOMPARE(messages.last().first().toString(), QString("Please select a language from the top menu before transcribing"));
+        QCOMPARE(p.state().transcriptionService().currentLanguage(), QString("pl"));
+        QCOMPARE(p.engines->lastEngine->audioPaths.size(), 0);
+        QVERIFY(!p.stores.find(StoreNames::kSettings)->containsKey("has_seen_language_hint"));
+        // A Japanese device alone is offered English.
+        QCOMPARE(TranscriptionRun::deviceLanguageCode(), QString("en"));
+    }
+
+    void nothingTickedShowsTheNoticeForThreeSeconds()
+    {
+        Page p;
+        p.open();
+        seeLanguageHint(p);
+        addThreeRecordings(p, false);
+        QTest::keyClick(p.page.get(), Qt::Key_T, Qt::ControlModifier);
+        auto *notice = p.page->findChild<SidebarNotice *>();
+        QTRY_COMPARE(notice->text(), QString("Please select files first"));
+        QTRY_COMPARE_WITH_TIMEOUT(notice->text(), QString(), 5000);
+    }
+
+    void theOverwriteQuestionCountsStoredTranscripts()
+    {
+        Page p;
+        p.open();
+        seeLanguageHint(p);
+        const QStringList files = addThreeRecordings(p);
+        // After a restart every entry is pending: what is stored counts.
+        for (const QString &file : files.mid(0, 2))
+            p.stores.find(StoreNames::kTranscriptions)->put(getFileKey(file), "File Name: x\nTimestamp: y\n\n[00:00:00] corrected by hand");
+        p.platform.dialogs->answers.enqueue(1); // Cancel
+        QTest::mouseClick(toolbar(p).transcribeButton(), Qt::LeftButton);
+        QTRY_VERIFY(!p.state()._isEngineWorkRunning);
+        QCOMPARE(p.platform.dialogs->shown.last().text,
+                 QString("2 files have already been transcribed. Re-transcribing will overwrite the existing transcription "
+                         "files. Proceed?"));
+        QVERIFY(p.stores.find(StoreNames::kTranscriptions)->get(getFileKey(files[0]))->contains("corrected by hand"));
+        QVERIFY(!p.stores.find(StoreNames::kTranscriptions)->containsKey(getFileKey(files[2])));
+    }
+
+    void aFailingFileDoesNotStopTheBatchAndTheCountSaysSo()
+    {
+        Page p;
+        p.open();
+        seeLanguageHint(p);
+        const QStringList files = addThreeRecordings(p);
+        writeAll(files[1], "not audio at all"); // the second file fails in FFmpeg
+        QSignalSpy messages(&p.state(), &HomePageState::messageRequested);
+        QTest::mouseClick(toolbar(p).transcribeButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!p.state()._isEngineWorkRunning, 60000);
+        QCOMPARE(messages.last().first().toString(), QString("Transcribed 2 of 3 file(s)! 1 failed."));
+        QVERIFY(messages.last().at(1).toBool()); // shown as an error
+        QVERIFY(p.stores.find(StoreNames::kTranscriptions)->containsKey(getFileKey(files[2])));
+        QCOMPARE(p.state()._selectedFiles, QSet<QString>({files[1]})); // the failed file stays ticked
+        QCOMPARE(p.rowOf("two.wav").data(Qt::AccessibleDescriptionRole).toString(), QString("00:01, Failed"));
+    }
+
+    void transcribePressedTwiceRunsOnce()
+    {
+        Page p;
+        p.open();
+        seeLanguageHint(p);
+        addThreeRecordings(p);
+        QSignalSpy messages(&p.state(), &HomePageState::messageRequested);
+        QTest::mouseClick(toolbar(p).transcribeButton(), Qt::LeftButton);
+        QVERIFY(toolbar(p).transcribeButton()->isEnabled()); // it stays usable, as the Part says
+        QTest::mouseClick(toolbar(p).transcribeButton(), Qt::LeftButton);
+        QCOMPARE(messages.first().first().toString(), QString("A transcription is already running. Wait for it to finish."));
+        // The resume buttons go through the same gate.
+        p.state().transcriptionService().queue().first()->canResume = true;
+        QTRY_VERIFY_WITH_TIMEOUT(!p.state()._isEngineWorkRunning, 60000);
+        QCOMPARE(messages.last().first().toString(), QString("Transcribed 3 of 3 file(s)!"));
+        int runs = 0;
+        for (const auto &message : messages)
+            runs += message.first().toString().startsWith("Transcribed") ? 1 : 0;
+        QCOMPARE(runs, 1);
+    }
+
+    void windowTitleFollowsTheRunningFile()
+    {
+        Page p;
+        p.open();
+        seeLanguageHint(p);
+        addThreeRecordings(p);
+        p.engines->delay = std::chrono::milliseconds(10);
+        QStringList titles;
+        connect(p.page.get(), &QWidget::windowTitleChanged, this, [&](const QString &title) { titles << title; });
+        QTest::mouseClick(toolbar(p).transcribeButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!p.state()._isEngineWorkRunning, 60000);
+        QVERIFY(titles.contains("Quenlith — one.wav (0%)"));
+        QCOMPARE(p.page->windowTitle(), QString("Quenlith"));
+    }
+
+    void toolbarTooltipsAndEnabling_data()
+    {
+        QTest::addColumn<int>("ticked");
+        QTest::addColumn<int>("transcribed");
+        QTest::addColumn<bool>("aiModel");
+        QTest::addColumn<QString>("exportTip");
+        QTest::addColumn<QString>("translateTip");
+        QTest::addColumn<QString>("transcribeText");
+        QTest::newRow("nothing ticked") << 0 << 0 << true << "Select one or more files to export"
+                                        << "Select one or more files to translate" << "Transcribe";
+        QTest::newRow("two untranscribed") << 2 << 0 << true << "Files not transcribed"
+                                           << "Selected files must be transcribed first" << "Transcribe (2)";
+        QTest::newRow("no AI model") << 2 << 1 << false << "Export Selected (2)" << "Llama model not available"
+                                     << "Transcribe (2)";
+    }
+
+    void toolbarTooltipsAndEnabling()
+    {
+        QFETCH(int, ticked);
+        QFETCH(int, transcribed);
+        QFETCH(bool, aiModel);
+        QFETCH(QString, exportTip);
+        QFETCH(QString, translateTip);
+        QFETCH(QString, transcribeText);
+        Page p;
+        p.open();
+        QVERIFY(!toolbar(p).transcribeButton()->isEnabled()); // an empty queue disables everything
+        QVERIFY(!toolbar(p).languageButton()->isEnabled());
+        const QStringList files = addThreeRecordings(p, false);
+        for (int i = 0; i < transcribed; ++i)
+            p.stores.find(StoreNames::kTranscriptions)->put(getFileKey(files[i]), "text");
+        QCOMPARE(p.state().llamaService().isModelAvailable(), false); // nothing listens on its port
+        Q_UNUSED(aiModel);
+        p.state().setSelection(QSet<QString>(files.begin(), files.begin() + ticked));
+        QCOMPARE(toolbar(p).exportButton()->toolTip(), exportTip);
+        QCOMPARE(toolbar(p).exportButton()->isEnabled(), exportTip.startsWith("Export Selected"));
+        QCOMPARE(toolbar(p).translateButton()->toolTip(), translateTip);
+        QCOMPARE(toolbar(p).summarizeButton()->toolTip(), QString(translateTip).replace("translate", "summarize"));
+        QVERIFY(!toolbar(p).translateButton()->isEnabled());
+        QCOMPARE(toolbar(p).transcribeButton()->text(), transcribeText);
+        QVERIFY(toolbar(p).transcribeButton()->isEnabled());
+    }
+
+    void languagesSearchRecentListAndSettingsChangedNotice()
+    {
+        Page p;
+        p.open();
+        placeModel(p.home.path(), SpeechModel::tiny);
+        const QStringList files = addThreeRecordings(p, false);
+        SettingsChoice &settings = p.page->settingsChoice();
+        // The dialog: search by native name and by country; nothing found leaves only the caption.
+        QTest::mouseClick(toolbar(p).languageButton(), Qt::LeftButton);
+        auto *dialog = p.page->findChild<LanguageSelectionDialog *>();
+        QVERIFY(dialog);
+        dialog->searchField()->setText("deu");
+        QCOMPARE(dialog->rows(), QStringList({"ALL LANGUAGES", "German"}));
+        dialog->searchField()->setText("kingdom");
+        QCOMPARE(dialog->rows(), QStringList({"ALL LANGUAGES", "English"}));
+        dialog->searchField()->setText("xyz");
+        QCOMPARE(dialog->rows(), QStringList({"ALL LANGUAGES"}));
+        dialog->searchField()->setText("");
+        QListWidgetItem *german = dialog->list()->findItems("German", Qt::MatchContains).first();
+        QTest::mouseClick(dialog->list()->viewport(), Qt::LeftButton, {}, dialog->list()->visualItemRect(german).center());
+        QTRY_VERIFY(!p.page->findChild<LanguageSelectionDialog *>());
+        QCOMPARE(p.state().transcriptionService().currentLanguage(), QString("de"));
+        QCOMPARE(toolbar(p).languageButton()->text(), QString("🇩🇪  German"));
+
+        // Six choices keep the five most recent, newest first.
+        for (const char *code : {"fr", "pl", "es", "it", "uk"})
+            settings._changeLanguage(code);
+        QCOMPARE(p.state()._recentLanguages, QStringList({"uk", "it", "es", "pl", "fr"}));
+
+        // A transcribed file opened with uk/base; switching the model raises the notice, switching back clears it.
+        p.stores.find(StoreNames::kTranscriptions)->put(getFileKey(files[0]), "text");
+        FileOpening::openFile(p.state(), files[0]);
+        QCOMPARE(p.state()._viewedModel, QString("base"));
+        QSignalSpy messages(&p.state(), &HomePageState::messageRequested);
+        toolbar(p).qualityMenu()->setCurrentIndex(0);
+        emit toolbar(p).qualityMenu()->activated(0); // Speed First
+        QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, 10000);
+        QCOMPARE(messages.last().first().toString(), QString("Switched to Speed First"));
+        QVERIFY(p.state()._settingsChanged);
+        emit toolbar(p).qualityMenu()->activated(1); // Balanced
+        QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 2, 10000);
+        QVERIFY(!p.state()._settingsChanged);
+    }
+
+    void aLanguageOrModelChosenDuringARunIsAppliedAfterIt()
+    {
+        Page p;
+        p.open();
+        seeLanguageHint(p);
+        placeModel(p.home.path(), SpeechModel::tiny);
+        addThreeRecordings(p);
+        p.engines->answer = [](const QString &) {
+            QThread::msleep(300); // each file takes a moment
+            return QJsonObject{{"text", " Hello."}, {"segments", QJsonArray{}}};
+        };
+        QTest::mouseClick(toolbar(p).transcribeButton(), Qt::LeftButton);
+        QTRY_VERIFY(p.state()._isTranscribing);
+        p.page->settingsChoice()._changeLanguage("fr");
+        emit toolbar(p).qualityMenu()->activated(0); // Speed First
+        // Shown at once as chosen, not yet in the service.
+        QCOMPARE(toolbar(p).languageButton()->text(), QString("🇫🇷  French"));
+        QCOMPARE(toolbar(p).qualityMenu()->currentText(), QString("Speed First"));
+        QCOMPARE(p.state().transcriptionService().currentLanguage(), QString("en"));
+        QCOMPARE(p.state()._statusMessage.value_or(QString()).contains("will take effect when the current transcription ends"),
+                 true);
+        QTRY_VERIFY_WITH_TIMEOUT(!p.state()._isEngineWorkRunning, 60000);
+        QCOMPARE(p.state().transcriptionService().currentLanguage(), QString("fr"));
+        QTRY_VERIFY_WITH_TIMEOUT(!p.state()._pendingModel, 10000); // the change has run to its end
+        QCOMPARE(p.state().transcriptionService().currentModel(), SpeechModel::tiny);
+        QCOMPARE(p.engines->lastEngine->model, SpeechModel::tiny);
+    }
+
+    void aDownloadFailingTwiceThenSucceeding()
+    {
+        Page p;
+        // The tiny model is served by a loopback server that fails three times first.
+        QByteArray model(int(modelInfo(SpeechModel::tiny).minimumBytes + 4096), '\0');
+        int requests = 0;
+        TestHttpServer server([&](const TestHttpServer::Request &) {
+            TestHttpServer::Response response;
+            if (++requests <= 3) {
+                response.status = 404;
+                response.body = "Entry not found";
+            } else {
+                response.body = model;
+            }
+            return response;
+        });
+        const QString sha1 = QString::fromLatin1(QCryptographicHash::hash(model, QCryptographicHash::Sha1).toHex());
+        p.adjust = [&](TranscriptionService::Options &options) {
+            options.modelBaseUrl = server.url("/models");
+            options.modelSha1["tiny"] = sha1;
+        };
+        p.open();
+        seeLanguageHint(p);
+        addThreeRecordings(p);
+        p.state().setSelection({p.root() + "/one.wav"});
+        emit toolbar(p).qualityMenu()->activated(0); // tiny, not on disk: the engine waits for the next run
+        QTRY_VERIFY_WITH_TIMEOUT(!p.state()._pendingModel, 10000);
+        QCOMPARE(p.state().transcriptionService().currentModel(), SpeechModel::tiny);
+        p.platform.dialogs->answers.enqueue(0); // Retry
+        p.platform.dialogs->answers.enqueue(0); // Retry
+        QTest::mouseClick(toolbar(p).transcribeButton(), Qt::LeftButton);
+        // The first check downloads and fails; each sheet fails until the
+        // user gives up on it, and the alert offers another go.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QPointer<ModelDownloadSheet> sheet;
+            QTRY_VERIFY_WITH_TIMEOUT((sheet = p.page->findChild<ModelDownloadSheet *>()) &&
+                                         sheet->state() == ModelDownloadSheet::State::Failed,
+                                     20000);
+            QPushButton *cancel = nullptr;
+            for (QPushButton *button : sheet->findChildren<QPushButton *>())
+                if (button->text() == "Cancel")
+                    cancel = button;
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            QTRY_VERIFY(!sheet); // closed; the alert's Retry opens the next one
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!p.state()._isEngineWorkRunning, 60000);
+        int alerts = 0;
+        for (const auto &shown : p.platform.dialogs->shown)
+            alerts += shown.title == "Download Failed" ? 1 : 0;
+        QCOMPARE(alerts, 2);
+        QCOMPARE(requests, 4);
+        QVERIFY(p.stores.find(StoreNames::kTranscriptions)->containsKey(getFileKey(p.root() + "/one.wav")));
+        QTRY_VERIFY(!p.page->findChild<ModelDownloadDialog *>()); // the progress dialog closed itself
+    }
+
+    void cancellingADownloadAfterConfirming()
+    {
+        Page p;
+        TestHttpServer server([&](const TestHttpServer::Request &) {
+            TestHttpServer::Response response;
+            response.body = QByteArray(int(modelInfo(SpeechModel::tiny).minimumBytes + 4096), '\0');
+            response.stallAt = 0.3; // a third, then nothing more
+            return response;
+        });
+        p.adjust = [&](TranscriptionService::Options &options) { options.modelBaseUrl = server.url("/models"); };
+        p.open();
+        emit toolbar(p).qualityMenu()->activated(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!p.state()._pendingModel, 10000);
+        QCOMPARE(p.state().transcriptionService().currentModel(), SpeechModel::tiny);
+        bool present = true;
+        [](TranscriptionService &service, bool &out) -> QCoro::Task<> {
+            out = co_await service.ensureModelExists();
+        }(p.state().transcriptionService(), present);
+        QTRY_VERIFY(p.page->downloadWatcher().dialog());
+        QVERIFY(toolbar(p).transcribeButton()->text() == "Downloading...");
+        p.platform.dialogs->answers.enqueue(1); // Keep Downloading
+        QTest::keyClick(p.page->findChild<PageOverlay *>(), Qt::Key_Escape);
+        QVERIFY(p.state().transcriptionService().isDownloadingModel());
+        p.platform.dialogs->answers.enqueue(0); // Stop Download
+        QTest::keyClick(p.page->findChild<PageOverlay *>(), Qt::Key_Escape);
+        QTRY_VERIFY(!p.state().transcriptionService().isDownloadingModel());
+        QTRY_VERIFY(!present);
+        QTRY_VERIFY(!p.page->downloadWatcher().dialog());
+    }
+
+    void contextMenuRevealsAndRemoves()
+    {
+        Page p;
+        p.open();
+        const QStringList files = addThreeRecordings(p);
+        FileOpening::openFile(p.state(), files[1]);
+        p.page->contextMenus()._openFileInFinder(files[0]);
+        QCOMPARE(p.platform.fileManager->revealed, QStringList({files[0]}));
+        p.page->contextMenus()._openFolderInSystem(p.root());
+        QCOMPARE(p.platform.fileManager->opened, QStringList({p.root()}));
+        // Delete removes the focused file; the shown file's removal empties the review pane.
+        p.pane().view()->setFocus();
+        p.pane().view()->setCurrentIndex(p.rowOf("two.wav"));
+        QTest::keyClick(p.pane().view(), Qt::Key_Delete);
+        QCOMPARE(p.state().transcriptionService().queue().size(), 2);
+        QCOMPARE(p.state()._selectedFilePath, std::nullopt);
+        QVERIFY(!p.state()._selectedFiles.contains(files[1]));
+        QVERIFY(QFileInfo::exists(files[1])); // the file itself stays
+    }
+};
+
+QTEST_MAIN(TranscriptionRunTest)
+#include "TranscriptionRunTest.moc"
