@@ -157,6 +157,15 @@ QString colorName(const QColor &color)
     return color.name(QColor::HexRgb);
 }
 
+QString progressBarStyle(int radius)
+{
+    const Palette &p = current();
+    return QStringLiteral("QProgressBar { background: %1; border: none; border-radius: %3px; }"
+                          "QProgressBar::chunk { background: %2; border-radius: %3px; }")
+        .arg(p.track.name(), p.accent.name())
+        .arg(radius);
+}
+
 QString cssColor(const QColor &color)
 {
     return QStringLiteral("rgba(%1, %2, %3, %4)")

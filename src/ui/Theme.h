@@ -45,6 +45,8 @@ QFont font(double pointSize, QFont::Weight weight = QFont::Normal);
 void apply();
 
 QString colorName(const QColor &color);
+// The style sheet of a thin accent progress bar on the track colour.
+QString progressBarStyle(int radius);
 // rgba() text for style sheets, alpha kept.
 QString cssColor(const QColor &color);
 

@@ -87,21 +87,23 @@ void ModelDownloadDialog::confirmCancel()
     }(this);
 }
 
+QString ModelDownloadDialog::progressText(const TranscriptionService &service)
+{
+    QString text = QStringLiteral("%1%").arg(service.downloadProgress() * 100.0, 0, 'f', 1);
+    if (service.downloadTotalBytes() > 0)
+        text += QStringLiteral("  ·  %1 of %2 MB")
+                    .arg(double(service.downloadedBytes()) / 1e6, 0, 'f', 1)
+                    .arg(double(service.downloadTotalBytes()) / 1e6, 0, 'f', 1);
+    return text;
+}
+
 void ModelDownloadDialog::refresh()
 {
     const SpeechModelInfo &info = modelInfo(_service.currentModel());
     _model->setText(QStringLiteral("(%1 model - %2)").arg(info.name, info.sizeShown));
-    QString percent = QStringLiteral("%1%").arg(_service.downloadProgress() * 100.0, 0, 'f', 1);
-    if (_service.downloadTotalBytes() > 0)
-        percent += QStringLiteral("  ·  %1 of %2 MB")
-                       .arg(double(_service.downloadedBytes()) / 1e6, 0, 'f', 1)
-                       .arg(double(_service.downloadTotalBytes()) / 1e6, 0, 'f', 1);
-    _percent->setText(percent);
+    _percent->setText(progressText(_service));
     _bar->setValue(int(_service.downloadProgress() * 1000));
-    const Theme::Palette &p = Theme::palette();
-    _bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
-                                       "QProgressBar::chunk { background: %2; border-radius: 3px; }")
-                            .arg(p.track.name(), p.accent.name()));
+    _bar->setStyleSheet(Theme::progressBarStyle(3));
     if (!_service.isDownloadingModel() && !_ending) {
         _ending = true; // once: finished, failed and cancelled alike
         _cancel->setEnabled(false);

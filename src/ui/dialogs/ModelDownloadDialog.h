@@ -22,6 +22,9 @@ public:
     // Asks whether to stop the download, and stops it on yes.
     void confirmCancel();
 
+    // "12.5%", with the megabytes received and expected when the size is known.
+    static QString progressText(const TranscriptionService &service);
+
 private:
     void refresh();
 

@@ -1,6 +1,7 @@
 #include "ModelDownloadSheet.h"
 
 #include "DialogPanel.h"
+#include "ModelDownloadDialog.h"
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
 #include "services/TranscriptionService.h"
@@ -97,7 +98,6 @@ QCoro::Task<> ModelDownloadSheet::start()
 
 void ModelDownloadSheet::refresh()
 {
-    const Theme::Palette &p = Theme::palette();
     const bool failed = _state == State::Failed;
     const bool succeeded = _state == State::Succeeded;
     _icon->setText(failed ? QStringLiteral("⚠️") : succeeded ? QStringLiteral("✅") : QStringLiteral("📥"));
@@ -117,12 +117,7 @@ void ModelDownloadSheet::refresh()
         if (_service.isDownloadingModel()) {
             _bar->setRange(0, 1000);
             _bar->setValue(int(_service.downloadProgress() * 1000));
-            QString text = QStringLiteral("%1%").arg(_service.downloadProgress() * 100.0, 0, 'f', 1);
-            if (_service.downloadTotalBytes() > 0)
-                text += QStringLiteral("  ·  %1 of %2 MB")
-                            .arg(double(_service.downloadedBytes()) / 1e6, 0, 'f', 1)
-                            .arg(double(_service.downloadTotalBytes()) / 1e6, 0, 'f', 1);
-            _percent->setText(text);
+            _percent->setText(ModelDownloadDialog::progressText(_service));
         } else {
             _bar->setRange(0, 0); // runs without a known end
             _percent->setText(QStringLiteral("Preparing download..."));
@@ -130,9 +125,7 @@ void ModelDownloadSheet::refresh()
     }
     _cancel->setVisible(failed);
     _retry->setVisible(failed);
-    _bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
-                                       "QProgressBar::chunk { background: %2; border-radius: 3px; }")
-                            .arg(p.track.name(), p.accent.name()));
+    _bar->setStyleSheet(Theme::progressBarStyle(3));
     setAccessibleName(_title->text());
 }
 

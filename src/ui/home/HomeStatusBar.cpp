@@ -117,10 +117,7 @@ void HomeStatusBar::refresh()
         _eta->setText(n - service.completedFiles() > 0 ? QStringLiteral("ETA: Calculating...") : QStringLiteral("ETA: "));
     }
     _right->setText(rightText());
-    const Theme::Palette &p = Theme::palette();
-    _progress->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 2px; }"
-                                            "QProgressBar::chunk { background: %2; border-radius: 2px; }")
-                                 .arg(p.track.name(), p.accent.name()));
+    _progress->setStyleSheet(Theme::progressBarStyle(2));
     setAccessibleName(QStringList{leftText(), centre, _right->text()}.join(QStringLiteral(" · ")));
 }
 
