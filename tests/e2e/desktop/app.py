@@ -42,7 +42,8 @@ class Widget:
         return self.node.getRoleName()
 
     def children(self):
-        return [Widget(self.node.getChildAtIndex(i)) for i in range(self.node.childCount)]
+        nodes = (self.node.getChildAtIndex(i) for i in range(self.node.childCount))
+        return [Widget(node) for node in nodes if node is not None]  # None: gone meanwhile
 
     def has_state(self, state):
         return self.node.getState().contains(state)
@@ -59,14 +60,13 @@ class Widget:
         while stack:
             widget = stack.pop()
             try:
-                visible = widget.showing
+                if showing and not widget.showing:
+                    continue
+                if (role is None or widget.role == role) and (name is None or _matches(widget.name, name)):
+                    found.append(widget)
+                stack.extend(reversed(widget.children()))
             except Exception:  # a node that went away while we walked
                 continue
-            if showing and not visible:
-                continue
-            if (role is None or widget.role == role) and (name is None or _matches(widget.name, name)):
-                found.append(widget)
-            stack.extend(reversed(widget.children()))
         return found
 
     def find(self, role=None, name=None, showing=True):
@@ -152,6 +152,9 @@ class QuenlithApp:
         self._log_name = "quenlith-%s" % os.path.basename(self.home)
         self.process = self.session.spawn(
             self._log_name, [os.path.join(fixtures.BIN, "quenlith")], environment, cwd=self.home)
+        # This process reads the tree through the session's buses, never through
+        # an accessibility bus named by the calling environment.
+        os.environ.pop("AT_SPI_BUS_ADDRESS", None)
         os.environ.update(self.session.environment)
         self.window = self.wait_for_top_level("frame", "Quenlith")
         return self
@@ -162,8 +165,12 @@ class QuenlithApp:
         desktop = atspi().Registry.getDesktop(0)
         for i in range(desktop.childCount):
             application = desktop.getChildAtIndex(i)
-            if application is not None and application.name == "Quenlith":
-                return Widget(application)
+            try:
+                # Told apart by process: an app stopped a moment ago may still be listed.
+                if application is not None and application.get_process_id() == self.process.pid:
+                    return Widget(application)
+            except Exception:  # gone while we asked
+                continue
         return None
 
     def top_level(self, role, name):
@@ -172,8 +179,11 @@ class QuenlithApp:
         if application is None:
             return None
         for window in application.children():
-            if window.role == role and _matches(window.name, name) and window.showing:
-                return window
+            try:
+                if window.role == role and _matches(window.name, name) and window.showing:
+                    return window
+            except Exception:  # a window closing while we asked
+                continue
         return None
 
     def wait_for_top_level(self, role, name, timeout=30.0):
