@@ -20,6 +20,7 @@ PACKAGES=(
   ffmpeg espeak-ng sox xvfb xauth imagemagick
   fonts-noto-color-emoji fonts-dejavu-core
   qt6-qpa-plugins
+  dbus at-spi2-core python3-pyatspi python3-dbus python3-gi matchbox-window-manager x11-utils
 )
 
 log() { printf '==> %s\n' "$*"; }

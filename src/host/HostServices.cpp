@@ -59,21 +59,23 @@ public:
 
 private:
     // Opens the dialog window-modal and awaits its answer without a nested loop.
+    // The answer is read as the dialog finishes: it deletes itself on closing,
+    // before the awaiting coroutine resumes.
     static QCoro::Task<std::optional<QString>> run(QFileDialog *dialog)
     {
         dialog->setAttribute(Qt::WA_DeleteOnClose);
-        QPointer<QFileDialog> guard(dialog);
         dialog->open();
-        int result = QDialog::Rejected;
-        co_await waitForWake([dialog, &result](WakeRelay *relay) {
-            QObject::connect(dialog, &QDialog::finished, relay, [relay, &result](int code) {
-                result = code;
+        std::optional<QString> chosen;
+        co_await waitForWake([dialog, &chosen](WakeRelay *relay) {
+            QObject::connect(dialog, &QDialog::finished, relay, [dialog, relay, &chosen](int code) {
+                const QStringList files = dialog->selectedFiles();
+                if (code == QDialog::Accepted && !files.isEmpty())
+                    chosen = files.constFirst();
                 relay->fire();
             });
+            QObject::connect(dialog, &QObject::destroyed, relay, &WakeRelay::fire);
         });
-        if (!guard || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
-            co_return std::nullopt;
-        co_return dialog->selectedFiles().constFirst();
+        co_return chosen;
     }
 
     QPointer<QMainWindow> _window;

@@ -1,5 +1,7 @@
 #include "PortalAppearance.h"
 
+#include "core/DiagnosticLog.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -32,8 +34,12 @@ PortalAppearance::PortalAppearance(QObject *parent) : Appearance(parent)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
-    bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    // The slot's argument types are looked up by name: QDBusVariant has none
+    // until it is registered, and the connection would silently not be made.
+    qRegisterMetaType<QDBusVariant>();
+    if (!bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+                     SLOT(onSettingChanged(QString, QString, QDBusVariant))))
+        logLine(QStringLiteral("⚠️ Cannot follow the desktop's light and dark setting"));
     QDBusMessage read = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
     read << kNamespace << kKey;
     // Asked without waiting: the window must not stall on a slow portal.

@@ -9,22 +9,25 @@ namespace quenlith {
 
 namespace {
 
-// Opens the box and awaits the button pressed, without a nested event loop.
-QCoro::Task<QAbstractButton *> ask(QMessageBox *box)
+// Opens the box and awaits the button pressed, without a nested event loop:
+// its index among `buttons`, or nothing when the box closed another way. The
+// button is told apart as it is clicked: the box deletes itself on closing,
+// before the awaiting coroutine resumes.
+QCoro::Task<std::optional<int>> ask(QMessageBox *box, QList<QAbstractButton *> buttons)
 {
     box->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<QMessageBox> guard(box);
-    QAbstractButton *pressed = nullptr;
     box->open();
-    co_await waitForWake([box, &pressed](WakeRelay *relay) {
-        QObject::connect(box, &QMessageBox::buttonClicked, relay, [relay, &pressed](QAbstractButton *button) {
-            pressed = button;
+    std::optional<int> pressed;
+    co_await waitForWake([box, &buttons, &pressed](WakeRelay *relay) {
+        QObject::connect(box, &QMessageBox::buttonClicked, relay, [relay, &buttons, &pressed](QAbstractButton *button) {
+            if (const qsizetype index = buttons.indexOf(button); index >= 0)
+                pressed = int(index);
             relay->fire();
         });
         QObject::connect(box, &QDialog::finished, relay, &WakeRelay::fire);
         QObject::connect(box, &QObject::destroyed, relay, &WakeRelay::fire);
     });
-    co_return guard ? pressed : nullptr;
+    co_return pressed;
 }
 
 } // namespace
@@ -32,7 +35,8 @@ QCoro::Task<QAbstractButton *> ask(QMessageBox *box)
 QCoro::Task<> WindowMessageDialogs::message(QString title, QString text)
 {
     auto *box = new QMessageBox(QMessageBox::NoIcon, title, text, QMessageBox::Ok, _window);
-    co_await ask(box);
+    const QList<QAbstractButton *> answers; // any way of closing it will do
+    co_await ask(box, answers);
 }
 
 QCoro::Task<std::optional<int>> WindowMessageDialogs::question(QString title, QString text, QStringList buttons)
@@ -45,11 +49,8 @@ QCoro::Task<std::optional<int>> WindowMessageDialogs::question(QString title, QS
         if (i == 0)
             box->setDefaultButton(button);
     }
-    QAbstractButton *pressed = co_await ask(box);
-    const int index = int(added.indexOf(pressed));
-    if (index < 0)
-        co_return std::nullopt;
-    co_return index;
+    const std::optional<int> pressed = co_await ask(box, added);
+    co_return pressed;
 }
 
 } // namespace quenlith

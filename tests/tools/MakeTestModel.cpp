@@ -1,6 +1,6 @@
 // make-test-model: writes a valid whisper.cpp GGML model for tests.
 //
-//   make-test-model tiny|small OUT [WORDS]
+//   make-test-model tiny|base|small OUT [WORDS]
 //
 // The encoder has random weights (it costs what a real model of these
 // dimensions costs); the decoder is wired so that its output is a fixed
@@ -8,10 +8,11 @@
 // embeddings are one-hot for the script's tokens, and the first decoder MLP is
 // a lookup from the last token to the next one. Every 30-second window thus
 // recognises " Hello from the Quenlith test model." whatever the audio.
-// "tiny" has the real tiny dimensions (about 77.7 MB, above tiny's minimum
-// size); "small" is a one-layer model of a few MB for fast tests. WORDS (up to
-// 300) makes the script that many distinct words long instead, so decoding
-// costs about what real speech costs (benchmarks).
+// "tiny" and "base" have the real dimensions of those models (about 77.7 and
+// 148 MB, above each one's minimum size; "base" is the app's default model);
+// "small" is a one-layer model of a few MB for fast tests. WORDS (up to 300)
+// makes the script that many distinct words long instead, so decoding costs
+// about what real speech costs (benchmarks).
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -103,11 +104,12 @@ std::vector<float> randomValues(std::size_t n, float amplitude)
 
 int main(int argc, char **argv)
 {
-    if (argc < 3 || argc > 4 || (std::strcmp(argv[1], "tiny") && std::strcmp(argv[1], "small"))) {
-        std::fprintf(stderr, "usage: make-test-model tiny|small OUT [WORDS]\n");
+    const std::map<std::string, Dims> kinds{{"tiny", {384, 6, 4}}, {"base", {512, 8, 6}}, {"small", {64, 2, 1}}};
+    if (argc < 3 || argc > 4 || !kinds.count(argv[1])) {
+        std::fprintf(stderr, "usage: make-test-model tiny|base|small OUT [WORDS]\n");
         return 2;
     }
-    const Dims dims = std::strcmp(argv[1], "tiny") == 0 ? Dims{384, 6, 4} : Dims{64, 2, 1};
+    const Dims dims = kinds.at(argv[1]);
     const int n = dims.state;
 
     // The script: each token appears once, so the last token decides the next.

@@ -1,0 +1,238 @@
+"""The real Quenlith window, driven as an assistive technology drives it:
+widgets are found by role and accessible name in the accessibility tree,
+buttons are pressed through their Action interface, and text is typed as key
+presses into the focused field."""
+
+import os
+
+from session import SessionError, wait_until
+import fixtures
+
+_atspi = None
+
+
+def atspi():
+    """pyatspi, imported once the session's bus is in the environment (the
+    library finds the accessibility bus through it when first used)."""
+    global _atspi
+    if _atspi is None:
+        import warnings
+
+        with warnings.catch_warnings():  # its own use of deprecated calls
+            warnings.simplefilter("ignore")
+            import pyatspi
+        warnings.filterwarnings("ignore", category=DeprecationWarning, module="pyatspi")
+
+        _atspi = pyatspi
+    return _atspi
+
+
+class Widget:
+    """One node of the accessibility tree."""
+
+    def __init__(self, node):
+        self.node = node
+
+    @property
+    def name(self):
+        return self.node.name
+
+    @property
+    def role(self):
+        return self.node.getRoleName()
+
+    def children(self):
+        nodes = (self.node.getChildAtIndex(i) for i in range(self.node.childCount))
+        return [Widget(node) for node in nodes if node is not None]  # None: gone meanwhile
+
+    def has_state(self, state):
+        return self.node.getState().contains(state)
+
+    @property
+    def showing(self):
+        return self.has_state(atspi().STATE_SHOWING)
+
+    def descendants(self, role=None, name=None, showing=True):
+        """Every node under this one (depth first) with that role and name;
+        hidden ones (a page of a stack that is not shown) only when asked."""
+        found = []
+        stack = list(reversed(self.children()))
+        while stack:
+            widget = stack.pop()
+            try:
+                if showing and not widget.showing:
+                    continue
+                if (role is None or widget.role == role) and (name is None or _matches(widget.name, name)):
+                    found.append(widget)
+                stack.extend(reversed(widget.children()))
+            except Exception:  # a node that went away while we walked
+                continue
+        return found
+
+    def find(self, role=None, name=None, showing=True):
+        matches = self.descendants(role, name, showing)
+        return matches[0] if matches else None
+
+    def wait_for(self, role=None, name=None, timeout=30.0):
+        return wait_until("%s %r" % (role or "a widget", name), lambda: self.find(role, name), timeout)
+
+    def press(self):
+        action = self.node.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        action.doAction(names.index("Press") if "Press" in names else 0)
+
+    def focus(self):
+        self.node.queryComponent().grabFocus()
+        wait_until("focus on %r" % self.name, lambda: self.has_state(atspi().STATE_FOCUSED), 10)
+
+    @property
+    def description(self):
+        return self.node.description
+
+    @property
+    def text(self):
+        text = self.node.queryText()
+        return text.getText(0, text.characterCount)
+
+    @property
+    def extents(self):
+        box = self.node.queryComponent().getExtents(atspi().DESKTOP_COORDS)
+        return box.x, box.y, box.width, box.height
+
+    def __repr__(self):
+        return "<%s %r>" % (self.role, self.name)
+
+
+def _is_file_card(row):
+    # A card describes its duration ("07:42" or "--:--") first; a group row
+    # has no description.
+    return bool(row.description)
+
+
+def _matches(actual, wanted):
+    return wanted(actual) if callable(wanted) else actual == wanted
+
+
+class Keyboard:
+    """Key presses sent to the focused window through the accessibility
+    registry, which replays them on the X server as real key events."""
+
+    def type(self, text):
+        registry = atspi().Registry
+        for character in text:
+            registry.generateKeyboardEvent(_keysym(character), None, atspi().KEY_SYM)
+
+    def press(self, key):
+        """Presses one named key: Return, Escape, Tab, BackSpace, Up or Down."""
+        atspi().Registry.generateKeyboardEvent(_NAMED_KEYS[key], None, atspi().KEY_SYM)
+
+
+_NAMED_KEYS = {"Return": 0xFF0D, "Escape": 0xFF1B, "Tab": 0xFF09, "BackSpace": 0xFF08, "Up": 0xFF52, "Down": 0xFF54}
+
+
+def _keysym(character):
+    code = ord(character)
+    # Latin-1 characters are their own keysyms; the rest are Unicode keysyms.
+    return code if 0x20 <= code <= 0xFF else 0x01000000 | code
+
+
+class QuenlithApp:
+    """The desktop host started in a session with its own home folder."""
+
+    def __init__(self, session, home):
+        self.session = session
+        self.home = home
+        self.keyboard = Keyboard()
+        self.process = None
+        self.window = None
+
+    def start(self):
+        environment = dict(self.session.environment)
+        environment.update(HOME=self.home, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        self._log_name = "quenlith-%s" % os.path.basename(self.home)
+        self.process = self.session.spawn(
+            self._log_name, [os.path.join(fixtures.BIN, "quenlith")], environment, cwd=self.home)
+        # This process reads the tree through the session's buses, never through
+        # an accessibility bus named by the calling environment.
+        os.environ.pop("AT_SPI_BUS_ADDRESS", None)
+        os.environ.update(self.session.environment)
+        self.window = self.wait_for_top_level("frame", "Quenlith")
+        return self
+
+    def _application(self):
+        if self.process.poll() is not None:
+            raise SessionError("the app ended with %s:\n%s" % (self.process.returncode, self.log()))
+        desktop = atspi().Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            application = desktop.getChildAtIndex(i)
+            try:
+                # Told apart by process: an app stopped a moment ago may still be listed.
+                if application is not None and application.get_process_id() == self.process.pid:
+                    return Widget(application)
+            except Exception:  # gone while we asked
+                continue
+        return None
+
+    def top_level(self, role, name):
+        """A window of the app: the main window (a frame) or a dialog."""
+        application = self._application()
+        if application is None:
+            return None
+        for window in application.children():
+            try:
+                if window.role == role and _matches(window.name, name) and window.showing:
+                    return window
+            except Exception:  # a window closing while we asked
+                continue
+        return None
+
+    def wait_for_top_level(self, role, name, timeout=30.0):
+        return wait_until("the %s %r" % (role, name), lambda: self.top_level(role, name), timeout)
+
+    def log(self):
+        return self.session.log(self._log_name)
+
+    def stop(self):
+        if self.process:
+            self.session.stop(self.process)
+
+    # -- the main page ----------------------------------------------------
+
+    def wait_for_workspace(self):
+        """Waits for the main page's workspace with the speech engine prepared."""
+        self.window.wait_for("push button", "Add Folder")
+        wait_until("the engine", lambda: "Whisper service initialized successfully" in self.log())
+        return self
+
+    def add_folder(self, path):
+        """Adds a folder as a keyboard user does: Add Folder, the path typed into
+        the folder dialog, Return."""
+        self.window.wait_for("push button", "Add Folder").press()
+        dialog = self.wait_for_top_level("dialog", "Select Folder")
+        field = dialog.wait_for("text", "Directory:")
+        field.focus()
+        self.keyboard.type(path)
+        wait_until("the typed path", lambda: field.text == path, 10)
+        self.keyboard.press("Return")
+        wait_until("the folder dialog to close", lambda: not self.top_level("dialog", "Select Folder"), 10)
+
+    def listed_files(self):
+        """The file cards of the list, in order (the group rows left out)."""
+        files = self.window.find("tree", "Files")
+        if files is None:
+            return []
+        return [row for row in files.children() if row.role == "table cell" and _is_file_card(row)]
+
+    def listed_names(self):
+        return [row.name for row in self.listed_files()]
+
+    def search(self, text):
+        field = self.window.wait_for("text", "Search files...")
+        field.focus()
+        self.keyboard.type(text)
+        wait_until("the typed search", lambda: field.text.endswith(text), 10)
+
+    def clear_search(self):
+        field = self.window.wait_for("text", "Search files...")
+        field.wait_for("push button", "Clear search").press()
+        wait_until("an empty search field", lambda: field.text == "", 10)

@@ -1,0 +1,81 @@
+"""The main page in a real window: the desktop host under Xvfb, driven through
+the accessibility tree and looked at in screenshots."""
+
+import os
+import sys
+import tempfile
+import unittest
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from app import QuenlithApp  # noqa: E402
+from session import DesktopSession, wait_until  # noqa: E402
+import fixtures  # noqa: E402
+
+DARK, LIGHT = 1, 2
+desktop = None
+
+
+def setUpModule():
+    # One desktop for the whole run: the accessibility library keeps its first
+    # bus for the life of this process.
+    global desktop
+    desktop = DesktopSession().__enter__()
+
+
+def tearDownModule():
+    desktop.close()
+
+
+class MainWindowTest(unittest.TestCase):
+    def start(self, color_scheme):
+        desktop.portal.set_color_scheme(color_scheme)
+        home = fixtures.returning_user_home(tempfile.mkdtemp(prefix="home-", dir=desktop.root))
+        self.app = QuenlithApp(desktop, home).start()
+        self.addCleanup(self.app.stop)
+        self.app.wait_for_workspace()
+
+    def test_window_follows_the_desktop_colour_scheme_live(self):
+        self.start(DARK)
+        # The window paints itself dark from the portal's first answer, then
+        # follows each switch the desktop announces.
+        wait_until("a dark window", lambda: desktop.mean_lightness() < 0.3)
+        desktop.portal.set_color_scheme(LIGHT)
+        wait_until("a light window", lambda: desktop.mean_lightness() > 0.75)
+        desktop.portal.set_color_scheme(DARK)
+        wait_until("a dark window again", lambda: desktop.mean_lightness() < 0.3)
+
+    def test_course_folder_added_through_the_folder_dialog_is_listed_and_searched(self):
+        self.start(LIGHT)
+        course = fixtures.make_course(desktop.root)
+        self.app.add_folder(course)
+
+        expected = [name for _, name, _ in fixtures.COURSE]
+        wait_until("the course's files", lambda: self.app.listed_names() == expected)
+        files = self.app.window.find("tree", "Files")
+        self.assertEqual([row.name for row in files.children() if row.name.startswith("Module")],
+                         ["Module 1 - Materials", "Module 2 - Techniques", "Module 3 - Projects"])
+        self.assertIsNotNone(self.app.window.find(name="%s, 8 files" % fixtures.COURSE_NAME))
+        # Durations come from probing each recording.
+        durations = {row.name: row.description.split(",")[0] for row in self.app.listed_files()}
+        self.assertEqual(durations["02 Brushes and Paper.m4a"], "07:42")
+        self.assertEqual(durations["01 Misty Landscape.mp4"], "18:47")
+
+        self.app.search("glaz")
+        wait_until("the search's match", lambda: self.app.listed_names() == ["03 Glazing Layers.m4a"])
+        self.app.clear_search()
+        self.app.search("projects")  # a subfolder's name finds its files
+        wait_until("the module's files",
+                   lambda: self.app.listed_names() == ["01 Misty Landscape.mp4", "02 Final Review.mp3"])
+        self.app.search(" and nothing else")
+        wait_until("the no-match notice", lambda: self.app.window.find("label", "No files match your search"))
+        self.assertEqual(self.app.listed_names(), [])
+
+        self.app.keyboard.press("Escape")  # clears the search
+        wait_until("the whole course again", lambda: self.app.listed_names() == expected)
+        self.assertEqual(self.app.window.find("text", "Search files...").text, "")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
