@@ -4,6 +4,7 @@
 #include "MainAppWindow.h"
 #include "QuitOnSignals.h"
 #include "app/SingleInstance.h"
+#include "ui/Theme.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -14,6 +15,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Quenlith"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quenlith"));
     QApplication::setQuitOnLastWindowClosed(true);
+    quenlith::Theme::apply(); // fonts and colours before the first widget exists
 
     quenlith::SingleInstance instance;
     switch (instance.claim()) {

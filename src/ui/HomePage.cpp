@@ -18,7 +18,6 @@
 #include "screens/TermsOfUseScreen.h"
 #include "widgets/FloatingMessage.h"
 
-#include <QCursor>
 #include <QMenu>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -106,14 +105,14 @@ void HomePage::_buildBodySafe()
     _body->show();
 }
 
-void HomePage::showSettingsMenu()
+void HomePage::showSettingsMenu(const QPoint &at)
 {
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addAction(QStringLiteral("How to Transcribe"), this, [this] { pushScreen(new HowToTranscribeScreen(this)); });
     menu->addAction(QStringLiteral("Privacy Policy"), this, [this] { pushScreen(new PrivacyPolicyScreen(this)); });
     menu->addAction(QStringLiteral("Terms of Use"), this, [this] { pushScreen(new TermsOfUseScreen(this)); });
-    menu->popup(QCursor::pos());
+    menu->popup(at);
 }
 
 void HomePage::pushScreen(QWidget *screen)

@@ -41,7 +41,7 @@ public:
 private:
     void _buildBodySafe();
     QWidget *_buildBody();
-    void showSettingsMenu();
+    void showSettingsMenu(const QPoint &at);
     void pushScreen(QWidget *screen);
 
     std::unique_ptr<home::HomePageState> _state;

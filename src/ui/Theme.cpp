@@ -34,9 +34,9 @@ Palette lightPalette()
     p.gradientMiddle = QColor(0xF8, 0xFA, 0xFC);
     p.gradientEnd = QColor(0xE0, 0xE7, 0xFF);
     p.glassFill = withAlpha(Qt::white, 0.70);
-    p.glassBorder = withAlpha(Qt::white, 0.80);
-    p.libraryPaneFill = withAlpha(Qt::white, 0.30);
-    p.reviewPaneFill = withAlpha(Qt::white, 0.40);
+    p.glassBorder = withAlpha(QColor(0xC7, 0xD2, 0xFE), 0.90);
+    p.libraryPaneFill = withAlpha(Qt::white, 0.55);
+    p.reviewPaneFill = withAlpha(Qt::white, 0.62);
     p.divider = withAlpha(QColor(0x64, 0x74, 0x8B), 0.30);
     p.success = QColor(0x16, 0xA3, 0x4A);
     p.danger = QColor(0xDC, 0x26, 0x26);
@@ -106,12 +106,38 @@ QString styleSheet(const Palette &p)
                "#stepCard { background: %5; border: 1px solid %7; border-radius: 12px; }"
                "#stepTile { background: %3; border-radius: 12px; }"
                "#infoHeader { border-bottom: 1px solid %7; }"
-               "#floatingMessage { background: #323232; color: white; border-radius: 8px; padding: 12px 18px; }"
                "#storeProblemBanner { background: %8; border-bottom: 1px solid #F59E0B; }"
                "#storeProblemBanner QLabel { color: %9; }")
-        .arg(p.accent.name(), p.accentHover.name(), p.accentSoft.name(), p.mutedText.name(), p.cardFill.name(),
-             p.track.name(), cssColor(p.cardBorder), p.dark ? QStringLiteral("#422006") : QStringLiteral("#FEF3C7"),
-             p.dark ? QStringLiteral("#FDE68A") : QStringLiteral("#78350F"));
+               .arg(p.accent.name(), p.accentHover.name(), p.accentSoft.name(), p.mutedText.name(), p.cardFill.name(),
+                    p.track.name(), cssColor(p.cardBorder), p.dark ? QStringLiteral("#422006") : QStringLiteral("#FEF3C7"),
+                    p.dark ? QStringLiteral("#FDE68A") : QStringLiteral("#78350F")) +
+           // Scroll bars, menus, the menu bar, drop-down lists and the floating message.
+           QStringLiteral(
+               "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
+               "QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }"
+               "QScrollBar::handle { background: %1; border-radius: 3px; min-height: 32px; min-width: 32px; }"
+               "QScrollBar::handle:hover { background: %2; }"
+               "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+               "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"
+               "QMenuBar { background: transparent; color: %3; padding: 2px 6px; }"
+               "QMenuBar::item { padding: 4px 10px; border-radius: 6px; background: transparent; }"
+               "QMenuBar::item:selected { background: %4; }"
+               "QMenu { background: %5; color: %3; border: 1px solid %6; border-radius: 10px; padding: 6px; }"
+               "QMenu::item { padding: 7px 18px 7px 12px; border-radius: 6px; }"
+               "QMenu::item:selected { background: %4; }"
+               "QMenu::icon { padding-left: 8px; }"
+               "QMenu::separator { height: 1px; background: %6; margin: 4px 8px; }"
+               "QComboBox { background: %5; color: %3; border: 1px solid %6; border-radius: 10px; padding: 5px 10px 5px 12px; }"
+               "QComboBox:hover { border-color: %7; }"
+               "QComboBox:disabled { color: %8; }"
+               "QComboBox QAbstractItemView { background: %5; color: %3; border: 1px solid %6; border-radius: 8px;"
+               "  selection-background-color: %4; selection-color: %3; padding: 4px; outline: none; }"
+               "#floatingMessage { background: %9; color: %10; border-radius: 8px; padding: 12px 18px; }")
+               .arg(cssColor(QColor(p.mutedText.red(), p.mutedText.green(), p.mutedText.blue(), 110)),
+                    cssColor(QColor(p.mutedText.red(), p.mutedText.green(), p.mutedText.blue(), 170)), p.text.name(),
+                    cssColor(p.accentSoft), p.surface.name(), cssColor(p.cardBorder), p.accent.name(), p.mutedText.name(),
+                    p.dark ? QStringLiteral("#E2E8F0") : QStringLiteral("#1E293B"),
+                    p.dark ? QStringLiteral("#0F172A") : QStringLiteral("#F8FAFC"));
 }
 
 } // namespace

@@ -71,7 +71,7 @@ ActionToolbar::ActionToolbar(HomePageState &state, SettingsChoice &settings, Tra
     _quality->setObjectName(QStringLiteral("qualityMenu"));
     _quality->setToolTip(QStringLiteral("Quality"));
     _quality->setAccessibleName(QStringLiteral("Quality"));
-    _quality->setFixedWidth(130);
+    _quality->setFixedWidth(150);
     for (const SpeechModelInfo &info : speechModels())
         _quality->addItem(info.menuLabel, int(info.model));
     connect(_quality, &QComboBox::activated, this, [this, &settings](int index) {
@@ -120,8 +120,6 @@ void ActionToolbar::restyle()
     setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 12px; padding: 4px 8px; color: %1; }"
                                  "QToolButton:hover { background: %2; }"
                                  "QToolButton:disabled { color: %3; }"
-                                 "QComboBox { border: 1px solid %4; border-radius: 10px; padding: 4px 10px; color: %1; }"
-                                 "QComboBox:disabled { color: %3; }"
                                  "QFrame[frameShape=\"5\"] { color: %4; }")
                       .arg(p.text.name(), Theme::cssColor(p.accentSoft), p.mutedText.name(), Theme::cssColor(p.cardBorder)));
     refresh();

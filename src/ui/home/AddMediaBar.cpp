@@ -27,8 +27,8 @@ QIcon spinnerIcon(int angle)
 } // namespace
 
 AddMediaBar::AddMediaBar(HomePageState &state, QWidget *parent)
-    : QWidget(parent), _state(state), _addFolder(new QPushButton(QStringLiteral("Add Folder"), this)),
-      _addFile(new QPushButton(QStringLiteral("Add File"), this))
+    : QWidget(parent), _state(state), _addFolder(new QPushButton(QStringLiteral("  Add Folder"), this)),
+      _addFile(new QPushButton(QStringLiteral("  Add File"), this))
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
@@ -64,10 +64,12 @@ void AddMediaBar::restyle()
                                              "QPushButton:hover { background: %2; }"
                                              "QPushButton:disabled { background: %3; color: rgba(255,255,255,0.85); }")
                                   .arg(p.accent.name(), p.accentHover.name(), Theme::cssColor(QColor(p.accent.red(), p.accent.green(), p.accent.blue(), 140))));
+    // In the dark the accent is too deep for text on the panel: its lighter tone reads.
+    const QColor outline = p.dark ? p.accentHover : p.accent;
     _addFile->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 2px solid %2; border-radius: 14px; }"
                                            "QPushButton:hover { background: %3; }"
                                            "QPushButton:disabled { color: %4; border-color: %4; }")
-                                .arg(p.dark ? Theme::cssColor(p.glassFill) : QStringLiteral("white"), p.accent.name(),
+                                .arg(p.dark ? Theme::cssColor(p.glassFill) : QStringLiteral("white"), outline.name(),
                                      Theme::cssColor(p.accentSoft), p.mutedText.name()));
     refresh();
 }
@@ -78,7 +80,9 @@ void AddMediaBar::refresh()
     const bool busy = _state.isWorking();
     _addFolder->setEnabled(!busy);
     _addFile->setEnabled(!busy);
-    _addFolder->setText(scanning ? QStringLiteral("Scanning...") : QStringLiteral("Add Folder"));
+    // Two spaces keep the label clear of its icon.
+    _addFolder->setText(scanning ? QStringLiteral("  Scanning...") : QStringLiteral("  Add Folder"));
+    _addFolder->setAccessibleName(_addFolder->text().trimmed());
     const QString why = busy && !scanning ? QStringLiteral("Available when the running work has finished") : QString();
     _addFolder->setToolTip(why);
     _addFile->setToolTip(why);
@@ -90,7 +94,8 @@ void AddMediaBar::refresh()
         _spinner.stop();
         _addFolder->setIcon(Icons::icon(Icons::Glyph::Folder, Qt::white));
     }
-    _addFile->setIcon(Icons::icon(Icons::Glyph::File, busy ? Theme::palette().mutedText : Theme::palette().accent));
+    const Theme::Palette &p = Theme::palette();
+    _addFile->setIcon(Icons::icon(Icons::Glyph::File, busy ? p.mutedText : p.dark ? p.accentHover : p.accent));
 }
 
 void AddMediaBar::paintEvent(QPaintEvent *)

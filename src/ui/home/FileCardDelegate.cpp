@@ -206,7 +206,18 @@ CardLayout layoutCard(const HomePageState &state, const QRect &row, const QModel
         }
         y += kBadgeHeight;
     }
-    const qreal cardHeight = std::max<qreal>(FloatingCard::kMinimumHeight, y + FloatingCard::kPadding - l.card.top());
+    const qreal needed = y + FloatingCard::kPadding - l.card.top();
+    const qreal cardHeight = std::max<qreal>(FloatingCard::kMinimumHeight, needed);
+    if (cardHeight > needed) {
+        // A short card holds its content in the middle, not at the top.
+        const qreal shift = (cardHeight - needed) / 2;
+        for (QRectF *box : {&l.tick, &l.tickHit, &l.indicator, &l.name, &l.durationLine, &l.progress, &l.summarizing,
+                            &l.resume, &l.skip})
+            if (!box->isNull())
+                box->translate(0, shift);
+        for (Badge &badge : l.badges)
+            badge.box.translate(0, shift);
+    }
     l.card.setHeight(cardHeight);
     l.height = cardHeight + 2 + FloatingCard::kSpacingBelow;
     return l;

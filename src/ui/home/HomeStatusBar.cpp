@@ -46,6 +46,9 @@ HomeStatusBar::HomeStatusBar(HomePageState &state, QWidget *parent)
     row->addWidget(_right, 1, Qt::AlignRight | Qt::AlignVCenter);
     _height->setDuration(300);
     _height->setEasingCurve(QEasingCurve::InOutQuad);
+    // Collapsed, the bar is gone for assistive technologies as well.
+    connect(_height, &QPropertyAnimation::finished, this, [this] { setVisible(_shown); });
+    setVisible(false);
     connect(&state, &HomePageState::statusChanged, this, &HomeStatusBar::refresh);
     connect(&state, &HomePageState::libraryChanged, this, &HomeStatusBar::refresh);
     connect(&Theme::notifier(), &Theme::Notifier::changed, this, &HomeStatusBar::refresh);
@@ -99,6 +102,8 @@ void HomeStatusBar::refresh()
     }
     if (show != _shown) {
         _shown = show;
+        if (show)
+            setVisible(true);
         _height->stop();
         _height->setStartValue(maximumHeight());
         _height->setEndValue(show ? kShownHeight : 0);
@@ -118,7 +123,9 @@ void HomeStatusBar::refresh()
     }
     _right->setText(rightText());
     _progress->setStyleSheet(Theme::progressBarStyle(2));
-    setAccessibleName(QStringList{leftText(), centre, _right->text()}.join(QStringLiteral(" · ")));
+    QStringList parts{leftText(), centre, _right->text()};
+    parts.removeAll(QString());
+    setAccessibleName(parts.join(QStringLiteral(" · ")));
 }
 
 void HomeStatusBar::paintEvent(QPaintEvent *)

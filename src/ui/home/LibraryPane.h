@@ -33,7 +33,7 @@ public:
     QWidget *noticeSlot() const { return _noticeSlot; }
 
 signals:
-    void settingsRequested();
+    void settingsRequested(const QPoint &at);
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;

@@ -39,15 +39,18 @@ SearchBar::SearchBar(HomePageState &state, QWidget *parent)
 
     _settings->setToolTip(QStringLiteral("Settings"));
     _settings->setAccessibleName(QStringLiteral("Settings"));
-    connect(_settings, &QToolButton::clicked, this, &SearchBar::settingsRequested);
+    connect(_settings, &QToolButton::clicked, this,
+            [this] { emit settingsRequested(_settings->mapToGlobal(QPoint(0, _settings->height()))); });
 
     _field->setObjectName(QStringLiteral("searchField"));
     _field->setPlaceholderText(QStringLiteral("Search files..."));
     _field->setAccessibleName(QStringLiteral("Search files..."));
     _field->setMinimumHeight(36);
     _field->setText(state._searchQuery);
-    _field->addAction(Icons::icon(Icons::Glyph::Search, Theme::palette().mutedText), QLineEdit::LeadingPosition);
-    _clear = _field->addAction(Icons::icon(Icons::Glyph::Clear, Theme::palette().mutedText), QLineEdit::TrailingPosition);
+    _find = _field->addAction(QIcon(), QLineEdit::LeadingPosition);
+    _find->setText(QStringLiteral("Search"));
+    connect(_find, &QAction::triggered, _field, [this] { _field->setFocus(); });
+    _clear = _field->addAction(QIcon(), QLineEdit::TrailingPosition);
     _clear->setToolTip(QStringLiteral("Clear search"));
     _clear->setText(QStringLiteral("Clear search"));
     connect(_clear, &QAction::triggered, this, [this] { _state.setSearchQuery(QString()); });
@@ -61,7 +64,9 @@ SearchBar::SearchBar(HomePageState &state, QWidget *parent)
 
     _sort->setToolTip(QStringLiteral("Sort files"));
     _sort->setAccessibleName(QStringLiteral("Sort files"));
-    _sort->setPopupMode(QToolButton::InstantPopup);
+    // A press opens the menu, so assistive technologies can open it too.
+    _sort->setPopupMode(QToolButton::DelayedPopup);
+    connect(_sort, &QToolButton::clicked, _sort, &QToolButton::showMenu);
     auto *menu = new QMenu(_sort);
     auto *orders = new QActionGroup(menu);
     const std::pair<FileSortOrder, QString> entries[] = {{FileSortOrder::dateAdded, QStringLiteral("Date Added")},
@@ -91,6 +96,8 @@ void SearchBar::restyle()
 {
     const Theme::Palette &p = Theme::palette();
     _settings->setIcon(Icons::icon(Icons::Glyph::Gear, p.mutedText));
+    _find->setIcon(Icons::icon(Icons::Glyph::Search, p.mutedText));
+    _clear->setIcon(Icons::icon(Icons::Glyph::Clear, p.mutedText));
     _filter->setIcon(Icons::icon(Icons::Glyph::Funnel, _state._showUntranscribedOnly ? p.accent : p.mutedText));
     _sort->setIcon(Icons::icon(Icons::Glyph::Sort, p.mutedText));
     _field->setStyleSheet(QStringLiteral("QLineEdit#searchField { background: %1; border: 1px solid %2; border-radius: 12px;"

@@ -20,7 +20,8 @@ public:
     QLineEdit *field() const { return _field; }
 
 signals:
-    void settingsRequested();
+    // `at`: where a menu opened for it belongs (below the settings button).
+    void settingsRequested(const QPoint &at);
 
 private:
     void refresh();
@@ -29,6 +30,7 @@ private:
     HomePageState &_state;
     QToolButton *_settings;
     QLineEdit *_field;
+    QAction *_find;
     QAction *_clear;
     QToolButton *_filter;
     QToolButton *_sort;

@@ -22,7 +22,7 @@ public:
     QWidget *toolbar() const { return _toolbar; }
 
 signals:
-    void settingsRequested();
+    void settingsRequested(const QPoint &at);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

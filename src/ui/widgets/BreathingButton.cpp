@@ -24,7 +24,21 @@ BreathingButton::BreathingButton(const QString &text, QWidget *parent)
         _glow = value.toReal();
         update();
     });
-    _breath->start();
+}
+
+void BreathingButton::enterEvent(QEnterEvent *event)
+{
+    QPushButton::enterEvent(event);
+    if (isEnabled())
+        _breath->start();
+}
+
+void BreathingButton::leaveEvent(QEvent *event)
+{
+    QPushButton::leaveEvent(event);
+    _breath->stop();
+    _glow = 0.3;
+    update();
 }
 
 QSize BreathingButton::sizeHint() const
@@ -37,9 +51,7 @@ void BreathingButton::changeEvent(QEvent *event)
 {
     QPushButton::changeEvent(event);
     if (event->type() == QEvent::EnabledChange) {
-        if (isEnabled())
-            _breath->start();
-        else
+        if (!isEnabled())
             _breath->stop();
         update();
     }

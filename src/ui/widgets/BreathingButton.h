@@ -7,7 +7,8 @@ class QVariantAnimation;
 namespace quenlith {
 
 // The main action's pill: a diagonal gradient from the accent indigo to blue
-// with a soft accent glow that slowly breathes while the button is enabled.
+// with a soft accent glow, which slowly breathes while the pointer is over the
+// button (an animation that never stops would cost power for nothing).
 class BreathingButton : public QPushButton {
     Q_OBJECT
 public:
@@ -17,6 +18,8 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
 
 private:
     QVariantAnimation *_breath;
