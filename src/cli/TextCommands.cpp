@@ -90,6 +90,12 @@ private:
     qsizetype _printed = 0;
 };
 
+// Stages of a text too long for one request, one line each on standard error.
+void printStage(const QString &stage)
+{
+    err() << stage << '\n' << Qt::flush;
+}
+
 QCoro::Task<> requireModel(LlamaService &llama)
 {
     const bool available = co_await llama.checkModelAvailability();
@@ -130,7 +136,10 @@ QCoro::Task<int> runSummarize(QStringList arguments)
     co_await requireModel(llama);
     logLine(QStringLiteral("🚀 Summarizing in language: ") + languageNameOrEnglish(code));
     // The raw answer still holds the Markdown that cleaning removes: print the summary as stored.
-    const std::optional<QString> summary = co_await llama.generateSummary(transcript, languageNameOrEnglish(code));
+    const LlamaService::ChunkCallback noChunks;
+    const LlamaService::StageCallback onStage = printStage;
+    const std::optional<QString> summary =
+        co_await llama.generateSummary(transcript, languageNameOrEnglish(code), noChunks, onStage);
     if (!summary || summary->isEmpty())
         throw CommandError(exitcode::kWorkFailed,
                            llama.errorMessage().value_or(QStringLiteral("the model gave no summary")));
@@ -154,8 +163,10 @@ QCoro::Task<int> runTranslate(QStringList arguments)
     LlamaService llama;
     co_await requireModel(llama);
     TrimmedPrinter printer;
-    const std::optional<QString> translation = co_await llama.translateTranscript(
-        transcript, languageNameOrEnglish(code), [&printer](const QString &answer) { printer(answer); });
+    const LlamaService::ChunkCallback onChunk = [&printer](const QString &answer) { printer(answer); };
+    const LlamaService::StageCallback onStage = printStage;
+    const std::optional<QString> translation =
+        co_await llama.translateTranscript(transcript, languageNameOrEnglish(code), onChunk, onStage);
     if (!translation || translation->isEmpty()) {
         if (printer.printedAny())
             out() << '\n' << Qt::flush;

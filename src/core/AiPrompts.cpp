@@ -147,6 +147,29 @@ QString translationPrompt(const QString &text, const QString &language)
            QStringLiteral("\n\n") + text;
 }
 
+QString partSummaryPrompt(const QString &part, const QString &language, int index, int count, const QString &from,
+                          const QString &to, int words)
+{
+    const QString range = from.isEmpty() ? QString() : QStringLiteral(" that covers the recording from %1 to %2").arg(from, to);
+    return QStringLiteral("You are summarising part %1 of %2 of a long transcript%3. Write a faithful summary of this "
+                          "part in %4: keep its topics, names, roles, terms, examples and conclusions in the order they "
+                          "are said, and add nothing that this part does not say. Write at most %5 words of plain prose, "
+                          "without headings, lists, Markdown, timestamps or remarks about the task.")
+               .arg(index)
+               .arg(count)
+               .arg(range, summaryLanguageName(language))
+               .arg(words) +
+           QStringLiteral("\n\n") + part;
+}
+
+QString partSummaryLine(const QString &summary, const QString &from, const QString &to)
+{
+    QString range;
+    if (!from.isEmpty())
+        range = (from == to || to.isEmpty() ? from : from + QStringLiteral(" to ") + to) + QStringLiteral(": ");
+    return range + summary.simplified();
+}
+
 QString cleanMarkdown(const QString &text)
 {
     if (text.isEmpty())

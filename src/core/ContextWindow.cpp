@@ -10,6 +10,7 @@ namespace quenlith::ContextWindow {
 namespace {
 
 constexpr int kSummaryCharacters = 3072; // two or three paragraphs of four to six sentences
+constexpr int kCharactersPerWord = 8;    // a cautious average with its blank and punctuation
 
 bool isAlphabetic(char16_t unit)
 {
@@ -55,6 +56,19 @@ int translationAnswerTokens(const QString &text, const QString &language)
 {
     const int tokens = std::max(estimateTokens(text), answerTokens(text.size(), language));
     return ceilDivide(qint64(tokens) * 5, 4);
+}
+
+int partSummaryAnswerTokens(int words, const QString &language)
+{
+    return answerTokens(qsizetype(words) * kCharactersPerWord, language);
+}
+
+int partSummaryWords(int parts, int freeTokens, const QString &language)
+{
+    int words = kMostPartWords;
+    while (words > kFewestPartWords && qint64(parts) * partSummaryAnswerTokens(words, language) > freeTokens)
+        words -= 10;
+    return std::max(words, kFewestPartWords);
 }
 
 int windowFor(int tokens)

@@ -21,6 +21,22 @@ int summaryAnswerTokens(const QString &language);
 // run longer than their source.
 int translationAnswerTokens(const QString &text, const QString &language);
 
+// Whether a request of `tokens` (prompt and answer) fits the largest window.
+inline bool fits(int tokens)
+{
+    return tokens <= kLargest;
+}
+
+// Room for the answer to a part summary of at most `words` words in `language`.
+int partSummaryAnswerTokens(int words, const QString &language);
+
+// The length, in words, to ask of each of `parts` part summaries so that all
+// of them share `freeTokens` of the final request: between kFewestPartWords
+// and kMostPartWords.
+inline constexpr int kFewestPartWords = 80;
+inline constexpr int kMostPartWords = 250;
+int partSummaryWords(int parts, int freeTokens, const QString &language);
+
 // The window to ask for: 2048, 4096 or 8192, the smallest that holds
 // `tokens`, else 8192. Ollama reloads the model whenever the window changes,
 // so a few fixed sizes keep it loaded through a batch.

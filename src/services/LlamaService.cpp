@@ -5,6 +5,7 @@
 #include "core/AiPrompts.h"
 #include "core/ContextWindow.h"
 #include "core/DiagnosticLog.h"
+#include "StagedGeneration.h"
 
 #include <QCoroTimer>
 #include <QDeadlineTimer>
@@ -372,24 +373,33 @@ QCoro::Task<bool> LlamaService::pullModel()
     co_return true;
 }
 
-QCoro::Task<std::optional<QString>> LlamaService::generateSummary(QString text, QString language, ChunkCallback onChunk)
+QCoro::Task<std::optional<QString>> LlamaService::generateSummary(QString text, QString language, ChunkCallback onChunk,
+                                                                   StageCallback onStage)
 {
-    const QString prompt = AiPrompts::summaryPrompt(text, language);
-    const int answerTokens = ContextWindow::summaryAnswerTokens(language);
-    std::optional<QString> answer = co_await generate(prompt, Kind::summary, std::move(onChunk), 0.4, answerTokens);
+    std::optional<QString> answer =
+        co_await generate(std::move(text), std::move(language), Kind::summary, std::move(onChunk), std::move(onStage));
     co_return answer;
 }
 
-QCoro::Task<std::optional<QString>> LlamaService::translateTranscript(QString text, QString language, ChunkCallback onChunk)
+QCoro::Task<std::optional<QString>> LlamaService::translateTranscript(QString text, QString language,
+                                                                       ChunkCallback onChunk, StageCallback onStage)
 {
-    const QString prompt = AiPrompts::translationPrompt(text, language);
-    const int answerTokens = ContextWindow::translationAnswerTokens(text, language);
-    std::optional<QString> answer = co_await generate(prompt, Kind::translation, std::move(onChunk), 0.3, answerTokens);
+    std::optional<QString> answer = co_await generate(std::move(text), std::move(language), Kind::translation,
+                                                      std::move(onChunk), std::move(onStage));
     co_return answer;
 }
 
-QCoro::Task<std::optional<QString>> LlamaService::generate(QString prompt, Kind kind, ChunkCallback onChunk,
-                                                           double temperature, int answerTokens)
+namespace {
+
+QCoro::Task<std::optional<QString>> noAnswer()
+{
+    co_return std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> LlamaService::generate(QString text, QString language, Kind kind,
+                                                           ChunkCallback onChunk, StageCallback onStage)
 {
     QPointer<LlamaService> self(this);
     const bool summary = kind == Kind::summary;
@@ -401,30 +411,61 @@ QCoro::Task<std::optional<QString>> LlamaService::generate(QString prompt, Kind 
     _errorMessage.reset();
     notifyListeners();
 
+    std::optional<QString> answer;
+    const bool staged = summary ? StagedGeneration::summaryNeedsParts(text, language)
+                                : StagedGeneration::translationNeedsParts(text, language);
+    if (!staged) {
+        const QString prompt = summary ? AiPrompts::summaryPrompt(text, language) : AiPrompts::translationPrompt(text, language);
+        const int answerTokens = summary ? ContextWindow::summaryAnswerTokens(language)
+                                         : ContextWindow::translationAnswerTokens(text, language);
+        answer = co_await request(prompt, kind, answerTokens, std::move(onChunk));
+    } else {
+        // Every request of the run goes through here, and stops once the service is gone.
+        const StagedGeneration::Request send = [self, kind](QString prompt, int answerTokens,
+                                                            StagedGeneration::TextCallback onAnswer) {
+            return self ? self->request(std::move(prompt), kind, answerTokens, std::move(onAnswer)) : noAnswer();
+        };
+        StagedGeneration run(send, std::move(onChunk), std::move(onStage));
+        StagedGeneration::Outcome outcome;
+        if (summary)
+            outcome = co_await run.summarize(text, language);
+        else
+            outcome = co_await run.translate(text, language);
+        if (self && !outcome.failure.isEmpty())
+            failGeneration(kind, outcome.failure);
+        answer = outcome.text;
+    }
+    if (!self || !answer)
+        co_return std::nullopt;
+    notifyListeners();
+    co_return summary ? _cleanMarkdown(*answer).trimmed() : answer->trimmed();
+}
+
+void LlamaService::failGeneration(Kind kind, const QString &error)
+{
+    const bool summary = kind == Kind::summary;
+    _errorMessage = (summary ? QStringLiteral("Error generating summary: ") : QStringLiteral("Error translating: ")) + error;
+    notifyListeners();
+    logLine((summary ? QStringLiteral("Llama summary generation error: ") : QStringLiteral("Llama translation error: ")) +
+            error);
+}
+
+QCoro::Task<std::optional<QString>> LlamaService::request(QString prompt, Kind kind, int answerTokens,
+                                                          ChunkCallback onAnswer)
+{
+    QPointer<LlamaService> self(this);
+    const bool summary = kind == Kind::summary;
     // Ollama silently cuts a prompt that does not fit its context window, and
     // its default window is small: ask for one that holds the prompt and the answer.
-    const int neededTokens = ContextWindow::estimateTokens(prompt) + answerTokens;
-    if (neededTokens > ContextWindow::kLargest)
-        logLine(QStringLiteral("⚠️ The transcript is too long for the model's window (about %1 tokens, at most %2); "
-                               "the model may not see all of it")
-                    .arg(neededTokens)
-                    .arg(ContextWindow::kLargest));
-    const int contextTokens = ContextWindow::windowFor(neededTokens);
+    const int contextTokens = ContextWindow::windowFor(ContextWindow::estimateTokens(prompt) + answerTokens);
     const QJsonObject body{
         {QStringLiteral("model"), QLatin1String(kModel)},
         {QStringLiteral("prompt"), prompt},
         {QStringLiteral("stream"), true},
-        {QStringLiteral("options"), QJsonObject{{QStringLiteral("temperature"), temperature},
+        {QStringLiteral("options"), QJsonObject{{QStringLiteral("temperature"), summary ? 0.4 : 0.3},
                                                {QStringLiteral("top_p"), 0.9},
                                                {QStringLiteral("num_ctx"), contextTokens}}}};
     notifyListeners();
-
-    const QString errorPrefix = summary ? QStringLiteral("Error generating summary: ") : QStringLiteral("Error translating: ");
-    auto failWith = [&](const QString &error) {
-        _errorMessage = errorPrefix + error;
-        notifyListeners();
-        logLine((summary ? QStringLiteral("Llama summary generation error: ") : QStringLiteral("Llama translation error: ")) + error);
-    };
 
     QPointer<QNetworkReply> reply = post(QStringLiteral("/api/generate"), body);
     const ReplyOwner owner{reply};
@@ -434,12 +475,12 @@ QCoro::Task<std::optional<QString>> LlamaService::generate(QString prompt, Kind 
     if (!started) {
         if (reply)
             reply->abort();
-        failWith(QStringLiteral("TimeoutException after %1 seconds").arg(_options.generateStartLimit.count() / 1000));
+        failGeneration(kind, QStringLiteral("TimeoutException after %1 seconds").arg(_options.generateStartLimit.count() / 1000));
         co_return std::nullopt;
     }
     const auto status = reply ? statusOf(reply) : std::nullopt;
     if (!status) {
-        failWith(reply ? replyError(reply) : QStringLiteral("the request was dropped"));
+        failGeneration(kind, reply ? replyError(reply) : QStringLiteral("the request was dropped"));
         co_return std::nullopt;
     }
     if (*status != 200) {
@@ -464,7 +505,7 @@ QCoro::Task<std::optional<QString>> LlamaService::generate(QString prompt, Kind 
         const QJsonObject &object = *next;
         if (object.contains(QStringLiteral("error"))) {
             // A failure after the stream started; a half answer is no answer.
-            failWith(object.value(QStringLiteral("error")).toString());
+            failGeneration(kind, object.value(QStringLiteral("error")).toString());
             co_return std::nullopt;
         }
         if (object.value(QStringLiteral("done")).toBool())
@@ -478,15 +519,14 @@ QCoro::Task<std::optional<QString>> LlamaService::generate(QString prompt, Kind 
             words = 0;
             notifyListeners();
         }
-        if (onChunk)
-            onChunk(answer);
+        if (onAnswer)
+            onAnswer(answer);
     }
     if (reply && reply->error() != QNetworkReply::NoError && reply->error() != QNetworkReply::OperationCanceledError) {
-        failWith(replyError(reply));
+        failGeneration(kind, replyError(reply));
         co_return std::nullopt;
     }
-    notifyListeners();
-    co_return summary ? _cleanMarkdown(answer).trimmed() : answer.trimmed();
+    co_return answer;
 }
 
 } // namespace quenlith

@@ -47,8 +47,16 @@ public:
     QCoro::Task<bool> pullModel();
 
     using ChunkCallback = std::function<void(const QString &answerSoFar)>;
-    QCoro::Task<std::optional<QString>> generateSummary(QString text, QString language, ChunkCallback onChunk = {});
-    QCoro::Task<std::optional<QString>> translateTranscript(QString text, QString language, ChunkCallback onChunk = {});
+    using StageCallback = std::function<void(const QString &stage)>;
+    // A text that fits the model's window goes in one request. A longer one is
+    // done in parts (see StagedGeneration): `onStage` then hears each stage
+    // ("Summarising part 2 of 6…"), and `onChunk` the final summary as it
+    // streams, or the translated parts joined so far. Any part failing fails the
+    // whole run with that part's error.
+    QCoro::Task<std::optional<QString>> generateSummary(QString text, QString language, ChunkCallback onChunk = {},
+                                                        StageCallback onStage = {});
+    QCoro::Task<std::optional<QString>> translateTranscript(QString text, QString language, ChunkCallback onChunk = {},
+                                                            StageCallback onStage = {});
 
     static QString _cleanMarkdown(const QString &text);
 
@@ -64,8 +72,11 @@ private:
     enum class Kind { summary, translation };
 
     QCoro::Task<bool> _checkModelAvailability();
-    QCoro::Task<std::optional<QString>> generate(QString prompt, Kind kind, ChunkCallback onChunk, double temperature,
-                                                 int answerTokens);
+    QCoro::Task<std::optional<QString>> generate(QString text, QString language, Kind kind, ChunkCallback onChunk,
+                                                 StageCallback onStage);
+    // One streamed generation request; the raw answer, or none with errorMessage set.
+    QCoro::Task<std::optional<QString>> request(QString prompt, Kind kind, int answerTokens, ChunkCallback onAnswer);
+    void failGeneration(Kind kind, const QString &error);
     QNetworkReply *post(const QString &path, const QJsonObject &body);
     void notifyListeners();
     void pushProgress(double progress);

@@ -3,6 +3,7 @@
 #include "core/FileKey.h"
 #include "support/CliRunner.h"
 #include "support/FakeOllama.h"
+#include "support/LongTranscript.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -105,6 +106,47 @@ TEST_F(TextCli, SummarizesAndTranslatesThroughTheLocalServer)
     const CliResult missing = runServed({"summarize", media});
     EXPECT_EQ(missing.exitCode, cli::exitcode::kUnavailable);
     EXPECT_TRUE(missing.err.contains("Llama model not available. Please install the model first."));
+}
+
+// A transcript too long for one request goes in parts, with each stage on
+// standard error; a part that fails fails the command and stores nothing.
+TEST_F(TextCli, LongTranscriptsGoInPartsAndAFailingPartStoresNothing)
+{
+    FakeOllama ollama(11434);
+    if (!ollama.server.isListening())
+        GTEST_SKIP() << "port 11434 is taken on this machine";
+    ollama.answerFor = longRunAnswer;
+    const QString lecture = home.path() + "/lecture.mp4";
+    const QString transcript = longTranscript(900); // 75 minutes: small enough for one argument
+    ASSERT_EQ(runCli({"store", "put", store("transcriptions"), getFileKey(lecture), transcript}, environment).exitCode, 0);
+
+    ollama.errorAfterPieces = "CUDA out of memory";
+    for (const QString command : {"summarize", "translate"}) {
+        ollama.errorOnRequest = int(ollama.bodies("/api/generate").size()) + 3; // the third part
+        const CliResult failed = runServed({command, lecture, "--language", "de"});
+        EXPECT_EQ(failed.exitCode, cli::exitcode::kWorkFailed) << command.toStdString();
+        EXPECT_TRUE(failed.err.contains(command == "summarize" ? "Error generating summary: CUDA out of memory"
+                                                               : "Error translating: CUDA out of memory"))
+            << failed.err.toStdString();
+    }
+    EXPECT_EQ(record("summaries", getFileKey(lecture) + "_summary"), "");
+    EXPECT_EQ(record("file_metadata", getFileKey(lecture) + "_summary_language"), "");
+    EXPECT_EQ(record("translations", getFileKey(lecture) + "_translation_de"), "");
+
+    ollama.errorAfterPieces.clear();
+    const CliResult summary = runServed({"summarize", lecture, "--language", "de"});
+    ASSERT_EQ(summary.exitCode, 0) << summary.err.toStdString();
+    EXPECT_EQ(summary.out, "The whole lecture.\n");
+    EXPECT_TRUE(summary.err.contains(QString::fromUtf8("Summarising part 1 of ")));
+    EXPECT_TRUE(summary.err.contains(QString::fromUtf8("Combining the summaries of ")));
+    EXPECT_EQ(record("summaries", getFileKey(lecture) + "_summary"), "The whole lecture.");
+
+    const CliResult translation = runServed({"translate", lecture, "--language", "de"});
+    ASSERT_EQ(translation.exitCode, 0) << translation.err.toStdString();
+    const QString expected = translated(transcript.mid(transcript.indexOf("[00:00:00]")).trimmed());
+    EXPECT_EQ(translation.out, expected + "\n");
+    EXPECT_EQ(record("translations", getFileKey(lecture) + "_translation_de"), expected);
+    EXPECT_TRUE(translation.err.contains(QString::fromUtf8("Translating part 2 of ")));
 }
 
 } // namespace

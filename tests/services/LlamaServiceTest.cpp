@@ -1,5 +1,7 @@
+#include "core/AiPrompts.h"
 #include "services/LlamaService.h"
 #include "support/FakeOllama.h"
+#include "support/LongTranscript.h"
 #include "support/TestSupport.h"
 
 #include <QCoroTask>
@@ -59,6 +61,70 @@ QUrl deadServer()
     probe.close();
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
 }
+
+// Every request fits the window it asks for, and that window is one of three.
+void verifyEveryRequestFits(const FakeOllama &ollama)
+{
+    for (const QJsonObject &body : ollama.bodies("/api/generate")) {
+        const int window = body["options"].toObject()["num_ctx"].toInt();
+        QVERIFY2(window == 2048 || window == 4096 || window == 8192, qPrintable(QString::number(window)));
+        QVERIFY(body["prompt"].toString().size() <= 3 * window);
+    }
+}
+
+// The prompts of the part requests, in order.
+QStringList partPrompts(const FakeOllama &ollama, bool (*isPart)(const QString &))
+{
+    QStringList prompts;
+    for (const QJsonObject &body : ollama.bodies("/api/generate"))
+        if (isPart(body["prompt"].toString()))
+            prompts << body["prompt"].toString();
+    return prompts;
+}
+
+QStringList nonBlankLines(const QString &text)
+{
+    QStringList lines;
+    for (const QString &line : text.split('\n'))
+        if (!line.trimmed().isEmpty())
+            lines << line;
+    return lines;
+}
+
+// A fake server that answers long runs, a client that found the model on it,
+// and what the client reported while generating.
+struct LongRun {
+    FakeOllama ollama;
+    std::unique_ptr<LlamaService> service;
+    QStringList chunks;
+    QStringList stages;
+
+    LongRun()
+    {
+        ollama.answerFor = longRunAnswer;
+        service = clientOf(ollama.url());
+        if (!run(service->checkModelAvailability()))
+            qFatal("the fake server offers no model");
+    }
+    std::optional<QString> summarize(const QString &text, const QString &language)
+    {
+        return run(service->generateSummary(text, language, onChunk(), onStage()));
+    }
+    std::optional<QString> translate(const QString &text, const QString &language)
+    {
+        return run(service->translateTranscript(text, language, onChunk(), onStage()));
+    }
+
+private:
+    LlamaService::ChunkCallback onChunk()
+    {
+        return [this](const QString &soFar) { chunks << soFar; };
+    }
+    LlamaService::StageCallback onStage()
+    {
+        return [this](const QString &stage) { stages << stage; };
+    }
+};
 
 } // namespace
 
@@ -275,6 +341,178 @@ private slots:
         QVERIFY(!run(service->generateSummary("text", "en")));
         QCOMPARE(service->errorMessage(), QString("Llama 3 model not found. Please install the model first."));
         QVERIFY(ollama.bodies("/api/generate").isEmpty());
+    }
+
+    // Three hours of lecture do not fit one request: every part is summarised
+    // on its own, and the part summaries are combined by the summary prompt.
+    void aLongTranscriptIsSummarisedInParts()
+    {
+        LongRun run;
+        const QString transcript = longTranscript(2160);
+        QCOMPARE(run.summarize(transcript, "German"), std::optional<QString>("The whole lecture."));
+        QVERIFY(!run.service->errorMessage());
+        verifyEveryRequestFits(run.ollama);
+
+        // The parts hold every line of the body once, in order, and nothing of the header.
+        const QStringList parts = partPrompts(run.ollama, isPartSummary);
+        QVERIFY(parts.size() >= 6);
+        QStringList partLines;
+        for (const QString &prompt : parts)
+            partLines << nonBlankLines(textOf(prompt));
+        QCOMPARE(partLines, nonBlankLines(transcript).mid(2));
+        QVERIFY(parts.first().contains(QString("part 1 of %1 of a long transcript that covers the recording from "
+                                               "[00:00:00] to ").arg(parts.size())));
+        QVERIFY(parts.first().contains(" in German: "));
+
+        // The final request is the summary prompt over a summary of every part, in order.
+        const QList<QJsonObject> bodies = run.ollama.bodies("/api/generate");
+        const QString final = bodies.last()["prompt"].toString();
+        QVERIFY(final.startsWith(AiPrompts::summaryPrompt(QString(), "German")));
+        QCOMPARE(topicWords(final), topicWords(transcript));
+        QCOMPARE(bodies.size(), parts.size() + 1);
+        QCOMPARE(bodies.last()["options"].toObject()["temperature"].toDouble(), 0.4);
+
+        // Only the final stage streams; the stages before say where the run is.
+        QCOMPARE(run.chunks, QStringList({"The whole ", "The whole lecture."}));
+        QStringList expected;
+        for (int part = 1; part <= parts.size(); ++part)
+            expected << QString("Summarising part %1 of %2…").arg(part).arg(parts.size());
+        expected << QString("Combining the summaries of %1 parts…").arg(parts.size());
+        QCOMPARE(run.stages, expected);
+    }
+
+    // Part summaries that together are still too long for the final request
+    // are summarised again, in parts, before they are combined.
+    void partSummariesTooLongToCombineAreSummarisedAgain()
+    {
+        LongRun run;
+        run.ollama.answerFor = [](const QString &prompt) {
+            if (!isPartSummary(prompt))
+                return QStringList{"The whole lecture."};
+            return QStringList{topicWords(textOf(prompt)).join(' '), QString(" and much said about it.").repeated(100)};
+        };
+        const QString transcript = longTranscript(2160);
+        QCOMPARE(run.summarize(transcript, "en"), std::optional<QString>("The whole lecture."));
+        verifyEveryRequestFits(run.ollama);
+        const QStringList again = run.stages.filter("Combining part summaries, ");
+        QVERIFY(!again.isEmpty());
+        const QString count = again.last().section(' ', -1).chopped(1); // "…"
+        QCOMPARE(again.first(), QString("Combining part summaries, 1 of %1…").arg(count));
+        QCOMPARE(run.stages.last(), QString("Combining the summaries of %1 parts…").arg(count));
+        QCOMPARE(topicWords(run.ollama.bodies("/api/generate").last()["prompt"].toString()), topicWords(transcript));
+    }
+
+    // A long translation goes part by part; the caller sees the parts joined
+    // as they come, and every line keeps its time marker.
+    void aLongTranscriptIsTranslatedInParts()
+    {
+        LongRun run;
+        const QString transcript = longTranscript(2160);
+        const auto translation = run.translate(transcript, "German");
+        QVERIFY(translation);
+        verifyEveryRequestFits(run.ollama);
+        const QString body = transcript.mid(transcript.indexOf("[00:00:00]")).trimmed();
+        QCOMPARE(*translation, translated(body));
+        QCOMPARE(timeMarkers(*translation), timeMarkers(transcript));
+
+        const QList<QJsonObject> bodies = run.ollama.bodies("/api/generate");
+        const int parts = int(partPrompts(run.ollama, isTranslation).size());
+        QVERIFY(parts >= 6);
+        QCOMPARE(bodies.size(), parts);
+        QCOMPARE(bodies.first()["options"].toObject()["temperature"].toDouble(), 0.3);
+        QStringList expected;
+        for (int part = 1; part <= parts; ++part)
+            expected << QString("Translating part %1 of %2…").arg(part).arg(parts);
+        QCOMPARE(run.stages, expected);
+        // The text shown only ever grows towards the stored one.
+        QVERIFY(run.chunks.size() > parts);
+        for (int i = 0; i < run.chunks.size(); ++i) {
+            QVERIFY(translation->startsWith(run.chunks[i]));
+            QVERIFY(i == 0 || run.chunks[i].size() > run.chunks[i - 1].size());
+        }
+        QCOMPARE(run.chunks.last(), *translation);
+    }
+
+    // A transcript that fits still goes in the one request it always did.
+    void aTranscriptThatFitsGoesInOneRequest_data()
+    {
+        QTest::addColumn<bool>("summary");
+        QTest::addColumn<QByteArray>("expected");
+        const QString transcript = longTranscript(40);
+        const auto body = [](const QString &prompt, double temperature, int window) {
+            return QJsonDocument(QJsonObject{{"model", "llama3:8b"},
+                                             {"prompt", prompt},
+                                             {"stream", true},
+                                             {"options", QJsonObject{{"temperature", temperature},
+                                                                     {"top_p", 0.9},
+                                                                     {"num_ctx", window}}}})
+                .toJson(QJsonDocument::Compact);
+        };
+        QTest::newRow("summary") << true << body(AiPrompts::summaryPrompt(transcript, "German"), 0.4, 8192);
+        QTest::newRow("translation") << false << body(AiPrompts::translationPrompt(transcript, "German"), 0.3, 4096);
+    }
+
+    void aTranscriptThatFitsGoesInOneRequest()
+    {
+        QFETCH(bool, summary);
+        QFETCH(QByteArray, expected);
+        LongRun run;
+        run.ollama.answerFor = nullptr;
+        const QString transcript = longTranscript(40);
+        const auto answer = summary ? run.summarize(transcript, "German") : run.translate(transcript, "German");
+        QCOMPARE(answer, std::optional<QString>("Hello world"));
+        QList<QByteArray> sent;
+        for (const auto &request : run.ollama.server.requests())
+            if (request.path == "/api/generate")
+                sent << request.body;
+        QCOMPARE(sent, QList<QByteArray>{expected});
+        QVERIFY(run.stages.isEmpty());
+    }
+
+    // Any part failing fails the whole run with that part's error, at once.
+    void aFailingPartFailsTheRun_data()
+    {
+        QTest::addColumn<bool>("summary");
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("summary, error mid-stream") << true << 0 << 3 << "Error generating summary: CUDA out of memory";
+        QTest::newRow("translation, error mid-stream") << false << 0 << 3 << "Error translating: CUDA out of memory";
+        QTest::newRow("summary, part without text") << true << 1 << 2
+                                                    << "Error generating summary: the model gave no summary for part 2 of ";
+        QTest::newRow("translation, part without text") << false << 1 << 2
+                                                        << "Error translating: the model gave no translation for part 2 of ";
+        QTest::newRow("summaries that never get shorter")
+            << true << 2 << -1 << "Error generating summary: the part summaries are too long to combine into one summary";
+    }
+
+    void aFailingPartFailsTheRun()
+    {
+        QFETCH(bool, summary);
+        QFETCH(int, failure);
+        QFETCH(int, requests);
+        QFETCH(QString, message);
+        LongRun run;
+        FakeOllama &ollama = run.ollama;
+        if (failure == 0) {
+            ollama.errorOnRequest = 3;
+            ollama.errorAfterPieces = "CUDA out of memory";
+        } else if (failure == 1) {
+            ollama.answerFor = [&ollama](const QString &prompt) {
+                return ollama.bodies("/api/generate").size() == 2 ? QStringList{" \n"} : longRunAnswer(prompt);
+            };
+        } else {
+            ollama.answerFor = [](const QString &prompt) { return QStringList{textOf(prompt)}; };
+        }
+        const QString transcript = longTranscript(2160);
+        const auto answer = summary ? run.summarize(transcript, "en") : run.translate(transcript, "German");
+        QVERIFY(!answer);
+        const QString error = run.service->errorMessage().value_or("");
+        QVERIFY2(error.startsWith(message), qPrintable(error));
+        if (requests > 0)
+            QCOMPARE(ollama.bodies("/api/generate").size(), requests);
+        if (summary)
+            QVERIFY(run.chunks.isEmpty());
     }
 
     void launchingStartsOllamaServeOrExplainsWhereToGetIt()

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <functional>
 
 namespace quenlith::test {
 
@@ -18,7 +19,10 @@ public:
     int generateStatus = 200;
     int generateDelayMs = 0;
     QStringList responses{"Hello", " ", "world"};
-    QByteArray errorAfterPieces;        // a {"error":…} line after the pieces
+    // The answer's pieces from the prompt; when unset, `responses`.
+    std::function<QStringList(const QString &prompt)> answerFor;
+    QByteArray errorAfterPieces;        // a {"error":…} line after the pieces...
+    int errorOnRequest = 0;             // ...of this generation request only (from 1); 0: of every one
     bool dropMidStream = false;
     QList<QByteArray> extraLines;       // sent before the pieces (malformed lines, for example)
     QList<QByteArray> pullLines{
@@ -86,6 +90,17 @@ private:
                 response.body = line({{"error", QString("model '%1' not found").arg(model)}});
                 return response;
             }
+            // A real server keeps only the end of a prompt longer than its window
+            // (about three characters a token, 2048 tokens unless asked): fail
+            // such a request instead of answering from what is left.
+            const QString prompt = body.value("prompt").toString();
+            const int window = body.value("options").toObject().value("num_ctx").toInt(2048);
+            if (prompt.size() > 3 * window) {
+                response.status = 400;
+                response.body = line({{"error", QString("prompt of %1 characters does not fit num_ctx %2")
+                                                    .arg(prompt.size()).arg(window)}});
+                return response;
+            }
             response.status = generateStatus;
             response.delayHeadersMs = generateDelayMs;
             if (generateStatus != 200) {
@@ -94,10 +109,11 @@ private:
             }
             response.contentType = "application/x-ndjson";
             response.pieces = extraLines;
-            for (const QString &piece : responses)
+            for (const QString &piece : answerFor ? answerFor(prompt) : responses)
                 response.pieces << line({{"model", model}, {"created_at", "2024-05-01T10:00:00Z"},
                                          {"response", piece}, {"done", false}});
-            if (!errorAfterPieces.isEmpty())
+            const bool breaks = errorOnRequest == 0 || errorOnRequest == bodies("/api/generate").size();
+            if (!errorAfterPieces.isEmpty() && breaks)
                 response.pieces << line({{"error", QString::fromUtf8(errorAfterPieces)}});
             else if (!dropMidStream)
                 response.pieces << line({{"model", model}, {"created_at", "2024-05-01T10:00:01Z"}, {"response", ""},
