@@ -1,0 +1,183 @@
+#include "TranscriptView.h"
+
+#include "DiagnosticLog.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace quenlith::TranscriptView {
+
+namespace {
+
+const QRegularExpression &markerAnywhere()
+{
+    static const QRegularExpression pattern(QStringLiteral("\\[\\d{2}:\\d{2}:\\d{2}\\]"));
+    return pattern;
+}
+
+bool isHeaderLine(const QString &trimmed)
+{
+    for (const char *prefix : {"File Name:", "Timestamp:", "Файл:", "Часопоминка:"})
+        if (trimmed.startsWith(QString::fromUtf8(prefix)))
+            return true;
+    return false;
+}
+
+// The index of the line the body starts at, or -1.
+int bodyStart(const QStringList &lines)
+{
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString trimmed = lines[i].trimmed();
+        if (isHeaderLine(trimmed))
+            continue;
+        if (trimmed.isEmpty() && i < 3)
+            continue;
+        if (markerAnywhere().match(lines[i]).hasMatch())
+            return i;
+        if (!trimmed.isEmpty() && i >= 3)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+QString _stripTranscriptionHeader(const QString &text)
+{
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    const int start = bodyStart(lines);
+    if (start < 0)
+        return text.trimmed();
+    return lines.mid(start).join(QLatin1Char('\n')).trimmed();
+}
+
+QString headerOf(const QString &text)
+{
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    const int start = bodyStart(lines);
+    if (start <= 0)
+        return QString();
+    return lines.mid(0, start).join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+QString _processTranscriptionText(const QString &text, bool showTimestamps)
+{
+    QString body = _stripTranscriptionHeader(text);
+    if (!showTimestamps) {
+        static const QRegularExpression marker(QStringLiteral("\\[\\d{2}:\\d{2}:\\d{2}(?:\\.\\d{3})?\\]\\s*"));
+        static const QRegularExpression blankRuns(QStringLiteral("\\n\\s*\\n+"));
+        body.remove(marker);
+        body.replace(blankRuns, QStringLiteral("\n\n"));
+    }
+    return body.trimmed();
+}
+
+std::optional<double> _parseTimestamp(const QString &marker)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\[(\\d{2}):(\\d{2}):(\\d{2})(?:\\.(\\d{3}))?\\]"));
+    const QRegularExpressionMatch match = pattern.match(marker);
+    if (!match.hasMatch())
+        return std::nullopt;
+    double seconds = match.captured(1).toInt() * 3600 + match.captured(2).toInt() * 60 + match.captured(3).toInt();
+    if (match.hasCaptured(4))
+        seconds += match.captured(4).toInt() / 1000.0;
+    return seconds;
+}
+
+QList<TranscriptLine> rowsOf(const QString &processedText)
+{
+    static const QRegularExpression row(QStringLiteral("^(\\[\\d{2}:\\d{2}:\\d{2}\\])\\s*(.*)$"));
+    QList<TranscriptLine> rows;
+    for (const QString &line : processedText.split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty())
+            continue;
+        const QRegularExpressionMatch match = row.match(trimmed);
+        if (!match.hasMatch())
+            continue;
+        const std::optional<double> time = _parseTimestamp(match.captured(1));
+        if (!time)
+            continue;
+        rows.append({match.captured(2).trimmed(), *time});
+    }
+    return rows;
+}
+
+std::optional<int> rowAt(const QList<TranscriptLine> &rows, double seconds)
+{
+    const auto whole = qint64(seconds);
+    // Rows are in time order: the last one that has started.
+    int low = 0;
+    int high = int(rows.size()) - 1;
+    int found = -1;
+    while (low <= high) {
+        const int middle = (low + high) / 2;
+        if (qint64(rows[middle].time) <= whole) {
+            found = middle;
+            low = middle + 1;
+        } else {
+            high = middle - 1;
+        }
+    }
+    return found < 0 ? std::nullopt : std::optional<int>(found);
+}
+
+QString _formatTime(qint64 seconds)
+{
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+std::optional<QString> _extractTranscriptionTimestamp(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^Timestamp:\\s+(.+)$"));
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        if (!line.startsWith(QStringLiteral("Timestamp:")))
+            continue;
+        const QRegularExpressionMatch match = pattern.match(line);
+        if (match.hasMatch())
+            return match.captured(1).trimmed();
+    }
+    return std::nullopt;
+}
+
+std::optional<QDateTime> parseTranscriptionDate(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (parts.size() < 2)
+        return std::nullopt;
+    const QStringList date = parts[0].split(QLatin1Char('-'));
+    const QStringList time = parts[1].split(QLatin1Char(':'));
+    if (date.size() != 3 || time.size() < 2)
+        return std::nullopt;
+    bool ok[6] = {false, false, false, false, false, true};
+    const int year = date[0].toInt(&ok[0]);
+    const int month = date[1].toInt(&ok[1]);
+    const int day = date[2].toInt(&ok[2]);
+    const int hour = time[0].toInt(&ok[3]);
+    const int minute = time[1].toInt(&ok[4]);
+    const int second = time.size() > 2 ? int(time[2].toDouble(&ok[5])) : 0;
+    for (bool good : ok)
+        if (!good)
+            return std::nullopt;
+    const QDateTime result(QDate(year, month, day), QTime(hour, minute, second));
+    if (!result.isValid()) {
+        logLine(QStringLiteral("⚠️ Unreadable transcription date: %1").arg(text));
+        return std::nullopt;
+    }
+    return result;
+}
+
+QString _formatFileDate(const QDateTime &date, const QDateTime &now)
+{
+    const qint64 days = date.secsTo(now) / 86400;
+    if (days == 0)
+        return QStringLiteral("Today");
+    if (days == 1)
+        return QStringLiteral("Yesterday");
+    if (days > 1 && days < 7)
+        return QStringLiteral("%1 days ago").arg(days);
+    return QLocale(QLocale::English).toString(date.date(), QStringLiteral("MMM d, yyyy"));
+}
+
+} // namespace quenlith::TranscriptView

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace quenlith {
+
+// One row of a transcript as the review pane shows it.
+struct TranscriptLine {
+    QString content; // the text after the marker, trimmed
+    double time = 0; // start time in seconds
+};
+
+// Reading a stored transcript for display: its header, its time markers and
+// its rows.
+namespace TranscriptView {
+
+// The body without the "File Name:" / "Timestamp:" header (and the blank line
+// after it); the whole text when no line starts a body.
+QString _stripTranscriptionHeader(const QString &text);
+// The header lines that _stripTranscriptionHeader removes, as they were
+// (kept so an edited body can be stored under its original header).
+QString headerOf(const QString &text);
+
+// The body, and without its time markers when `showTimestamps` is off (blank
+// line runs then collapse to one blank line).
+QString _processTranscriptionText(const QString &text, bool showTimestamps);
+
+// "[HH:MM:SS]" or "[HH:MM:SS.mmm]" (the first one in the text) in seconds.
+std::optional<double> _parseTimestamp(const QString &marker);
+
+// The rows of a processed text: each line that opens with a "[HH:MM:SS]"
+// marker; other lines are left out. Empty when no line has one.
+QList<TranscriptLine> rowsOf(const QString &processedText);
+
+// The row that is spoken at `seconds` (whole seconds compared): the last row
+// that starts at or before it. None before the first row.
+std::optional<int> rowAt(const QList<TranscriptLine> &rows, double seconds);
+
+// "MM:SS" of whole seconds, minutes not split into hours ("75:03").
+QString _formatTime(qint64 seconds);
+
+// The date written in a transcript's "Timestamp:" line, as text.
+std::optional<QString> _extractTranscriptionTimestamp(const QString &text);
+// That date as a local date-time ("2025-03-07 09:05[:ss]").
+std::optional<QDateTime> parseTranscriptionDate(const QString &text);
+// "Today", "Yesterday", "<n> days ago", else "Mar 7, 2025".
+QString _formatFileDate(const QDateTime &date, const QDateTime &now);
+
+} // namespace TranscriptView
+} // namespace quenlith
