@@ -15,6 +15,7 @@ NPM_INTEGRITY="sha512-ceoilUVraRuR5FnNyXpGQT2auAR48Oc3AQBEmkXnVpSn9iN6yVRzQBFCqV
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev qcoro-qt6-dev
+  gstreamer1.0-plugins-good gstreamer1.0-libav
   libgl-dev zlib1g-dev libgtest-dev googletest
   openssl
   ffmpeg espeak-ng sox xvfb xauth imagemagick

@@ -10,8 +10,9 @@ class ProcessFfmpegRunner : public FfmpegRunner {
 public:
     QCoro::Task<FfmpegResult> ffmpeg(QStringList arguments) override;
     QCoro::Task<FfmpegResult> ffprobe(QStringList arguments) override;
+    QCoro::Task<FfmpegResult> ffmpegStoppable(QStringList arguments, FfmpegStop *stop) override;
 
-    static QCoro::Task<FfmpegResult> run(QString program, QStringList arguments);
+    static QCoro::Task<FfmpegResult> run(QString program, QStringList arguments, FfmpegStop *stop = nullptr);
 };
 
 } // namespace quenlith

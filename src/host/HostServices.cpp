@@ -6,11 +6,11 @@
 
 #include "engine/ProcessFfmpegRunner.h"
 #include "platform/Platform.h"
+#include "platform/QtAudioPlayer.h"
 #include "platform/QtStandardFolders.h"
 
 #include "platform/SignalWait.h"
 
-#include <QAudioOutput>
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -19,7 +19,6 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMainWindow>
-#include <QMediaPlayer>
 #include <QPointer>
 #include <QScreen>
 
@@ -79,35 +78,6 @@ private:
     }
 
     QPointer<QMainWindow> _window;
-};
-
-class MediaAudioPlayer : public AudioPlayer {
-public:
-    explicit MediaAudioPlayer(QObject *parent) : AudioPlayer(parent)
-    {
-        _player.setAudioOutput(&_output);
-        connect(&_player, &QMediaPlayer::positionChanged, this, &AudioPlayer::positionChanged);
-        connect(&_player, &QMediaPlayer::durationChanged, this, &AudioPlayer::durationChanged);
-        connect(&_player, &QMediaPlayer::playbackStateChanged, this,
-                [this](QMediaPlayer::PlaybackState state) { emit playingChanged(state == QMediaPlayer::PlayingState); });
-        connect(&_player, &QMediaPlayer::errorOccurred, this,
-                [this](QMediaPlayer::Error, const QString &message) { emit errorOccurred(message); });
-    }
-    void open(const QString &path) override { _player.setSource(QUrl::fromLocalFile(path)); }
-    void play() override { _player.play(); }
-    void pause() override { _player.pause(); }
-    void seek(qint64 positionMs) override { _player.setPosition(positionMs); }
-    void setVolume(double volume) override { _output.setVolume(float(volume)); }
-    void setSpeed(double speed) override { _player.setPlaybackRate(speed); }
-
-private:
-    QMediaPlayer _player;
-    QAudioOutput _output;
-};
-
-class MediaAudioPlayerFactory : public AudioPlayerFactory {
-public:
-    AudioPlayer *create(QObject *parent) override { return new MediaAudioPlayer(parent); }
 };
 
 class HostScreenInfo : public ScreenInfo {
@@ -178,7 +148,7 @@ void registerPlatformServices(QMainWindow *window)
     Platform::registerAudioOutput(std::make_shared<HostAudioOutput>());
     Platform::registerFfmpegRunner(std::make_shared<ProcessFfmpegRunner>());
     Platform::registerFileChooser(std::make_shared<DialogFileChooser>(window));
-    Platform::registerAudioPlayerFactory(std::make_shared<MediaAudioPlayerFactory>());
+    Platform::registerAudioPlayerFactory(std::make_shared<QtAudioPlayerFactory>());
     Platform::registerStandardFolders(std::make_shared<QtStandardFolders>());
     Platform::registerScreenInfo(std::make_shared<HostScreenInfo>());
     Platform::registerUrlOpener(std::make_shared<DesktopUrlOpener>());

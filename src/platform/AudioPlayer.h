@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
+#include <optional>
 
 namespace quenlith {
 
@@ -10,10 +12,17 @@ class AudioPlayer : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    virtual void open(const QString &path) = 0;
+    // Loads a local file. The length, or none when the player cannot tell;
+    // throws a Failure with the reason when it cannot play the file.
+    virtual QCoro::Task<std::optional<qint64>> load(QString path) = 0;
+    virtual bool hasSource() const = 0;
     virtual void play() = 0;
     virtual void pause() = 0;
     virtual void seek(qint64 positionMs) = 0;
+    virtual qint64 position() const = 0;
+    virtual bool isPlaying() const = 0;
+    // Playback ran to the end of the file.
+    virtual bool atEnd() const = 0;
     virtual void setVolume(double volume) = 0;
     virtual void setSpeed(double speed) = 0;
 

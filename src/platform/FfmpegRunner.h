@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -15,6 +16,25 @@ struct FfmpegResult {
     bool succeeded() const { return returnCode && *returnCode == 0; }
 };
 
+// Asks a running FFmpeg to stop (the process is killed).
+class FfmpegStop : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    void stop()
+    {
+        _stopped = true;
+        emit stopRequested();
+    }
+    bool stopped() const { return _stopped; }
+
+signals:
+    void stopRequested();
+
+private:
+    bool _stopped = false;
+};
+
 // Runs the FFmpeg programs with an argument list (never through a shell) and
 // awaits their exit without blocking the UI thread.
 class FfmpegRunner {
@@ -22,6 +42,13 @@ public:
     virtual ~FfmpegRunner() = default;
     virtual QCoro::Task<FfmpegResult> ffmpeg(QStringList arguments) = 0;
     virtual QCoro::Task<FfmpegResult> ffprobe(QStringList arguments) = 0;
+    // ffmpeg that `stop` can end early (it then fails with "stopped").
+    virtual QCoro::Task<FfmpegResult> ffmpegStoppable(QStringList arguments, FfmpegStop *stop)
+    {
+        Q_UNUSED(stop);
+        FfmpegResult result = co_await ffmpeg(std::move(arguments));
+        co_return result;
+    }
 };
 
 } // namespace quenlith

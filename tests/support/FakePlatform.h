@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "platform/QtAudioPlayer.h"
 #include "platform/QtStandardFolders.h"
 
 #include <QList>
@@ -121,7 +122,7 @@ public:
     bool dark = false;
 };
 
-// Registers the real standard folders (under the test's HOME) and fakes for
+// Registers the real standard folders (under the test's HOME) and audio player, and fakes for
 // the rest of the platform.
 struct FakePlatform {
     FakePlatform()
@@ -137,6 +138,7 @@ struct FakePlatform {
         Platform::registerFileManager(fileManager);
         Platform::registerAppearance(appearance);
         Platform::registerDesktopNotifier(notifier);
+        Platform::registerAudioPlayerFactory(std::make_shared<QtAudioPlayerFactory>());
     }
     ~FakePlatform() { Platform::reset(); }
     std::shared_ptr<FakeWindowManager> windowManager = std::make_shared<FakeWindowManager>();
