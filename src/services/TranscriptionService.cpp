@@ -397,6 +397,13 @@ void TranscriptionService::clearQueue()
     logLine(QStringLiteral("Cleared transcription queue"));
 }
 
+void TranscriptionService::rememberEditedTranscript(const QString &path, const QString &text)
+{
+    _transcriptionCache[path] = text;
+    _rawResults.remove(path);
+    _rawResultsCache().remove(path);
+}
+
 void TranscriptionService::clearCache()
 {
     _transcriptionCache.clear();

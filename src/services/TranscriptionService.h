@@ -69,6 +69,10 @@ public:
     QList<std::shared_ptr<VideoFile>> queue() const { return _queue; }
     int completedFiles() const;
     std::optional<QString> getTranscriptionFromCache(const QString &path) const;
+    // A transcript the user corrected and stored: the in-memory copy follows
+    // it, and the engine's raw result of the file is forgotten, so exports
+    // are made from the corrected text and not from the old segments.
+    void rememberEditedTranscript(const QString &path, const QString &text);
 
     // Crash recovery and resumption of chunked runs.
     QCoro::Task<std::optional<int>> getLastSuccessfulChunk(QString path);

@@ -11,6 +11,9 @@
 #include "home/SettingsChoice.h"
 #include "home/TranscriptionRun.h"
 #include "home/WindowTitleFollower.h"
+#include "review/PlaybackController.h"
+#include "review/TranscriptEditing.h"
+#include "review/TranscriptFollower.h"
 #include "home/PaneFaults.h"
 #include "home/WorkspaceView.h"
 #include "screens/HowToTranscribeScreen.h"
@@ -34,7 +37,14 @@ HomePage::HomePage(StoreRegistry &stores, std::unique_ptr<HomeServices> services
     _settings = new SettingsChoice(*_state, this, this);
     _run = new TranscriptionRun(*_state, *_settings, this, this);
     _menus = new FileContextMenu(*_state, this, this);
-    _actions = std::make_unique<PageActions>(PageActions{*_adder, *_menus, *_settings, *_run});
+    _playback = new review::PlaybackController(*_state, this);
+    _follower = new review::TranscriptFollower(*_state, this);
+    _editing = new review::TranscriptEditing(*_state, this);
+    connect(_playback, &review::PlaybackController::positionReported, _follower,
+            &review::TranscriptFollower::_updateActiveSegment);
+    connect(_follower, &review::TranscriptFollower::seekRequested, _playback, &review::PlaybackController::seek);
+    _actions = std::make_unique<PageActions>(
+        PageActions{*_adder, *_menus, *_settings, *_run, *_playback, *_follower, *_editing});
     _downloads = new ModelDownloadWatcher(*_state, this, this);
     new WindowTitleFollower(*_state, this, this);
     auto *transcribe = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this);

@@ -9,6 +9,12 @@ namespace quenlith {
 
 class StoreRegistry;
 
+namespace review {
+class PlaybackController;
+class TranscriptEditing;
+class TranscriptFollower;
+} // namespace review
+
 namespace home {
 class FileContextMenu;
 class HomePageState;
@@ -35,6 +41,10 @@ public:
     home::SettingsChoice &settingsChoice() const { return *_settings; }
     home::FileContextMenu &contextMenus() const { return *_menus; }
     home::ModelDownloadWatcher &downloadWatcher() const { return *_downloads; }
+    review::PlaybackController &playback() const { return *_playback; }
+    review::TranscriptFollower &follower() const { return *_follower; }
+    review::TranscriptEditing &editing() const { return *_editing; }
+    home::PageActions &actions() const { return *_actions; }
     // The workspace, once the engine is ready (else null).
     home::WorkspaceView *workspace() const { return _workspace; }
 
@@ -50,6 +60,9 @@ private:
     home::TranscriptionRun *_run = nullptr;
     home::FileContextMenu *_menus = nullptr;
     home::ModelDownloadWatcher *_downloads = nullptr;
+    review::PlaybackController *_playback = nullptr;
+    review::TranscriptFollower *_follower = nullptr;
+    review::TranscriptEditing *_editing = nullptr;
     std::unique_ptr<home::PageActions> _actions;
     QWidget *_bodyHost = nullptr;
     QWidget *_body = nullptr;

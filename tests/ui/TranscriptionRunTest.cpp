@@ -10,6 +10,7 @@
 #include "ui/home/ActionToolbar.h"
 #include "ui/home/FileContextMenu.h"
 #include "ui/home/FileOpening.h"
+#include "ui/home/PageActions.h"
 #include "ui/home/FileSelection.h"
 #include "ui/home/ModelDownloadWatcher.h"
 #include "ui/home/SettingsChoice.h"
@@ -267,7 +268,7 @@ private slots:
 
         // A transcribed file opened with uk/base; switching the model raises the notice, switching back clears it.
         p.stores.find(StoreNames::kTranscriptions)->put(getFileKey(files[0]), "text");
-        FileOpening::openFile(p.state(), files[0]);
+        QCoro::waitFor(FileOpening::openFile(p.state(), p.page->actions(), files[0]));
         QCOMPARE(p.state()._viewedModel, QString("base"));
         QSignalSpy messages(&p.state(), &HomePageState::messageRequested);
         toolbar(p).qualityMenu()->setCurrentIndex(0);
@@ -398,7 +399,7 @@ private slots:
         Page p;
         p.open();
         const QStringList files = addThreeRecordings(p);
-        FileOpening::openFile(p.state(), files[1]);
+        QCoro::waitFor(FileOpening::openFile(p.state(), p.page->actions(), files[1]));
         p.page->contextMenus()._openFileInFinder(files[0]);
         QCOMPARE(p.platform.fileManager->revealed, QStringList({files[0]}));
         p.page->contextMenus()._openFolderInSystem(p.root());

@@ -1,6 +1,7 @@
 #include "FileOpening.h"
 
 #include "HomePageState.h"
+#include "PageActions.h"
 #include "StatusMarks.h"
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
@@ -10,27 +11,21 @@
 #include "store/RecordKeys.h"
 #include "store/StoreAccessors.h"
 #include "store/StoreNames.h"
+#include "ui/review/PlaybackController.h"
+#include "ui/review/TranscriptEditing.h"
+
+#include <QFileInfo>
 
 namespace quenlith::home::FileOpening {
 
-namespace {
-
-std::optional<QString> storedText(HomePageState &state, const QString &store, const QString &key)
+QCoro::Task<> openFile(HomePageState &state, PageActions &actions, QString path)
 {
-    try {
-        const std::optional<QString> text = _getStoreSync(state.stores(), store).get(key);
-        if (text && !text->isEmpty())
-            return text;
-    } catch (const std::exception &error) {
-        logLine(QStringLiteral("⚠️ Could not read %1: %2").arg(store, describe(error)));
+    if (state._isEditing && state._editingPath != path) {
+        // False also when the page went away during the question.
+        const bool leave = co_await actions.editing.confirmLeaving();
+        if (!leave)
+            co_return;
     }
-    return std::nullopt;
-}
-
-} // namespace
-
-void openFile(HomePageState &state, const QString &path)
-{
     TranscriptionService &service = state.transcriptionService();
     if (state._selectedFilePath != path) {
         state._summaryText.reset();
@@ -39,10 +34,10 @@ void openFile(HomePageState &state, const QString &path)
         state._isTranslatingText = false;
     }
     const QString key = getFileKey(path);
-    if (const auto summary = storedText(state, StoreNames::kSummaries, RecordKeys::summary(key)))
+    if (const auto summary = state.storedText(StoreNames::kSummaries, RecordKeys::summary(key)))
         state._summaryText = summary;
     state._translationText =
-        storedText(state, StoreNames::kTranslations, RecordKeys::translation(key, service.currentLanguage()));
+        state.storedText(StoreNames::kTranslations, RecordKeys::translation(key, service.currentLanguage()));
 
     const std::shared_ptr<VideoFile> entry = [&] {
         for (const auto &candidate : service.queue())
@@ -60,8 +55,11 @@ void openFile(HomePageState &state, const QString &path)
         state._viewedModel.reset();
     }
     state._settingsChanged = false;
-    if (state._loadedAudioPath != path)
-        state.releasePlayer(); // created again when play is pressed
+    if (state._loadedAudioPath != QFileInfo(path).absoluteFilePath()) {
+        // Created again when play is pressed; a copy in the making is stopped.
+        actions.playback.release();
+        state._pendingAudioPath = path;
+    }
     state.setSelectedFile(path);
 }
 

@@ -5,6 +5,7 @@
 #include "services/LlamaService.h"
 #include "core/SpeechModel.h"
 #include "services/TranscriptionService.h"
+#include "store/StoreAccessors.h"
 
 #include <QTimer>
 
@@ -200,6 +201,18 @@ void HomePageState::setBusy(bool transcribing)
     _isTranscribing = transcribing;
     emit libraryChanged();
     emit statusChanged();
+}
+
+std::optional<QString> HomePageState::storedText(const QString &store, const QString &key) const
+{
+    try {
+        const std::optional<QString> text = _getStoreSync(_stores, store).get(key);
+        if (text && !text->isEmpty())
+            return text;
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("⚠️ Could not read %1: %2").arg(store, describe(error)));
+    }
+    return std::nullopt;
 }
 
 } // namespace quenlith::home

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HomeServices.h"
+#include "core/TranscriptView.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -31,6 +32,8 @@ public:
     ~HomePageState() override;
 
     StoreRegistry &stores() const { return _stores; }
+    // A stored text that is not empty; none when absent or unreadable (logged).
+    std::optional<QString> storedText(const QString &store, const QString &key) const;
     TranscriptionService &transcriptionService() const { return *_services->transcription; }
     LlamaService &llamaService() const { return *_services->llama; }
 
@@ -105,7 +108,29 @@ public:
     bool _isGeneratingSummary = false;
     std::optional<QString> _translationText;
     bool _isTranslatingText = false;
+    // The review pane.
+    QString _activeTab = QStringLiteral("transcript"); // "transcript", "summary" or "translation"
+    bool _showTimestamps = true;
+    bool _isEditing = false;
+    std::optional<QString> _editingPath; // the file the open edit belongs to
+    QList<TranscriptLine> _segments;
+    std::optional<int> _activeSegmentIndex;
+    bool _autoScrollEnabled = true;
+    qint64 _ignorePositionUntil = 0;
+    // The player (times in milliseconds).
     std::optional<QString> _loadedAudioPath;
+    qint64 _position = 0;
+    qint64 _duration = 0;
+    bool _isPlaying = false;
+    double _playbackSpeed = 1.0;
+    double _volume = 1.0;
+    double _lastVolume = 1.0;
+    std::optional<QString> _tempPlaybackPath;
+    bool _isInitializingPlayer = false;
+    std::optional<QString> _pendingAudioPath;
+    bool _isPreparingAudio = false;
+    bool _isExtracting = false;
+    std::optional<QString> _extractionOutputPath;
     std::optional<QString> _preparingAudioPath;
     QHash<QString, bool> _summarizingFiles;
     QHash<QString, bool> _translatingFiles;
@@ -121,6 +146,8 @@ signals:
     void choicesChanged();     // language, model, recent languages, pending choices
     void aiChanged();          // the AI service and batch runs
     void playerReleaseRequested();
+    void playerChanged();      // position, length, playing, speed, volume, preparing
+    void highlightChanged();   // the highlighted transcript row, following
     void messageRequested(const QString &text, bool error);
 
 private:

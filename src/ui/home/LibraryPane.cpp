@@ -44,7 +44,7 @@ QStringList localPaths(const QMimeData *data)
 } // namespace
 
 LibraryPane::LibraryPane(HomePageState &state, PageActions &actions, QWidget *parent)
-    : GlassContainer(parent, 20), _state(state), _adder(actions.adder), _model(new LibraryModel(state, this)),
+    : GlassContainer(parent, 20), _state(state), _actions(actions), _adder(actions.adder), _model(new LibraryModel(state, this)),
       _filter(new LibraryFilterModel(state, this))
 {
     setObjectName(QStringLiteral("libraryPane"));
@@ -95,7 +95,7 @@ LibraryPane::LibraryPane(HomePageState &state, PageActions &actions, QWidget *pa
     column->addWidget(_content, 1);
     column->addWidget(_addBar);
 
-    connect(_view, &LibraryView::openRequested, this, [this](const QString &path) { FileOpening::openFile(_state, path); });
+    connect(_view, &LibraryView::openRequested, this, [this](const QString &path) { FileOpening::openFile(_state, _actions, path); });
     FileContextMenu &menus = actions.menus;
     connect(_view, &LibraryView::contextMenuRequested, &menus,
             [&menus](const QString &path, const QPoint &at) { menus._showFileContextMenu(at, path); });

@@ -45,6 +45,7 @@ private:
     void chooseContent();
 
     HomePageState &_state;
+    PageActions &_actions;
     MediaAdder &_adder;
     LibraryModel *_model;
     LibraryFilterModel *_filter;

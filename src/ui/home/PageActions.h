@@ -1,5 +1,11 @@
 #pragma once
 
+namespace quenlith::review {
+class PlaybackController;
+class TranscriptEditing;
+class TranscriptFollower;
+} // namespace quenlith::review
+
 namespace quenlith::home {
 
 class FileContextMenu;
@@ -13,6 +19,9 @@ struct PageActions {
     FileContextMenu &menus;
     SettingsChoice &settings;
     TranscriptionRun &run;
+    review::PlaybackController &playback;
+    review::TranscriptFollower &follower;
+    review::TranscriptEditing &editing;
 };
 
 } // namespace quenlith::home

@@ -3,6 +3,7 @@
 #include "CenteredNotice.h"
 #include "FileListRules.h"
 #include "FileOpening.h"
+#include "PageActions.h"
 #include "FileSelection.h"
 #include "HomePageState.h"
 #include "MediaAdder.h"
@@ -38,8 +39,8 @@ Qt::CheckState tickState(const QSet<QString> &ticks, const QStringList &paths)
 
 } // namespace
 
-PlainLibraryPane::PlainLibraryPane(HomePageState &state, MediaAdder &adder, QWidget *parent)
-    : QWidget(parent), _state(state), _selectFolder(new QPushButton(this)), _selectFile(new QPushButton(QStringLiteral("Select File"), this)),
+PlainLibraryPane::PlainLibraryPane(HomePageState &state, PageActions &actions, QWidget *parent)
+    : QWidget(parent), _state(state), _actions(actions), _selectFolder(new QPushButton(this)), _selectFile(new QPushButton(QStringLiteral("Select File"), this)),
       _scroll(new QScrollArea(this))
 {
     setObjectName(QStringLiteral("plainLibraryPane"));
@@ -55,8 +56,8 @@ PlainLibraryPane::PlainLibraryPane(HomePageState &state, MediaAdder &adder, QWid
     column->addWidget(divider);
     _scroll->setWidgetResizable(true);
     column->addWidget(_scroll, 1);
-    connect(_selectFolder, &QPushButton::clicked, this, [&adder] { adder._selectFolder(); });
-    connect(_selectFile, &QPushButton::clicked, this, [&adder] { adder._selectFile(); });
+    connect(_selectFolder, &QPushButton::clicked, this, [this] { _actions.adder._selectFolder(); });
+    connect(_selectFile, &QPushButton::clicked, this, [this] { _actions.adder._selectFile(); });
     for (auto signal : {&HomePageState::libraryChanged, &HomePageState::selectionChanged, &HomePageState::listOptionsChanged,
                         &HomePageState::reviewChanged})
         connect(&state, signal, this, &PlainLibraryPane::rebuild);
@@ -87,7 +88,7 @@ QWidget *PlainLibraryPane::card(const QString &path, int indent)
     row->addWidget(text, 1);
     if (StatusMarks::_isFileTranscribed(_state.stores(), getFileKey(path)))
         row->addWidget(new QLabel(QStringLiteral("✓"), card));
-    connect(card, &FloatingCard::tapped, this, [this, path] { FileOpening::openFile(_state, path); });
+    connect(card, &FloatingCard::tapped, this, [this, path] { FileOpening::openFile(_state, _actions, path); });
     outer->addWidget(card);
     return holder;
 }

@@ -2,11 +2,18 @@
 
 #include <QWidget>
 
+class QLabel;
+class QPushButton;
+class QTextBrowser;
+
 namespace quenlith::home {
 
+class CenteredNotice;
 class HomePageState;
 
-// The review pane without panels: shown when the normal pane cannot be built.
+// The review pane without panels: shown when the normal pane cannot be
+// built. The open file's transcript as plain text (at most 500 px high), with
+// "Toggle Timestamps" and "Close Preview"; no tabs, no editing, no player.
 class PlainReviewPane : public QWidget {
     Q_OBJECT
 public:
@@ -15,7 +22,16 @@ public:
     QWidget *toolbarSlot() const { return _toolbarSlot; }
 
 private:
+    void refresh();
+
+    HomePageState &_state;
     QWidget *_toolbarSlot;
+    QWidget *_card;
+    QLabel *_name;
+    QLabel *_notice;
+    QTextBrowser *_text;
+    QLabel *_missing;
+    CenteredNotice *_placeholder;
 };
 
 } // namespace quenlith::home

@@ -2,24 +2,31 @@
 
 #include "CenteredNotice.h"
 #include "HomePageState.h"
+#include "PageActions.h"
 #include "ui/Theme.h"
+#include "ui/review/PlaybackController.h"
+#include "ui/review/PlayerBar.h"
+#include "ui/review/ReviewFrame.h"
 
 #include <QHBoxLayout>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace quenlith::home {
 
-ReviewPane::ReviewPane(HomePageState &state, QWidget *parent)
+ReviewPane::ReviewPane(HomePageState &state, PageActions &actions, QWidget *parent)
     : GlassContainer(parent, 20), _state(state), _toolbarSlot(new QWidget(this)), _content(new QStackedWidget(this)),
       _placeholder(new CenteredNotice(Icons::Glyph::File, QStringLiteral("The converted text will be displayed here"), {},
-                                      this))
+                                      this)),
+      _frame(new review::ReviewFrame(state, actions.editing, actions.follower, this)),
+      _player(new review::PlayerBar(state, actions.playback, actions.follower, this))
 {
     setObjectName(QStringLiteral("reviewPane"));
     setFill([] { return Theme::palette().reviewPaneFill; });
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(8, 12, 8, 8);
-    column->setSpacing(0);
+    column->setSpacing(6);
     _toolbarSlot->setObjectName(QStringLiteral("toolbarSlot"));
     _toolbarSlot->setFixedHeight(68);
     new QHBoxLayout(_toolbarSlot);
@@ -27,14 +34,25 @@ ReviewPane::ReviewPane(HomePageState &state, QWidget *parent)
     column->addWidget(_toolbarSlot);
     _placeholder->setObjectName(QStringLiteral("reviewPlaceholder"));
     _content->addWidget(_placeholder);
+    _content->addWidget(_frame);
     column->addWidget(_content, 1);
+    column->addWidget(_player);
+    // Space plays and pauses, unless an editor or a control takes it.
+    auto *space = new QShortcut(QKeySequence(Qt::Key_Space), this);
+    space->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(space, &QShortcut::activated, &actions.playback, [this, &actions] {
+        if (_state._selectedFilePath && !_state._isEditing)
+            actions.playback.play();
+    });
     connect(&state, &HomePageState::reviewChanged, this, &ReviewPane::refresh);
     refresh();
 }
 
 void ReviewPane::refresh()
 {
-    _content->setCurrentWidget(_placeholder);
+    const bool open = _state._selectedFilePath.has_value();
+    _content->setCurrentWidget(open ? static_cast<QWidget *>(_frame) : _placeholder);
+    _player->setVisible(open);
 }
 
 } // namespace quenlith::home

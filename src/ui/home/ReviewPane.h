@@ -4,20 +4,28 @@
 
 class QStackedWidget;
 
+namespace quenlith::review {
+class PlayerBar;
+class ReviewFrame;
+} // namespace quenlith::review
+
 namespace quenlith::home {
 
 class CenteredNotice;
 class HomePageState;
+struct PageActions;
 
-// The review pane: room for the action toolbar at the top, then the file's
-// preview, or the placeholder while no file is open.
+// The review pane: room for the action toolbar at the top, then the open
+// file (its frame and the player bar), or the placeholder while none is open.
 class ReviewPane : public GlassContainer {
     Q_OBJECT
 public:
-    explicit ReviewPane(HomePageState &state, QWidget *parent = nullptr);
+    ReviewPane(HomePageState &state, PageActions &actions, QWidget *parent = nullptr);
 
     // The slot the action toolbar sits in, centred, 12 px from the top.
     QWidget *toolbarSlot() const { return _toolbarSlot; }
+    review::ReviewFrame *frame() const { return _frame; }
+    review::PlayerBar *playerBar() const { return _player; }
 
 private:
     void refresh();
@@ -26,6 +34,8 @@ private:
     QWidget *_toolbarSlot;
     QStackedWidget *_content;
     CenteredNotice *_placeholder;
+    review::ReviewFrame *_frame;
+    review::PlayerBar *_player;
 };
 
 } // namespace quenlith::home

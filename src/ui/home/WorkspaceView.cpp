@@ -58,7 +58,7 @@ WorkspaceView::WorkspaceView(HomePageState &state, PageActions &actions, QWidget
         _library = pane;
     } catch (const std::exception &error) {
         logLine(QStringLiteral("❌ UI Error: %1").arg(describe(error)));
-        _library = new PlainLibraryPane(state, actions.adder, this);
+        _library = new PlainLibraryPane(state, actions, this);
     }
     // The toolbar sits over whichever review pane there is, centred, and
     // scrolls sideways when the pane is narrower than it.
@@ -75,7 +75,7 @@ WorkspaceView::WorkspaceView(HomePageState &state, PageActions &actions, QWidget
     try {
         if (paneFaults().reviewPane)
             throw Failure(QStringLiteral("the review panel could not be drawn"));
-        auto *pane = new ReviewPane(state, this);
+        auto *pane = new ReviewPane(state, actions, this);
         pane->toolbarSlot()->layout()->addWidget(toolbarScroll);
         _review = pane;
     } catch (const std::exception &error) {

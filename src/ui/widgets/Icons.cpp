@@ -176,6 +176,69 @@ void paint(QPainter &painter, Glyph glyph, const QRectF &box, const QColor &colo
         path.lineTo(18, 6.5);
         painter.drawPath(path);
         break;
+    case Glyph::Pause:
+        painter.setBrush(color);
+        painter.setPen(Qt::NoPen);
+        painter.drawRoundedRect(QRectF(6, 5, 4, 14), 1, 1);
+        painter.drawRoundedRect(QRectF(14, 5, 4, 14), 1, 1);
+        break;
+    case Glyph::Volume:
+    case Glyph::VolumeOff:
+        path.moveTo(4, 9.5);
+        path.lineTo(8, 9.5);
+        path.lineTo(12.5, 5.5);
+        path.lineTo(12.5, 18.5);
+        path.lineTo(8, 14.5);
+        path.lineTo(4, 14.5);
+        path.closeSubpath();
+        painter.drawPath(path);
+        if (glyph == Glyph::Volume) {
+            painter.drawArc(QRectF(11, 8, 6, 8), -60 * 16, 120 * 16);
+            painter.drawArc(QRectF(11, 5, 10, 14), -60 * 16, 120 * 16);
+        } else {
+            painter.drawLine(QPointF(15.5, 9.5), QPointF(20.5, 14.5));
+            painter.drawLine(QPointF(20.5, 9.5), QPointF(15.5, 14.5));
+        }
+        break;
+    case Glyph::TextJump:
+        painter.drawLine(QPointF(4, 6), QPointF(20, 6));
+        painter.drawLine(QPointF(4, 10.5), QPointF(14, 10.5));
+        painter.drawLine(QPointF(4, 15), QPointF(11, 15));
+        painter.drawPolyline(QPolygonF({QPointF(15, 15.5), QPointF(18, 18.5), QPointF(21, 15.5)}));
+        painter.drawLine(QPointF(18, 11), QPointF(18, 18.5));
+        break;
+    case Glyph::SyncOff:
+        painter.drawArc(QRectF(4, 4, 16, 16), 30 * 16, 150 * 16);
+        painter.drawArc(QRectF(4, 4, 16, 16), 210 * 16, 150 * 16);
+        painter.drawLine(QPointF(3, 3), QPointF(21, 21));
+        break;
+    case Glyph::Pencil:
+        path.moveTo(4, 20);
+        path.lineTo(5, 15.5);
+        path.lineTo(15.5, 5);
+        path.lineTo(19, 8.5);
+        path.lineTo(8.5, 19);
+        path.closeSubpath();
+        painter.drawPath(path);
+        painter.drawLine(QPointF(13.5, 7), QPointF(17, 10.5));
+        break;
+    case Glyph::Copy:
+        painter.drawRoundedRect(QRectF(8, 8, 12, 12), 2, 2);
+        painter.drawPolyline(QPolygonF({QPointF(16, 8), QPointF(16, 4), QPointF(4, 4), QPointF(4, 16), QPointF(8, 16)}));
+        break;
+    case Glyph::Timer:
+    case Glyph::TimerOff:
+        painter.drawEllipse(QPointF(12, 13), 8, 8);
+        painter.drawLine(QPointF(12, 13), QPointF(12, 8.5));
+        painter.drawLine(QPointF(9.5, 2.5), QPointF(14.5, 2.5));
+        if (glyph == Glyph::TimerOff)
+            painter.drawLine(QPointF(3, 3), QPointF(21, 22));
+        break;
+    case Glyph::Info:
+        painter.drawEllipse(QPointF(12, 12), 9, 9);
+        painter.drawLine(QPointF(12, 11), QPointF(12, 16.5));
+        painter.drawPoint(QPointF(12, 7.5));
+        break;
     case Glyph::VideoCollection:
         painter.drawRoundedRect(QRectF(3, 6, 15, 13), 2, 2);
         painter.drawPolyline(QPolygonF({QPointF(6, 3), QPointF(21, 3), QPointF(21, 16)}));

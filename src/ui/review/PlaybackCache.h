@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace quenlith::home {
+class HomePageState;
+}
+
+namespace quenlith::review {
+
+// The playback copies of Matroska audio in the app's private temporary
+// folder: named by the media's file key ("<key>_playback.mp3" / ".m4a"), so
+// two media files of the same name never share one; trimmed after each copy
+// when they pass a quota; cleared on the user's request. The copy the player
+// holds is never deleted. File work runs off the user-interface thread.
+namespace PlaybackCache {
+
+inline constexpr qint64 kQuotaMiB = 500;
+inline constexpr qint64 kTargetBytes = 262144000; // 250 MiB
+
+struct Outcome {
+    int deleted = 0;
+    qint64 freedBytes = 0;
+    qint64 remainingBytes = 0;
+    QStringList failures; // files that could not be deleted, with the reason
+};
+
+QString playbackPath(const QString &mediaPath, const QString &extension);
+
+// Deletes the current playback copy and forgets it; with a media path, also
+// that media's two copies. Never fails (logged).
+QCoro::Task<> _cleanupTempMkvAudio(home::HomePageState &state, std::optional<QString> mediaPath = std::nullopt);
+// Above the quota, deletes the oldest copies until the target is reached.
+QCoro::Task<Outcome> _cleanupCacheIfNeeded(home::HomePageState &state);
+// Deletes every copy but the one the player holds.
+QCoro::Task<Outcome> _clearPlaybackCache(home::HomePageState &state);
+
+// The file work itself, for a folder and a protected file (none: nothing is).
+Outcome trim(const QString &folder, const QString &protectedPath, qint64 quotaMiB, qint64 targetBytes);
+Outcome clearAll(const QString &folder, const QString &protectedPath);
+
+} // namespace PlaybackCache
+} // namespace quenlith::review

@@ -1,0 +1,396 @@
+#include "PlaybackController.h"
+
+#include "PlaybackCache.h"
+#include "core/DiagnosticLog.h"
+#include "core/Failure.h"
+#include "platform/Platform.h"
+#include "ui/home/HomePageState.h"
+
+#include <QCoroTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace quenlith::review {
+
+namespace {
+
+QString cut(const QString &text, int length)
+{
+    return text.size() > length ? text.left(length) + QStringLiteral("...") : text;
+}
+
+const QString kSwitched = QStringLiteral("Extraction cancelled - user switched files");
+
+} // namespace
+
+PlaybackController::PlaybackController(home::HomePageState &state, QObject *parent) : QObject(parent), _state(state)
+{
+    connect(&state, &home::HomePageState::playerReleaseRequested, this, &PlaybackController::release);
+}
+
+PlaybackController::~PlaybackController()
+{
+    stopExtraction();
+}
+
+bool PlaybackController::needsPlaybackCopy(const QString &path)
+{
+    return path.toLower().endsWith(QStringLiteral(".mkv"));
+}
+
+QString PlaybackController::_formatDurationFromDuration(qint64 milliseconds)
+{
+    const qint64 seconds = std::max<qint64>(0, milliseconds / 1000);
+    auto two = [](qint64 value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); };
+    if (seconds < 3600)
+        return two(seconds / 60) + QLatin1Char(':') + two(seconds % 60);
+    return two(seconds / 3600) + QLatin1Char(':') + two(seconds / 60 % 60) + QLatin1Char(':') + two(seconds % 60);
+}
+
+void PlaybackController::stopExtraction()
+{
+    if (_extraction)
+        _extraction->stop();
+}
+
+void PlaybackController::release()
+{
+    ++_request; // whatever runs for the previous file gives up at its next check
+    stopExtraction();
+    if (_player) {
+        _player->pause();
+        _player->deleteLater();
+        _player = nullptr;
+    }
+    _state._loadedAudioPath.reset();
+    _state._isPlaying = false;
+    _state._position = 0;
+    _state._duration = 0;
+    _state._isPreparingAudio = false;
+    _state._isExtracting = false;
+    _state._extractionOutputPath.reset();
+    _state._isInitializingPlayer = false;
+    if (_state._preparingAudioPath) {
+        _state._preparingAudioPath.reset();
+        emit _state.libraryChanged();
+    }
+    PlaybackCache::_cleanupTempMkvAudio(_state);
+    emit _state.playerChanged();
+}
+
+QCoro::Task<bool> PlaybackController::_isAudioCodecAac(QString path)
+{
+    try {
+        const QStringList arguments{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"),
+                                    QStringLiteral("json"), QStringLiteral("-show_streams"), path};
+        const FfmpegResult probe = co_await Platform::ffmpegRunner().ffprobe(arguments);
+        if (!probe.succeeded())
+            co_return false;
+        const QJsonArray streams = QJsonDocument::fromJson(probe.output.toUtf8()).object().value(QStringLiteral("streams")).toArray();
+        for (const QJsonValue &value : streams) {
+            const QJsonObject stream = value.toObject();
+            if (stream.value(QStringLiteral("codec_type")).toString() == QStringLiteral("audio") &&
+                stream.value(QStringLiteral("codec_name")).toString().toLower().contains(QStringLiteral("aac")))
+                co_return true;
+        }
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("⚠️ Could not probe the audio codec: %1").arg(describe(error)));
+    }
+    co_return false;
+}
+
+QCoro::Task<FfmpegResult> PlaybackController::runExtraction(QStringList arguments, QString output, FfmpegStop *stop)
+{
+    QPointer<PlaybackController> self(this);
+    const quint64 request = _request;
+    _state._extractionOutputPath = output;
+    FfmpegResult result = co_await Platform::ffmpegRunner().ffmpegStoppable(arguments, stop);
+    if (!self || switched(request)) {
+        // A copy stopped half-way is of no use to anyone.
+        if (QFileInfo::exists(output) && !QFile::remove(output))
+            logLine(QStringLiteral("⚠️ Could not delete the unfinished playback copy %1").arg(output));
+    }
+    co_return result;
+}
+
+QCoro::Task<QString> PlaybackController::_extractMkvAudioToMp3(QString path)
+{
+    QPointer<PlaybackController> self(this);
+    const quint64 request = _request;
+    const QString m4a = PlaybackCache::playbackPath(path, QStringLiteral("m4a"));
+    const QString mp3 = PlaybackCache::playbackPath(path, QStringLiteral("mp3"));
+    for (const QString &old : {m4a, mp3})
+        if (QFileInfo::exists(old) && !QFile::remove(old))
+            logLine(QStringLiteral("⚠️ Could not delete the old playback copy %1").arg(old));
+    const bool aac = co_await _isAudioCodecAac(path);
+    if (!self || switched(request))
+        throw Failure(kSwitched);
+
+    // One FFmpeg at a time, stopped when the user opens another file.
+    stopExtraction();
+    auto *stop = new FfmpegStop(this);
+    _extraction = stop;
+    auto finish = [&] {
+        if (self) {
+            _state._extractionOutputPath.reset();
+            stop->deleteLater();
+        }
+    };
+
+    if (aac) {
+        const QStringList copy{QStringLiteral("-i"), path, QStringLiteral("-vn"), QStringLiteral("-c:a"),
+                               QStringLiteral("copy"), QStringLiteral("-y"), m4a};
+        const FfmpegResult copied = co_await runExtraction(copy, m4a, stop);
+        if (!self || switched(request))
+            throw Failure(kSwitched);
+        if (copied.succeeded() && QFileInfo::exists(m4a)) {
+            finish();
+            co_return m4a;
+        }
+        logLine(QStringLiteral("⚠️ Copying the AAC track failed (return code: %1): %2")
+                    .arg(copied.returnCode ? QString::number(*copied.returnCode) : QStringLiteral("none"), copied.output));
+    }
+    const QStringList toMp3{QStringLiteral("-i"),         path,                  QStringLiteral("-vn"),
+                            QStringLiteral("-acodec"),    QStringLiteral("libmp3lame"), QStringLiteral("-ar"),
+                            QStringLiteral("44100"),      QStringLiteral("-ac"), QStringLiteral("2"),
+                            QStringLiteral("-b:a"),       QStringLiteral("192k"), QStringLiteral("-y"),
+                            mp3};
+    const FfmpegResult converted = co_await runExtraction(toMp3, mp3, stop);
+    if (!self || switched(request))
+        throw Failure(kSwitched);
+    if (converted.succeeded()) {
+        finish();
+        if (!QFileInfo::exists(mp3))
+            throw Failure(QStringLiteral("MP3 file was not created at: %1").arg(mp3));
+        co_return mp3;
+    }
+    const QString code = converted.returnCode ? QString::number(*converted.returnCode) : QStringLiteral("none");
+    const QString log = converted.output + converted.failure;
+    if (log.contains(QStringLiteral("libmp3lame")) || log.contains(QStringLiteral("codec")) ||
+        log.contains(QStringLiteral("not found"))) {
+        const QStringList toAac{QStringLiteral("-i"), path, QStringLiteral("-vn"), QStringLiteral("-c:a"),
+                                QStringLiteral("aac"), QStringLiteral("-b:a"), QStringLiteral("128k"), QStringLiteral("-y"),
+                                m4a};
+        const FfmpegResult fallback = co_await runExtraction(toAac, m4a, stop);
+        if (!self || switched(request))
+            throw Failure(kSwitched);
+        finish();
+        if (fallback.succeeded()) {
+            if (!QFileInfo::exists(m4a))
+                throw Failure(QStringLiteral("M4A file was not created at: %1").arg(m4a));
+            co_return m4a;
+        }
+        throw Failure(QStringLiteral("FFmpeg audio extraction failed with both codecs (return code: %1): %2")
+                          .arg(fallback.returnCode ? QString::number(*fallback.returnCode) : QStringLiteral("none"),
+                               fallback.output));
+    }
+    finish();
+    throw Failure(QStringLiteral("FFmpeg audio extraction failed (return code: %1): %2").arg(code, converted.output));
+}
+
+QCoro::Task<> PlaybackController::_initializeAudioPlayer(QString path)
+{
+    QPointer<PlaybackController> self(this);
+    if (_state._pendingAudioPath && *_state._pendingAudioPath != path) {
+        logLine(QStringLiteral("ℹ️ Player set-up for %1 cancelled: another file was opened").arg(path));
+        co_return;
+    }
+    if (_state._isInitializingPlayer) {
+        logLine(QStringLiteral("ℹ️ The player is already being set up"));
+        co_return;
+    }
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    if (_player && _state._loadedAudioPath == absolute && _player->hasSource()) {
+        logLine(QStringLiteral("ℹ️ Audio already loaded: %1").arg(absolute));
+        co_return;
+    }
+    release();
+    const quint64 request = _request;
+    _state._isInitializingPlayer = true;
+    _state._pendingAudioPath = path;
+    emit _state.playerChanged();
+    auto giveUp = [&](const QString &message) {
+        if (!self)
+            return;
+        _state._isInitializingPlayer = false;
+        _state._loadedAudioPath.reset();
+        if (!message.isEmpty())
+            _state._showMessage(message);
+        emit _state.playerChanged();
+    };
+    if (!QFileInfo::exists(absolute)) {
+        giveUp(QStringLiteral("Audio file not found: %1").arg(QFileInfo(absolute).fileName()));
+        co_return;
+    }
+
+    QString source = absolute;
+    if (needsPlaybackCopy(absolute)) {
+        _state._preparingAudioPath = absolute; // the card says "Preparing audio..."
+        _state._isPreparingAudio = true;
+        _state._isExtracting = true;
+        emit _state.libraryChanged();
+        emit _state.playerChanged();
+        QString failure;
+        try {
+            source = co_await _extractMkvAudioToMp3(absolute);
+        } catch (const std::exception &error) {
+            failure = describe(error);
+        }
+        if (!self || switched(request))
+            co_return; // another file was opened: nothing of this one is loaded
+        _state._preparingAudioPath.reset();
+        _state._isPreparingAudio = false;
+        _state._isExtracting = false;
+        emit _state.libraryChanged();
+        if (!failure.isEmpty()) {
+            logLine(QStringLiteral("❌ Playback copy failed: %1").arg(failure));
+            giveUp(QStringLiteral("Failed to convert audio for playback: %1").arg(cut(failure, 100)));
+            co_return;
+        }
+        _state._tempPlaybackPath = source;
+        // Trimmed with the new copy protected, however large it is.
+        PlaybackCache::_cleanupCacheIfNeeded(_state);
+    }
+
+    AudioPlayer *player = Platform::audioPlayerFactory().create(this);
+    _player = player;
+    _state._volume = 1.0;
+    _state._lastVolume = 1.0;
+    player->setVolume(1.0);
+    player->setSpeed(_state._playbackSpeed);
+    std::optional<qint64> length;
+    QString failure;
+    try {
+        length = co_await player->load(source);
+    } catch (const std::exception &error) {
+        failure = describe(error);
+    }
+    if (!self || switched(request))
+        co_return;
+    if (!failure.isEmpty()) {
+        logLine(QStringLiteral("❌ Could not load audio: %1").arg(failure));
+        const bool format = failure.contains(QStringLiteral("format"), Qt::CaseInsensitive) ||
+                            failure.contains(QStringLiteral("11828"));
+        release();
+        giveUp(format ? QStringLiteral("Audio playback error: Unsupported audio format.")
+                      : QStringLiteral("Could not load audio: %1").arg(failure));
+        co_return;
+    }
+    _state._loadedAudioPath = absolute;
+    if (length)
+        _state._duration = *length;
+    listen();
+    _state._isInitializingPlayer = false;
+    emit _state.playerChanged();
+}
+
+void PlaybackController::listen()
+{
+    AudioPlayer *player = _player;
+    connect(player, &AudioPlayer::errorOccurred, this, [this](const QString &message) {
+        logLine(QStringLiteral("❌ Audio playback error: %1").arg(message));
+        _state._showMessage(QStringLiteral("Audio playback error: %1").arg(message));
+    });
+    connect(player, &AudioPlayer::positionChanged, this, [this](qint64 position) {
+        _state._position = position;
+        emit _state.playerChanged();
+        emit positionReported(position);
+    });
+    connect(player, &AudioPlayer::durationChanged, this, [this](qint64 length) {
+        if (length > 0) {
+            _state._duration = length;
+            emit _state.playerChanged();
+        }
+    });
+    connect(player, &AudioPlayer::playingChanged, this, [this](bool playing) {
+        if (playing != _state._isPlaying) {
+            _state._isPlaying = playing;
+            emit _state.playerChanged();
+        }
+    });
+}
+
+QCoro::Task<bool> PlaybackController::_ensureAudioIsReady()
+{
+    if (!_state._selectedFilePath)
+        co_return false;
+    const QString shown = *_state._selectedFilePath;
+    if (!_player || _state._loadedAudioPath != QFileInfo(shown).absoluteFilePath())
+        co_await _initializeAudioPlayer(shown);
+    co_return true;
+}
+
+QCoro::Task<> PlaybackController::play()
+{
+    QPointer<PlaybackController> self(this);
+    if (!_state._selectedFilePath) {
+        logLine(QStringLiteral("ℹ️ Nothing to play: no file is open"));
+        co_return;
+    }
+    const QString shown = *_state._selectedFilePath;
+    _state._pendingAudioPath = shown;
+    const bool ready = co_await _ensureAudioIsReady();
+    if (!self)
+        co_return;
+    if (!ready) {
+        logLine(QStringLiteral("Audio preparation failed"));
+        co_return;
+    }
+    // Only a player that holds the shown file is played or paused.
+    if (!_player || _state._loadedAudioPath != QFileInfo(shown).absoluteFilePath() ||
+        _state._selectedFilePath != shown)
+        co_return;
+    try {
+        if (_player->isPlaying()) {
+            _player->pause();
+        } else {
+            if (_player->atEnd())
+                _player->seek(0);
+            _player->play();
+        }
+    } catch (const std::exception &error) {
+        _state._showMessage(QStringLiteral("Playback error: %1").arg(describe(error)));
+    }
+}
+
+void PlaybackController::seek(qint64 positionMs)
+{
+    if (_player)
+        _player->seek(positionMs);
+}
+
+void PlaybackController::setSpeed(double speed)
+{
+    _state._playbackSpeed = speed;
+    if (_player)
+        _player->setSpeed(speed);
+    emit _state.playerChanged();
+}
+
+void PlaybackController::toggleMute()
+{
+    if (_state._volume > 0) {
+        _state._lastVolume = _state._volume;
+        _state._volume = 0;
+    } else {
+        _state._volume = _state._lastVolume > 0 ? _state._lastVolume : 1.0;
+    }
+    if (_player)
+        _player->setVolume(_state._volume);
+    emit _state.playerChanged();
+}
+
+void PlaybackController::setVolume(double volume)
+{
+    _state._volume = std::clamp(volume, 0.0, 1.0);
+    if (_state._volume > 0)
+        _state._lastVolume = _state._volume;
+    if (_player)
+        _player->setVolume(_state._volume);
+    emit _state.playerChanged();
+}
+
+} // namespace quenlith::review

@@ -1,0 +1,154 @@
+#include "PlayerBar.h"
+
+#include "PlaybackController.h"
+#include "TranscriptFollower.h"
+#include "ui/Theme.h"
+#include "ui/home/HomePageState.h"
+#include "ui/widgets/Icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QSlider>
+#include <QToolButton>
+
+namespace quenlith::review {
+
+namespace {
+
+QToolButton *barButton(const QString &name, const QString &tip, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+    button->setAutoRaise(true);
+    button->setFixedSize(34, 34);
+    button->setIconSize(QSize(18, 18));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QFont monoFont()
+{
+    QFont mono(QStringLiteral("DejaVu Sans Mono"));
+    mono.setStyleHint(QFont::Monospace);
+    mono.setPointSizeF(9.5);
+    return mono;
+}
+
+QString speedText(double speed)
+{
+    return QString::number(speed, 'f', 1) + QStringLiteral("x");
+}
+
+} // namespace
+
+PlayerBar::PlayerBar(home::HomePageState &state, PlaybackController &playback, TranscriptFollower &follower, QWidget *parent)
+    : GlassContainer(parent, 16), _state(state), _play(barButton(QStringLiteral("playButton"), QStringLiteral("Play"), this)),
+      _positionLabel(new QLabel(this)), _seek(new QSlider(Qt::Horizontal, this)), _lengthLabel(new QLabel(this)),
+      _jump(barButton(QStringLiteral("jumpButton"), QStringLiteral("Jump to current time in text"), this)),
+      _follow(barButton(QStringLiteral("followButton"), QStringLiteral("Auto-scroll paused. Click to re-enable."), this)),
+      _speed(barButton(QStringLiteral("speedButton"), QStringLiteral("Playback speed"), this)),
+      _mute(barButton(QStringLiteral("muteButton"), QStringLiteral("Mute"), this)), _volume(new QSlider(Qt::Horizontal, this))
+{
+    setObjectName(QStringLiteral("playerBar"));
+    setShadow(false);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 6, 12, 6);
+    row->setSpacing(6);
+    _play->setFixedSize(40, 40);
+    _positionLabel->setFont(monoFont());
+    _positionLabel->setObjectName(QStringLiteral("playerPosition"));
+    _lengthLabel->setFont(monoFont());
+    _lengthLabel->setObjectName(QStringLiteral("playerLength"));
+    _seek->setObjectName(QStringLiteral("seekBar"));
+    _seek->setAccessibleName(QStringLiteral("Position"));
+    _volume->setObjectName(QStringLiteral("volumeSlider"));
+    _volume->setAccessibleName(QStringLiteral("Volume"));
+    _volume->setFixedWidth(120);
+    _volume->setRange(0, 100);
+    _speed->setFixedWidth(52);
+    _speed->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    _speed->setPopupMode(QToolButton::InstantPopup);
+    auto *speeds = new QMenu(_speed);
+    for (const auto &[label, factor] : {std::pair{QStringLiteral("0.5x"), 0.5}, std::pair{QStringLiteral("1x"), 1.0},
+                                        std::pair{QStringLiteral("1.5x"), 1.5}, std::pair{QStringLiteral("2x"), 2.0}})
+        speeds->addAction(label, &playback, [&playback, factor = factor] { playback.setSpeed(factor); });
+    _speed->setMenu(speeds);
+    row->addWidget(_play);
+    row->addWidget(_positionLabel);
+    row->addWidget(_seek, 1);
+    row->addWidget(_lengthLabel);
+    row->addWidget(_jump);
+    row->addWidget(_follow);
+    row->addWidget(_speed);
+    row->addWidget(_mute);
+    row->addWidget(_volume);
+
+    connect(_play, &QToolButton::clicked, &playback, &PlaybackController::play);
+    // The user's moves of the bar seek; the player's reports move it with
+    // its signals blocked.
+    connect(_seek, &QSlider::valueChanged, &playback, [&playback](int value) { playback.seek(value); });
+    connect(_jump, &QToolButton::clicked, &follower, &TranscriptFollower::jumpToCurrent);
+    connect(_follow, &QToolButton::clicked, &follower, &TranscriptFollower::resumeFollowing);
+    connect(_mute, &QToolButton::clicked, &playback, &PlaybackController::toggleMute);
+    connect(_volume, &QSlider::valueChanged, &playback, [&playback](int value) { playback.setVolume(value / 100.0); });
+    _spinner.setInterval(60);
+    connect(&_spinner, &QTimer::timeout, this, [this] {
+        _angle = (_angle + 30) % 360;
+        refresh();
+    });
+    connect(&state, &home::HomePageState::playerChanged, this, &PlayerBar::refresh);
+    connect(&state, &home::HomePageState::highlightChanged, this, &PlayerBar::refresh);
+    connect(&Theme::notifier(), &Theme::Notifier::changed, this, &PlayerBar::refresh);
+    refresh();
+}
+
+void PlayerBar::refresh()
+{
+    const Theme::Palette &p = Theme::palette();
+    const bool preparing = _state._isPreparingAudio;
+    if (preparing) {
+        if (!_spinner.isActive())
+            _spinner.start();
+        QPixmap frame(QSize(22, 22) * 2);
+        frame.setDevicePixelRatio(2);
+        frame.fill(Qt::transparent);
+        QPainter painter(&frame);
+        Icons::paintSpinner(painter, QRectF(2, 2, 18, 18), p.accent, _angle, 2);
+        painter.end();
+        _play->setIcon(QIcon(frame));
+    } else {
+        _spinner.stop();
+        _play->setIcon(Icons::icon(_state._isPlaying ? Icons::Glyph::Pause : Icons::Glyph::Play, p.accent, 22));
+    }
+    _play->setEnabled(!preparing);
+    const QString playTip = _state._isPlaying ? QStringLiteral("Pause") : QStringLiteral("Play");
+    _play->setToolTip(playTip);
+    _play->setAccessibleName(playTip);
+    _play->setIconSize(QSize(22, 22));
+    _positionLabel->setText(PlaybackController::_formatDurationFromDuration(_state._position));
+    _lengthLabel->setText(PlaybackController::_formatDurationFromDuration(_state._duration));
+    if (!_seek->isSliderDown()) {
+        const QSignalBlocker quiet(_seek);
+        _seek->setRange(0, int(std::max<qint64>(0, _state._duration)));
+        _seek->setValue(int(std::clamp<qint64>(_state._position, 0, std::max<qint64>(0, _state._duration))));
+    }
+    _jump->setIcon(Icons::icon(Icons::Glyph::TextJump, p.mutedText));
+    _follow->setVisible(!_state._autoScrollEnabled);
+    _follow->setIcon(Icons::icon(Icons::Glyph::SyncOff, p.warning));
+    _speed->setText(speedText(_state._playbackSpeed));
+    const bool muted = _state._volume <= 0;
+    _mute->setIcon(Icons::icon(muted ? Icons::Glyph::VolumeOff : Icons::Glyph::Volume, p.mutedText));
+    const QString muteTip = muted ? QStringLiteral("Unmute") : QStringLiteral("Mute");
+    _mute->setToolTip(muteTip);
+    _mute->setAccessibleName(muteTip);
+    if (!_volume->isSliderDown()) {
+        const QSignalBlocker quiet(_volume);
+        _volume->setValue(int(std::lround(_state._volume * 100)));
+    }
+}
+
+} // namespace quenlith::review

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+namespace quenlith::home {
+class HomePageState;
+}
+
+namespace quenlith::review {
+
+// Keeps the transcript with the playback: the row being spoken is
+// highlighted and brought into view, except for five seconds after the user
+// scrolled or clicked a row; for two seconds after a click, position reports
+// (which may still be from before the seek) do not move the highlight.
+class TranscriptFollower : public QObject {
+    Q_OBJECT
+public:
+    explicit TranscriptFollower(home::HomePageState &state, QObject *parent = nullptr);
+
+    void _updateActiveSegment(qint64 positionMs);
+    // A click on row `index`: highlight it and seek there.
+    void rowClicked(int index);
+    void _onUserScroll();
+    // Following back on (the player bar's button), and the highlighted row into view.
+    void resumeFollowing();
+    void jumpToCurrent();
+
+signals:
+    // Bring row `index` into view (its top at 30 % of the height, animated).
+    void _scrollToSegment(int index);
+    void seekRequested(qint64 positionMs);
+
+private:
+    home::HomePageState &_state;
+    QTimer _autoScrollResumeTimer;
+};
+
+} // namespace quenlith::review

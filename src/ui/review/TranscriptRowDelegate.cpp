@@ -1,0 +1,133 @@
+#include "TranscriptRowDelegate.h"
+
+#include "TranscriptRowsView.h"
+#include "ui/Theme.h"
+#include "ui/widgets/Icons.h"
+
+#include <QPainter>
+#include <QTextLayout>
+
+namespace quenlith::review {
+
+namespace {
+
+const QFont &bodyFont(bool bold)
+{
+    static const QFont normal = Theme::font(11.5);
+    static const QFont strong = Theme::font(11.5, QFont::DemiBold);
+    return bold ? strong : normal;
+}
+
+const QFont &chipFont()
+{
+    static const QFont font = [] {
+        QFont mono(QStringLiteral("DejaVu Sans Mono"));
+        mono.setStyleHint(QFont::Monospace);
+        mono.setPointSizeF(9.5);
+        return mono;
+    }();
+    return font;
+}
+
+constexpr int kTextGap = 12;
+constexpr int kPadding = 8;
+constexpr double kLineHeight = 1.6;
+
+QRect textBox(const QRect &row)
+{
+    return QRect(row.left() + TranscriptRowDelegate::kChipWidth + kTextGap + kPadding, row.top() + kPadding,
+                 row.width() - TranscriptRowDelegate::kChipWidth - kTextGap - 3 * kPadding,
+                 row.height() - 2 * kPadding - TranscriptRowDelegate::kRowSpacing);
+}
+
+} // namespace
+
+TranscriptRowDelegate::TranscriptRowDelegate(TranscriptRowsView &view, QObject *parent)
+    : QStyledItemDelegate(parent), _view(view)
+{
+}
+
+int TranscriptRowDelegate::textHeight(const QString &text, int width, bool bold) const
+{
+    if (width != _cachedWidth) {
+        _heights.clear();
+        _cachedWidth = width;
+    }
+    const QString key = bold ? QStringLiteral("b") + text : text;
+    if (const auto found = _heights.constFind(key); found != _heights.cend())
+        return *found;
+    const QFontMetrics metrics(bodyFont(bold));
+    const QRect bounds = metrics.boundingRect(QRect(0, 0, std::max(40, width), 100000), Qt::TextWordWrap, text);
+    const int lines = std::max(1, bounds.height() / metrics.lineSpacing());
+    const int height = int(lines * metrics.height() * kLineHeight);
+    if (_heights.size() > 50000)
+        _heights.clear();
+    _heights.insert(key, height);
+    return height;
+}
+
+QSize TranscriptRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const int width = _view.viewport()->width();
+    const QRect probe = textBox(QRect(0, 0, width, 100));
+    // Sized bold, so the highlight never changes a row's height.
+    const int text = textHeight(index.data(Qt::DisplayRole).toString(), probe.width(), true);
+    return {width, std::max(text, 28) + 2 * kPadding + kRowSpacing};
+}
+
+void TranscriptRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const Theme::Palette &p = Theme::palette();
+    const bool highlighted = index.data(TranscriptRowsModel::HighlightRole).toBool();
+    const bool hovered = _view.hoveredRow() == index.row();
+    const QRect row = option.rect;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+
+    const QRect body = row.adjusted(0, 0, 0, -kRowSpacing);
+    if (highlighted) {
+        QColor ground = p.accent;
+        ground.setAlphaF(p.dark ? 0.16f : 0.08f);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(ground);
+        painter->drawRoundedRect(QRectF(body).adjusted(kTextGap + kChipWidth - 4, 0, 0, 0), 10, 10);
+    }
+
+    // The time chip.
+    const QRectF chip(row.left(), row.top() + kPadding - 2, kChipWidth, 28);
+    QColor chipFill = p.accent;
+    chipFill.setAlphaF(highlighted ? 0.22f : hovered ? 0.14f : 0.08f);
+    painter->setBrush(chipFill);
+    painter->setPen(highlighted ? QPen(p.accent, 1.2) : Qt::NoPen);
+    painter->drawRoundedRect(chip.adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    Icons::paint(*painter, Icons::Glyph::Play, QRectF(chip.left() + 9, chip.center().y() - 5, 10, 10), p.accent);
+    painter->setFont(chipFont());
+    painter->setPen(p.accent);
+    painter->drawText(chip.adjusted(22, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                      index.data(TranscriptRowsModel::ChipRole).toString());
+
+    // The text, with the row's line height.
+    const QRect text = textBox(row);
+    painter->setFont(bodyFont(highlighted));
+    painter->setPen(highlighted ? p.accent : p.text);
+    const QFontMetrics metrics(bodyFont(highlighted));
+    const qreal step = metrics.height() * kLineHeight;
+    const QString content = index.data(Qt::DisplayRole).toString();
+    // Lay the text out line by line so the line height can be kept.
+    QTextLayout layout(content, bodyFont(highlighted));
+    layout.beginLayout();
+    qreal y = text.top() + (step - metrics.height()) / 2;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(text.width());
+        line.setPosition(QPointF(text.left(), y));
+        y += step;
+    }
+    layout.endLayout();
+    layout.draw(painter, QPointF(0, 0));
+    painter->restore();
+}
+
+} // namespace quenlith::review

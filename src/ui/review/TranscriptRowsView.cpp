@@ -1,0 +1,176 @@
+#include "TranscriptRowsView.h"
+
+#include "TranscriptRowDelegate.h"
+#include "ui/home/HomePageState.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPropertyAnimation>
+#include <QScrollBar>
+
+namespace quenlith::review {
+
+TranscriptRowsModel::TranscriptRowsModel(home::HomePageState &state, QObject *parent)
+    : QAbstractListModel(parent), _state(state)
+{
+    connect(&state, &home::HomePageState::highlightChanged, this, &TranscriptRowsModel::highlightMoved);
+    // While no row is marked, the highlight follows the position itself.
+    connect(&state, &home::HomePageState::playerChanged, this, [this] {
+        if (!_state._activeSegmentIndex)
+            highlightMoved();
+    });
+}
+
+void TranscriptRowsModel::setRows(const QList<TranscriptLine> &rows)
+{
+    beginResetModel();
+    _rows = rows;
+    _painted = highlighted();
+    endResetModel();
+}
+
+int TranscriptRowsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(_rows.size());
+}
+
+std::optional<int> TranscriptRowsModel::highlighted() const
+{
+    if (_state._activeSegmentIndex)
+        return _state._activeSegmentIndex;
+    return TranscriptView::rowAt(_rows, double(_state._position) / 1000.0);
+}
+
+void TranscriptRowsModel::highlightMoved()
+{
+    const std::optional<int> now = highlighted();
+    if (now == _painted)
+        return;
+    for (const std::optional<int> &row : {_painted, now})
+        if (row && *row >= 0 && *row < _rows.size())
+            emit dataChanged(index(*row), index(*row), {HighlightRole});
+    _painted = now;
+}
+
+QVariant TranscriptRowsModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= _rows.size())
+        return {};
+    const TranscriptLine &line = _rows[index.row()];
+    switch (role) {
+    case Qt::DisplayRole:
+        return line.content;
+    case Qt::AccessibleTextRole:
+        return TranscriptView::_formatTime(qint64(line.time)) + QStringLiteral(" ") + line.content;
+    case TimeRole:
+        return line.time;
+    case ChipRole:
+        return TranscriptView::_formatTime(qint64(line.time));
+    case HighlightRole:
+        return _painted == index.row();
+    default:
+        return {};
+    }
+}
+
+TranscriptRowsView::TranscriptRowsView(home::HomePageState &state, TranscriptRowsModel &model, QWidget *parent)
+    : QListView(parent), _scroll(new QPropertyAnimation(verticalScrollBar(), "value", this))
+{
+    setObjectName(QStringLiteral("transcriptRows"));
+    setAccessibleName(QStringLiteral("Transcript"));
+    setModel(&model);
+    setItemDelegate(new TranscriptRowDelegate(*this, this));
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    verticalScrollBar()->setSingleStep(20);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setUniformItemSizes(false);
+    setLayoutMode(QListView::Batched);
+    setBatchSize(200);
+    setResizeMode(QListView::Adjust);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setMouseTracking(true);
+    setFrameShape(QFrame::NoFrame);
+    setWordWrap(true);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    _scroll->setDuration(500);
+    _scroll->setEasingCurve(QEasingCurve::InOutCubic);
+    // A drag of the scroll bar is the user's; the animation's steps are not.
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) {
+        if (action != QAbstractSlider::SliderNoAction)
+            emit userScrolled();
+    });
+    Q_UNUSED(state);
+}
+
+void TranscriptRowsView::scrollToRow(int index)
+{
+    const QModelIndex row = model()->index(index, 0);
+    if (!row.isValid())
+        return;
+    const QRect box = visualRect(row);
+    const int target = verticalScrollBar()->value() + box.top() - int(viewport()->height() * 0.3);
+    _scroll->stop();
+    _scroll->setStartValue(verticalScrollBar()->value());
+    _scroll->setEndValue(std::clamp(target, 0, verticalScrollBar()->maximum()));
+    _scroll->start();
+}
+
+void TranscriptRowsView::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QModelIndex row = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && row.isValid())
+        emit rowClicked(row.row());
+    QListView::mouseReleaseEvent(event);
+}
+
+void TranscriptRowsView::mouseMoveEvent(QMouseEvent *event)
+{
+    QListView::mouseMoveEvent(event);
+    const int row = indexAt(event->position().toPoint()).row();
+    if (row != _hovered) {
+        const int old = _hovered;
+        _hovered = row;
+        for (int changed : {old, row})
+            if (changed >= 0)
+                viewport()->update(visualRect(model()->index(changed, 0)));
+    }
+}
+
+void TranscriptRowsView::leaveEvent(QEvent *event)
+{
+    QListView::leaveEvent(event);
+    if (_hovered >= 0) {
+        const int old = _hovered;
+        _hovered = -1;
+        viewport()->update(visualRect(model()->index(old, 0)));
+    }
+}
+
+void TranscriptRowsView::wheelEvent(QWheelEvent *event)
+{
+    _scroll->stop();
+    emit userScrolled();
+    QListView::wheelEvent(event);
+}
+
+void TranscriptRowsView::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
+        emit rowClicked(currentIndex().row());
+        return;
+    }
+    if (event->key() == Qt::Key_PageDown || event->key() == Qt::Key_PageUp || event->key() == Qt::Key_Up ||
+        event->key() == Qt::Key_Down)
+        emit userScrolled();
+    QListView::keyPressEvent(event);
+}
+
+void TranscriptRowsView::resizeEvent(QResizeEvent *event)
+{
+    QListView::resizeEvent(event);
+    // Row heights depend on the width: lay the rows out again.
+    scheduleDelayedItemsLayout();
+}
+
+} // namespace quenlith::review

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/TranscriptView.h"
+
+#include <QAbstractListModel>
+#include <QListView>
+#include <QPointer>
+#include <optional>
+
+class QPropertyAnimation;
+
+namespace quenlith::home {
+class HomePageState;
+}
+
+namespace quenlith::review {
+
+// The transcript's rows as a model: built once per shown text; a change of
+// the highlighted row changes two rows, nothing else.
+class TranscriptRowsModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { TimeRole = Qt::UserRole + 1, ChipRole, HighlightRole };
+
+    explicit TranscriptRowsModel(home::HomePageState &state, QObject *parent = nullptr);
+
+    void setRows(const QList<TranscriptLine> &rows);
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+    // The highlighted row: the one the page marks, else the one spoken at the position.
+    std::optional<int> highlighted() const;
+
+private:
+    void highlightMoved();
+
+    home::HomePageState &_state;
+    QList<TranscriptLine> _rows;
+    std::optional<int> _painted;
+};
+
+// The list of rows: a time chip and the text; a click on a row plays from its
+// time. Rows are laid out in batches as the list grows, so a transcript of
+// thousands of lines opens at once. The user's own scrolling is reported; the
+// program's is not.
+class TranscriptRowsView : public QListView {
+    Q_OBJECT
+public:
+    TranscriptRowsView(home::HomePageState &state, TranscriptRowsModel &model, QWidget *parent = nullptr);
+
+    // Row `index`'s top to 30 % of the height, over 500 ms.
+    void scrollToRow(int index);
+    int hoveredRow() const { return _hovered; }
+
+signals:
+    void rowClicked(int index);
+    void userScrolled();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QPropertyAnimation *_scroll;
+    int _hovered = -1;
+};
+
+} // namespace quenlith::review

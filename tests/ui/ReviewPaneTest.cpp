@@ -1,0 +1,314 @@
+// The review pane with the real audio player (Qt Multimedia plays without a
+// sound device), real FFmpeg and real stores.
+#include "PageHarness.h"
+#include "services/TranscriptionService.h"
+#include "ui/home/FileContextMenu.h"
+#include "ui/home/FileOpening.h"
+#include "ui/home/PageActions.h"
+#include "ui/home/ReviewPane.h"
+#include "ui/review/PlaybackCache.h"
+#include "ui/review/PlaybackController.h"
+#include "ui/review/PlayerBar.h"
+#include "ui/review/ReviewFrame.h"
+#include "ui/review/TranscriptEditing.h"
+#include "ui/review/TranscriptFollower.h"
+#include "ui/review/TranscriptRowsView.h"
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSlider>
+#include <QToolButton>
+
+using namespace quenlith;
+using namespace quenlith::test;
+using namespace quenlith::review;
+
+namespace {
+
+const QString kTranscript = QStringLiteral("File Name: %1\n"
+                                           "Timestamp: 2026-01-15 10:00:00\n"
+                                           "\n"
+                                           "[00:00:00] Welcome to the lesson.\n"
+                                           "[00:00:04] First, the numbers.\n"
+                                           "[00:00:08] Then the fractions.\n");
+
+// A silent recording with an audio codec of choice.
+void makeEncoded(const QString &path, double seconds, const QString &codec)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QVERIFY(ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=44100:cl=stereo", "-t", QString::number(seconds), "-c:a", codec, path}));
+}
+
+struct Review : Page {
+    ReviewPane &reviewPane() { return *page->findChild<ReviewPane *>(); }
+    ReviewFrame &frame() { return *reviewPane().frame(); }
+    PlayerBar &bar() { return *reviewPane().playerBar(); }
+    PlaybackController &playback() { return page->playback(); }
+
+    void openFile(const QString &path)
+    {
+        QCoro::waitFor(FileOpening::openFile(state(), page->actions(), path));
+        QCOMPARE(state()._selectedFilePath, std::optional<QString>(path));
+    }
+    void storeTranscript(const QString &path)
+    {
+        stores.find(StoreNames::kTranscriptions)->put(getFileKey(path), kTranscript.arg(QFileInfo(path).fileName()));
+    }
+    // Presses play and waits until the player holds `path` and plays.
+    void playAndWait(const QString &path)
+    {
+        QTest::mouseClick(bar().playButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(state()._loadedAudioPath == QFileInfo(path).absoluteFilePath(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(state()._isPlaying, 10000);
+    }
+    QAbstractItemModel &rows() { return *frame().rows()->model(); }
+    int highlightedRow()
+    {
+        for (int r = 0; r < rows().rowCount(); ++r)
+            if (rows().index(r, 0).data(TranscriptRowsModel::HighlightRole).toBool())
+                return r;
+        return -1;
+    }
+};
+
+} // namespace
+
+class ReviewPaneTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aClickOnARowPlaysFromThereAndTheSpokenRowIsHighlighted()
+    {
+        Review p;
+        p.open();
+        const QString lesson = p.root() + "/lesson.mp3";
+        makeEncoded(lesson, 12, "libmp3lame");
+        p.storeTranscript(lesson);
+        p.addFolder(p.root());
+        p.openFile(lesson);
+        QCOMPARE(p.frame().shownContent(), QString("rows"));
+        QCOMPARE(p.rows().rowCount(), 3);
+        QCOMPARE(p.rows().index(2, 0).data().toString(), QString("Then the fractions."));
+        QCOMPARE(p.frame().subtitle()->text().contains("Jan 15, 2026"), true);
+
+        p.playAndWait(lesson);
+        QTRY_VERIFY(p.state()._duration > 11000);
+        const QModelIndex third = p.rows().index(2, 0);
+        QTest::mouseClick(p.frame().rows()->viewport(), Qt::LeftButton, {}, p.frame().rows()->visualRect(third).center());
+        QCOMPARE(p.highlightedRow(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(p.page->playback().player()->position() >= 8000, 10000);
+        QVERIFY(p.state()._isPlaying); // a click seeks; it neither starts nor stops the player
+        QVERIFY(!p.state()._autoScrollEnabled);
+
+        // Once the click's quiet time is over, position reports move the highlight again.
+        p.platform.clock->time = p.platform.clock->time.addSecs(3);
+        p.page->follower()._updateActiveSegment(4500);
+        QCOMPARE(p.highlightedRow(), 1);
+        p.page->follower()._updateActiveSegment(4999);
+        QCOMPARE(p.highlightedRow(), 1);
+        p.page->follower()._updateActiveSegment(8000);
+        QCOMPARE(p.highlightedRow(), 2);
+
+        QTest::mouseClick(p.bar().playButton(), Qt::LeftButton);
+        QTRY_VERIFY(!p.state()._isPlaying);
+
+        // Removing the file being played lets go of the player.
+        QTest::mouseClick(p.bar().playButton(), Qt::LeftButton);
+        QTRY_VERIFY(p.state()._isPlaying);
+        p.page->contextMenus()._removeFileFromList(lesson);
+        QVERIFY(!p.state()._isPlaying);
+        QTRY_VERIFY(!p.page->playback().player());
+    }
+
+    void anEditIsSavedWithItsMarkersAndHeaderAndTheSubtitlesFollowIt()
+    {
+        Review p;
+        p.open();
+        const QString lesson = p.root() + "/lesson.mp3";
+        makeKnownFile(p.stores, lesson, 12);
+        p.storeTranscript(lesson);
+        p.addFolder(p.root());
+        // The engine's raw result of an earlier run, which exports would prefer.
+        QJsonObject raw{{"transcription", QJsonArray{QJsonObject{{"text", "Welcome to the lesson."},
+                                                                {"offsets", QJsonObject{{"from", 0}, {"to", 4000}}}}}}};
+        TranscriptionService::_rawResultsCache()[lesson] = raw;
+
+        p.openFile(lesson);
+        QTest::mouseClick(p.frame().timestampsButton(), Qt::LeftButton); // markers hidden in the view
+        QVERIFY(!p.state()._showTimestamps);
+        QTest::mouseClick(p.frame().editButton(), Qt::LeftButton);
+        QPlainTextEdit *editor = p.frame().editorView();
+        QCOMPARE(p.frame().shownContent(), QString("editor"));
+        QVERIFY2(editor->toPlainText().startsWith("[00:00:00] Welcome"), qPrintable(editor->toPlainText())); // edited with its markers
+        QTextCursor cursor = editor->document()->find("numbers");
+        cursor.insertText("whole numbers");
+        editor->setFocus();
+        QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+        QTRY_VERIFY(!p.state()._isEditing);
+
+        const QString saved = *p.stores.find(StoreNames::kTranscriptions)->get(getFileKey(lesson));
+        QVERIFY(saved.startsWith("File Name: lesson.mp3\nTimestamp: 2026-01-15 10:00:00\n\n[00:00:00] Welcome"));
+        QVERIFY(saved.contains("[00:00:04] First, the whole numbers."));
+        QVERIFY(!TranscriptionService::_rawResultsCache().value(lesson));
+        const QString subtitles = p.state().transcriptionService().generateSRT(
+            lesson, TranscriptionService::_rawResultsCache().value(lesson), saved);
+        QVERIFY2(subtitles.contains("First, the whole numbers."), qPrintable(subtitles));
+    }
+
+    void leavingAnUnsavedEditAsksAndASaveGoesToTheEditsOwnFile()
+    {
+        Review p;
+        p.open();
+        const QString one = p.root() + "/one.mp3";
+        const QString two = p.root() + "/two.mp3";
+        for (const QString &path : {one, two}) {
+            makeKnownFile(p.stores, path, 12);
+            p.storeTranscript(path);
+        }
+        p.addFolder(p.root());
+        p.openFile(one);
+        QVERIFY(p.page->editing()._initializeEditingControllers());
+        p.page->editing().editor()->setPlainText("[00:00:00] Lesson one, corrected.");
+
+        // "Keep Editing": the first file stays open and in edit mode.
+        p.platform.dialogs->answers.enqueue(1);
+        QCoro::waitFor(FileOpening::openFile(p.state(), p.page->actions(), two));
+        QCOMPARE(p.platform.dialogs->shown.last().title, QString("Unsaved Changes"));
+        QCOMPARE(p.state()._selectedFilePath, std::optional<QString>(one));
+        QVERIFY(p.state()._isEditing);
+
+        // "Discard Changes": the second file opens and nothing is stored under either.
+        p.platform.dialogs->answers.enqueue(0);
+        p.openFile(two);
+        QVERIFY(!p.state()._isEditing);
+        for (const QString &path : {one, two})
+            QVERIFY(!p.stores.find(StoreNames::kTranscriptions)->get(getFileKey(path))->contains("corrected"));
+    }
+
+    void matroskaAudioIsCopiedOrConvertedForPlayback_data()
+    {
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("AAC is copied") << "aac" << "m4a";
+        QTest::newRow("AC-3 becomes MP3") << "ac3" << "mp3";
+    }
+    void matroskaAudioIsCopiedOrConvertedForPlayback()
+    {
+        QFETCH(QString, codec);
+        QFETCH(QString, extension);
+        Review p;
+        p.open();
+        const QString video = p.root() + "/Module 1/intro \"take 2\".mkv"; // a quote in the name is just a name
+        makeEncoded(video, 6, codec);
+        p.addFolder(p.root());
+        p.openFile(video);
+        p.playAndWait(video);
+        const QString copy = PlaybackCache::playbackPath(video, extension);
+        QCOMPARE(p.state()._tempPlaybackPath, std::optional<QString>(copy));
+        QVERIFY(QFileInfo(copy).size() > 0);
+        QTRY_VERIFY(p.state()._duration > 5000);
+        QVERIFY(!p.state()._isExtracting);
+        QVERIFY(!p.state()._preparingAudioPath);
+
+        // Opening another file lets go of the copy.
+        const QString other = p.root() + "/other.mp3";
+        makeEncoded(other, 3, "libmp3lame");
+        p.addFolder(p.root());
+        p.openFile(other);
+        QTRY_VERIFY(!QFileInfo::exists(copy));
+    }
+
+    void switchingFilesDuringACopyStopsItAndTheNewFilePlays()
+    {
+        Review p;
+        p.open();
+        const QString video = p.root() + "/Module 1/long.mkv";
+        makeEncoded(video, 900, "ac3"); // long enough to be caught converting
+        const QString other = p.root() + "/Module 2/long.mkv"; // same name, another folder
+        makeEncoded(other, 4, "aac");
+        p.addFolder(p.root());
+        p.openFile(video);
+        QTest::mouseClick(p.bar().playButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(p.state()._extractionOutputPath.has_value(), 20000);
+        const QString unfinished = *p.state()._extractionOutputPath;
+
+        p.openFile(other);
+        QVERIFY(!p.state()._isExtracting);
+        QVERIFY(!p.state()._isInitializingPlayer);
+        QVERIFY(!p.state()._preparingAudioPath);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(unfinished), 10000); // FFmpeg stopped, its output removed
+        p.playAndWait(other);
+        QCOMPARE(p.state()._tempPlaybackPath, std::optional<QString>(PlaybackCache::playbackPath(other, "m4a")));
+        QVERIFY(PlaybackCache::playbackPath(other, "m4a") != PlaybackCache::playbackPath(video, "m4a"));
+    }
+
+    void speedIsKeptVolumeIsResetAndMuteRestores()
+    {
+        Review p;
+        p.open();
+        const QString one = p.root() + "/one.mp3";
+        const QString two = p.root() + "/two.mp3";
+        makeEncoded(one, 5, "libmp3lame");
+        makeEncoded(two, 5, "libmp3lame");
+        p.addFolder(p.root());
+        p.openFile(one);
+        p.playAndWait(one);
+        p.playback().setSpeed(1.5);
+        p.bar().volumeSlider()->setValue(40);
+        QCOMPARE(p.state()._volume, 0.4);
+        QTest::mouseClick(p.bar().muteButton(), Qt::LeftButton);
+        QCOMPARE(p.state()._volume, 0.0);
+        QTest::mouseClick(p.bar().muteButton(), Qt::LeftButton);
+        QCOMPARE(p.state()._volume, 0.4);
+
+        p.openFile(two);
+        QVERIFY(!p.playback().player()); // nothing plays on its own after a switch
+        p.playAndWait(two);
+        QCOMPARE(p.state()._playbackSpeed, 1.5);
+        QCOMPARE(p.state()._volume, 1.0);
+        QCOMPARE(p.bar().speedButton()->text(), QString("1.5x"));
+    }
+
+    void theCacheIsTrimmedOldestFirstAndNeverLosesTheLoadedCopy_data()
+    {
+        QTest::addColumn<int>("files");          // copies of 100 MiB, oldest first
+        QTest::addColumn<int>("protectedIndex"); // the loaded copy (-1: none)
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("400 MiB is within the quota") << 4 << -1 << QStringList{"0", "1", "2", "3"};
+        QTest::newRow("600 MiB is trimmed to 250") << 6 << -1 << QStringList{"4", "5"};
+        QTest::newRow("the loaded oldest copy stays") << 6 << 0 << QStringList{"0", "5"};
+    }
+    void theCacheIsTrimmedOldestFirstAndNeverLosesTheLoadedCopy()
+    {
+        QFETCH(int, files);
+        QFETCH(int, protectedIndex);
+        QFETCH(QStringList, left);
+        QTemporaryDir folder;
+        const QDateTime start = QDateTime::currentDateTime().addDays(-1);
+        auto pathOf = [&](int i) { return folder.filePath(QString::number(i) + "_playback." + (i % 2 ? "mp3" : "m4a")); };
+        for (int i = 0; i < files; ++i) {
+            QFile file(pathOf(i));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(100 * 1048576)); // sparse: sizes without the disk space
+            QVERIFY(file.setFileTime(start.addSecs(i * 60), QFileDevice::FileModificationTime));
+        }
+        writeAll(folder.filePath("lesson.wav"), "RIFF"); // the engine's audio, not a playback copy
+        const QString kept = protectedIndex >= 0 ? pathOf(protectedIndex) : QString();
+        PlaybackCache::trim(folder.path(), kept, PlaybackCache::kQuotaMiB, PlaybackCache::kTargetBytes);
+        QStringList remaining = QDir(folder.path()).entryList({"*_playback.*"}, QDir::Files, QDir::Name);
+        for (QString &name : remaining)
+            name = name.section('_', 0, 0);
+        QCOMPARE(remaining, left);
+        QVERIFY(QFileInfo::exists(folder.filePath("lesson.wav")));
+
+        // Clearing spares the loaded copy and the engine's audio.
+        const PlaybackCache::Outcome cleared = PlaybackCache::clearAll(folder.path(), kept);
+        QVERIFY(cleared.failures.isEmpty());
+        QCOMPARE(QDir(folder.path()).entryList({"*_playback.*"}, QDir::Files).size(), kept.isEmpty() ? 0 : 1);
+        QVERIFY(QFileInfo::exists(folder.filePath("lesson.wav")));
+    }
+};
+
+QTEST_MAIN(ReviewPaneTest)
+#include "ReviewPaneTest.moc"
