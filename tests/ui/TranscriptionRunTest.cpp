@@ -234,6 +234,8 @@ private slots:
         QVERIFY(!toolbar(p).translateButton()->isEnabled());
         QCOMPARE(toolbar(p).transcribeButton()->text(), transcribeText);
         QVERIFY(toolbar(p).transcribeButton()->isEnabled());
+        // The toolbar grows with the longer label rather than squeezing it.
+        QTRY_VERIFY(toolbar(p).transcribeButton()->width() >= toolbar(p).transcribeButton()->sizeHint().width());
     }
 
     void languagesSearchRecentListAndSettingsChangedNotice()
