@@ -178,6 +178,13 @@ QFont font(double pointSize, QFont::Weight weight)
     return result;
 }
 
+QFont emojiFont(double pointSize)
+{
+    QFont result = font(pointSize);
+    result.setFamilies(QStringList{QStringLiteral("Noto Color Emoji")} + result.families());
+    return result;
+}
+
 QString colorName(const QColor &color)
 {
     return color.name(QColor::HexRgb);

@@ -40,6 +40,9 @@ Notifier &notifier();
 
 // The product's font family with fallbacks present on Linux desktops.
 QFont font(double pointSize, QFont::Weight weight = QFont::Normal);
+// For a symbol shown as a picture (⚠️ 📥 ✅): the colour emoji font first, as
+// the text fonts carry plain outline forms of some of them.
+QFont emojiFont(double pointSize);
 
 // Applies the current appearance to the application (palette, style sheet).
 void apply();

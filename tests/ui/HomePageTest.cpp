@@ -350,6 +350,12 @@ private slots:
         p.state().transcriptionService().onStatusMessage("Processing chunk 3 of 5");
         QTest::qWait(3300);
         QCOMPARE(bar->leftText(), QString("Processing chunk 3 of 5")); // a later text stays
+        // The service's "Ready" after one file of a batch does not call the page idle.
+        p.state().setBusy(true);
+        p.state().transcriptionService().onStatusMessage("Ready");
+        QCOMPARE(bar->leftText(), QString("Processing..."));
+        p.state().setBusy(false);
+        QCOMPARE(bar->leftText(), QString("Ready"));
     }
 
     void thePlainPaneStandsInWhenTheNormalOneCannotBeBuilt()

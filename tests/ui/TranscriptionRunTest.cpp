@@ -235,6 +235,8 @@ private slots:
         QVERIFY(!toolbar(p).translateButton()->isEnabled());
         QCOMPARE(toolbar(p).transcribeButton()->text(), transcribeText);
         QVERIFY(toolbar(p).transcribeButton()->isEnabled());
+        // The toolbar grows with the longer label rather than squeezing it.
+        QTRY_VERIFY(toolbar(p).transcribeButton()->width() >= toolbar(p).transcribeButton()->sizeHint().width());
     }
 
     void languagesSearchRecentListAndSettingsChangedNotice()
@@ -362,6 +364,47 @@ private slots:
         QCOMPARE(requests, 4);
         QVERIFY(p.stores.find(StoreNames::kTranscriptions)->containsKey(getFileKey(p.root() + "/one.wav")));
         QTRY_VERIFY(!p.page->findChild<ModelDownloadDialog *>()); // the progress dialog closed itself
+    }
+
+    void theSheetsRetryShowsItsOwnProgressDialog()
+    {
+        Page p;
+        // The first request fails at once; the sheet's attempt then hangs part way.
+        int requests = 0;
+        TestHttpServer server([&](const TestHttpServer::Request &) {
+            TestHttpServer::Response response;
+            if (++requests == 1) {
+                response.status = 404;
+                response.body = "Entry not found";
+            } else {
+                response.body = QByteArray(int(modelInfo(SpeechModel::tiny).minimumBytes + 4096), '\0');
+                response.stallAt = 0.3;
+            }
+            return response;
+        });
+        p.adjust = [&](TranscriptionService::Options &options) { options.modelBaseUrl = server.url("/models"); };
+        p.open();
+        seeLanguageHint(p);
+        addThreeRecordings(p);
+        p.state().setSelection({p.root() + "/one.wav"});
+        emit toolbar(p).qualityMenu()->activated(0); // tiny, not on disk
+        QTRY_VERIFY_WITH_TIMEOUT(!p.state()._pendingModel, 10000);
+        QTest::mouseClick(toolbar(p).transcribeButton(), Qt::LeftButton);
+        // The failed first attempt's dialog closes while the sheet's attempt
+        // is already under way; that attempt gets a dialog of its own.
+        QPointer<ModelDownloadDialog> first;
+        QTRY_VERIFY((first = p.page->downloadWatcher().dialog()));
+        QTRY_VERIFY_WITH_TIMEOUT(p.page->findChild<ModelDownloadSheet *>() && requests == 2, 10000);
+        QTRY_VERIFY(!first && p.page->downloadWatcher().dialog());
+        QVERIFY(p.state().transcriptionService().isDownloadingModel());
+        p.state().transcriptionService().cancelModelDownload();
+        QTRY_VERIFY(!p.page->downloadWatcher().dialog());
+        auto *sheet = p.page->findChild<ModelDownloadSheet *>();
+        QTRY_COMPARE(sheet->state(), ModelDownloadSheet::State::Failed);
+        for (QPushButton *button : sheet->findChildren<QPushButton *>())
+            if (button->text() == "Cancel")
+                QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY(!p.state()._isEngineWorkRunning); // the alert dismissed: no retry
     }
 
     void cancellingADownloadAfterConfirming()

@@ -32,7 +32,7 @@ ModelDownloadDialog::ModelDownloadDialog(TranscriptionService &service, std::fun
     column->setContentsMargins(28, 24, 28, 24);
     column->setSpacing(8);
     auto *icon = new QLabel(QStringLiteral("📥"), panel);
-    icon->setFont(Theme::font(26));
+    icon->setFont(Theme::emojiFont(26));
     icon->setAlignment(Qt::AlignCenter);
     auto *title = new QLabel(QStringLiteral("Downloading Whisper Model"), panel);
     title->setFont(Theme::font(15, QFont::Bold));
@@ -58,6 +58,7 @@ ModelDownloadDialog::ModelDownloadDialog(TranscriptionService &service, std::fun
     waitRow->addWidget(spinner);
     waitRow->addWidget(new QLabel(QStringLiteral("Please wait..."), panel));
     waitRow->addStretch(1);
+    _cancel->setObjectName(QStringLiteral("textButton"));
     _cancel->setAccessibleName(QStringLiteral("Cancel Download"));
     column->addWidget(icon);
     column->addWidget(title);

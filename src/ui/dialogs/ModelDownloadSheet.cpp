@@ -32,7 +32,7 @@ ModelDownloadSheet::ModelDownloadSheet(TranscriptionService &service, const QStr
     column->setContentsMargins(32, 28, 32, 28);
     column->setSpacing(10);
     _icon->setAlignment(Qt::AlignCenter);
-    _icon->setFont(Theme::font(28));
+    _icon->setFont(Theme::emojiFont(28));
     _title->setAlignment(Qt::AlignCenter);
     _title->setFont(Theme::font(15, QFont::Bold));
     _title->setObjectName(QStringLiteral("sheetTitle"));
@@ -45,6 +45,7 @@ ModelDownloadSheet::ModelDownloadSheet(TranscriptionService &service, const QStr
     _bar->setFixedHeight(6);
     _percent->setAlignment(Qt::AlignCenter);
     _percent->setObjectName(QStringLiteral("sheetPercent"));
+    _cancel->setObjectName(QStringLiteral("textButton"));
     _retry->setObjectName(QStringLiteral("primaryButton"));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);

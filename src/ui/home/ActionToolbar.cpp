@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QToolButton>
 
@@ -48,6 +49,7 @@ QIcon spinnerIcon(const QColor &color, int angle)
 
 ActionToolbar::ActionToolbar(HomePageState &state, SettingsChoice &settings, TranscriptionRun &run, QWidget *parent)
     : GlassContainer(parent, 30), _state(state), _language(new QToolButton(this)), _quality(new QComboBox(this)),
+      _qualityArrow(new QLabel(_quality)),
       _export(actionButton(QStringLiteral("exportButton"), this)),
       _translate(actionButton(QStringLiteral("translateButton"), this)),
       _summarize(actionButton(QStringLiteral("summarizeButton"), this)),
@@ -57,6 +59,9 @@ ActionToolbar::ActionToolbar(HomePageState &state, SettingsChoice &settings, Tra
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 8, 10, 10);
+    // Sized by its content, also when a label grows ("Transcribe (12)",
+    // "Downloading..."): the scroll area around it does not resize it.
+    row->setSizeConstraint(QLayout::SetFixedSize);
     row->setSpacing(6);
 
     _language->setObjectName(QStringLiteral("languageButton"));
@@ -74,6 +79,13 @@ ActionToolbar::ActionToolbar(HomePageState &state, SettingsChoice &settings, Tra
     _quality->setFixedWidth(150);
     for (const SpeechModelInfo &info : speechModels())
         _quality->addItem(info.menuLabel, int(info.model));
+    // The same chevron as the language button's, in place of the style's own
+    // arrow, which draws a framed button of the platform's look.
+    _qualityArrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *arrowRow = new QHBoxLayout(_quality);
+    arrowRow->setContentsMargins(0, 0, 12, 0);
+    arrowRow->addStretch(1);
+    arrowRow->addWidget(_qualityArrow);
     connect(_quality, &QComboBox::activated, this, [this, &settings](int index) {
         const auto model = SpeechModel(_quality->itemData(index).toInt());
         if (modelInfo(model).name != _state.shownModel())
@@ -120,6 +132,8 @@ void ActionToolbar::restyle()
     setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 12px; padding: 4px 8px; color: %1; }"
                                  "QToolButton:hover { background: %2; }"
                                  "QToolButton:disabled { color: %3; }"
+                                 "QComboBox::drop-down { border: none; width: 26px; }"
+                                 "QComboBox::down-arrow { image: none; width: 0; height: 0; }"
                                  "QFrame[frameShape=\"5\"] { color: %4; }")
                       .arg(p.text.name(), Theme::cssColor(p.accentSoft), p.mutedText.name(), Theme::cssColor(p.cardBorder)));
     refresh();
@@ -162,6 +176,7 @@ void ActionToolbar::refresh()
     if (qualityIndex != _quality->currentIndex())
         _quality->setCurrentIndex(qualityIndex);
     _quality->setEnabled(enabled);
+    _qualityArrow->setPixmap(Icons::icon(Icons::Glyph::ChevronDown, enabled ? p.text : p.mutedText, 14).pixmap(14, 14));
 
     _export->setEnabled(enabled && ticked >= 1 && anyTranscribed);
     _export->setToolTip(ticked == 0        ? QStringLiteral("Select one or more files to export")

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 class QComboBox;
+class QLabel;
 class QToolButton;
 
 namespace quenlith {
@@ -45,6 +46,7 @@ private:
     HomePageState &_state;
     QToolButton *_language;
     QComboBox *_quality;
+    QLabel *_qualityArrow;
     QToolButton *_export;
     QToolButton *_translate;
     QToolButton *_summarize;

@@ -29,6 +29,12 @@ void HomePageState::initState()
     transcriptionService().onStatusMessage = [self](const QString &text) {
         if (!self)
             return;
+        // The service's "Ready" ends its own texts; after one file of a batch
+        // the page is not idle, and the bar's own text says what it is doing.
+        if (text == QStringLiteral("Ready")) {
+            self->setStatusMessage(std::nullopt);
+            return;
+        }
         self->setStatusMessage(text);
         if (text.contains(QStringLiteral("Auto-saving"))) {
             QTimer::singleShot(3000, self, [self, text] {

@@ -36,6 +36,9 @@ void ModelDownloadWatcher::_showModelDownloadDialog()
         self->_state._isModelDialogShowing = false;
         if (self->_overlay)
             self->_overlay->finish(1);
+        // A download that began while this one's dialog was closing (a retry
+        // right after a failure) gets a dialog of its own.
+        self->_onServiceUpdate();
     });
     _overlay = new PageOverlay(_anchor, _dialog, PageOverlay::Placement::Centre, false);
     _overlay->installEventFilter(this);

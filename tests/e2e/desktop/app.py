@@ -49,6 +49,14 @@ class Widget:
         return self.node.getState().contains(state)
 
     @property
+    def focused(self):
+        return self.has_state(atspi().STATE_FOCUSED)
+
+    @property
+    def checked(self):
+        return self.has_state(atspi().STATE_CHECKED)
+
+    @property
     def showing(self):
         return self.has_state(atspi().STATE_SHOWING)
 
@@ -83,7 +91,7 @@ class Widget:
 
     def focus(self):
         self.node.queryComponent().grabFocus()
-        wait_until("focus on %r" % self.name, lambda: self.has_state(atspi().STATE_FOCUSED), 10)
+        wait_until("focus on %r" % self.name, lambda: self.focused, 10)
 
     @property
     def description(self):
@@ -123,11 +131,12 @@ class Keyboard:
             registry.generateKeyboardEvent(_keysym(character), None, atspi().KEY_SYM)
 
     def press(self, key):
-        """Presses one named key: Return, Escape, Tab, BackSpace, Up or Down."""
+        """Presses one named key: Return, Escape, Tab, BackSpace, Up, Down or space."""
         atspi().Registry.generateKeyboardEvent(_NAMED_KEYS[key], None, atspi().KEY_SYM)
 
 
-_NAMED_KEYS = {"Return": 0xFF0D, "Escape": 0xFF1B, "Tab": 0xFF09, "BackSpace": 0xFF08, "Up": 0xFF52, "Down": 0xFF54}
+_NAMED_KEYS = {"Return": 0xFF0D, "Escape": 0xFF1B, "Tab": 0xFF09, "BackSpace": 0xFF08, "Up": 0xFF52, "Down": 0xFF54,
+               "space": 0x20}
 
 
 def _keysym(character):
@@ -137,11 +146,13 @@ def _keysym(character):
 
 
 class QuenlithApp:
-    """The desktop host started in a session with its own home folder."""
+    """The desktop host started in a session with its own home folder (and
+    any further variables of its environment)."""
 
-    def __init__(self, session, home):
+    def __init__(self, session, home, environment=None):
         self.session = session
         self.home = home
+        self.environment = environment or {}
         self.keyboard = Keyboard()
         self.process = None
         self.window = None
@@ -149,6 +160,7 @@ class QuenlithApp:
     def start(self):
         environment = dict(self.session.environment)
         environment.update(HOME=self.home, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        environment.update(self.environment)
         self._log_name = "quenlith-%s" % os.path.basename(self.home)
         self.process = self.session.spawn(
             self._log_name, [os.path.join(fixtures.BIN, "quenlith")], environment, cwd=self.home)
@@ -189,6 +201,12 @@ class QuenlithApp:
     def wait_for_top_level(self, role, name, timeout=30.0):
         return wait_until("the %s %r" % (role, name), lambda: self.top_level(role, name), timeout)
 
+    def answer(self, title, button):
+        """Presses `button` in the message box titled `title` and waits for it to close."""
+        box = self.wait_for_top_level("alert", title)
+        box.wait_for("push button", button).press()
+        wait_until("the %r box to close" % title, lambda: not self.top_level("alert", title), 10)
+
     def log(self):
         return self.session.log(self._log_name)
 
@@ -225,6 +243,40 @@ class QuenlithApp:
 
     def listed_names(self):
         return [row.name for row in self.listed_files()]
+
+    def card(self, name):
+        return next((row for row in self.listed_files() if row.name == name), None)
+
+    def tick(self, names):
+        """Ticks the named files as a keyboard user does: Tab into the list,
+        arrow keys to each card, Space."""
+        files = self.window.wait_for("tree", "Files")
+        self.window.wait_for("text", "Search files...").focus()
+        for _ in range(10):  # the list is a few stops after the search field
+            if files.focused:
+                break
+            before = self.focused_widget()
+            self.keyboard.press("Tab")
+            wait_until("the focus to move on from %r" % (before,), lambda: self.focused_widget() != before, 10)
+        wait_until("the list's focus", lambda: files.focused, 5)
+        for name in names:
+            rows = [row for row in files.children() if row.role == "table cell"]
+            target = [row.name for row in rows].index(name)
+            current = next(i for i, row in enumerate(rows) if row.focused)
+            for _ in range(abs(target - current)):
+                self.keyboard.press("Down" if target > current else "Up")
+            wait_until("the focus on %r" % name, lambda: self._row(files, name).focused, 10)
+            self.keyboard.press("space")
+            wait_until("a tick on %r" % name, lambda: self._row(files, name).checked, 10)
+
+    def focused_widget(self):
+        """The role and name of the widget with the keyboard focus."""
+        widget = next((w for w in self.window.descendants() if w.role != "table cell" and w.focused), None)
+        return widget and (widget.role, widget.name)
+
+    @staticmethod
+    def _row(files, name):
+        return next(row for row in files.children() if row.role == "table cell" and row.name == name)
 
     def search(self, text):
         field = self.window.wait_for("text", "Search files...")

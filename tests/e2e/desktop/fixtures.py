@@ -1,5 +1,6 @@
 """What a run of the real app starts from: a home folder as a returning user
-has it, the generated speech model, and a course folder of recorded lessons."""
+has it, the generated speech model, a course folder of silent recorded
+lessons and a folder of spoken ones."""
 
 import os
 import shutil
@@ -23,6 +24,16 @@ COURSE = [
     ("Module 3 - Projects", "02 Final Review.mp3", 244),
 ]
 
+# Spoken lessons: (file, what espeak-ng reads). Whatever is said, the test
+# model recognises SCRIPT in every 30-second window.
+LESSONS_NAME = "Speaking Lessons"
+LESSONS = [
+    ("01 Greetings.mp3", "Hello, and welcome to the first lesson of this course."),
+    ("02 Numbers.m4a", "Today we count from one to ten together."),
+    ("03 Colours.mp4", "Red, green and blue are the colours of light."),
+]
+SCRIPT = "Hello from the Quenlith test model."
+
 
 def _ffmpeg(arguments):
     subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y"] + arguments, check=True)
@@ -39,22 +50,61 @@ def _silent_recording(path, seconds):
         _ffmpeg(silence + ["-c:a", "libmp3lame", "-b:a", "8k", path])
 
 
-def make_course(parent):
-    """Copies the course folder under `parent` and returns its path. The
-    recordings are made once and kept with the other generated fixtures."""
-    made = os.path.join(FIXTURES, "course-v1", COURSE_NAME)
+def _made_once(key, name, make):
+    """The folder `name` made by make(folder) under the fixtures' `key`, made
+    once and kept with the other generated fixtures."""
+    made = os.path.join(FIXTURES, key, name)
     if not os.path.isdir(made):
-        partial = os.path.join(FIXTURES, "course-v1.%d.tmp" % os.getpid())
-        for module, name, seconds in COURSE:
-            folder = os.path.join(partial, COURSE_NAME, module)
-            os.makedirs(folder, exist_ok=True)
-            _silent_recording(os.path.join(folder, name), seconds)
+        partial = os.path.join(FIXTURES, "%s.%d.tmp" % (key, os.getpid()))
+        make(os.path.join(partial, name))
         try:
             os.rename(partial, os.path.dirname(made))
         except OSError:  # made meanwhile by a test running beside this one
             shutil.rmtree(partial)
+    return made
+
+
+def make_course(parent):
+    """Copies the course folder under `parent` and returns its path."""
+    def make(root):
+        for module, name, seconds in COURSE:
+            folder = os.path.join(root, module)
+            os.makedirs(folder, exist_ok=True)
+            _silent_recording(os.path.join(folder, name), seconds)
+
     root = os.path.join(parent, COURSE_NAME)
-    shutil.copytree(made, root)
+    shutil.copytree(_made_once("course-v1", COURSE_NAME, make), root)
+    return root
+
+
+def _spoken_recording(path, text, seconds):
+    """espeak-ng's reading of `text`, followed by silence up to `seconds` when
+    given; a video with a plain picture for an .mp4 path."""
+    speech = path + ".wav"
+    subprocess.run(["espeak-ng", "-w", speech, text], check=True)
+    audio = ["-i", speech] + (["-af", "apad", "-t", str(seconds)] if seconds else [])
+    if path.endswith(".mp4"):
+        _ffmpeg(["-f", "lavfi", "-i", "color=c=0x1e3a5f:s=64x64:r=1"] + audio +
+                ["-map", "0:v", "-map", "1:a", "-shortest", "-c:v", "libx264", "-preset", "ultrafast",
+                 "-c:a", "aac", "-b:a", "32k", path])
+    elif path.endswith(".m4a"):
+        _ffmpeg(audio + ["-c:a", "aac", "-b:a", "32k", path])
+    else:
+        _ffmpeg(audio + ["-c:a", "libmp3lame", "-b:a", "32k", path])
+    os.remove(speech)
+
+
+def make_lessons(parent, seconds=None):
+    """Copies a folder of spoken lessons (LESSONS) under `parent` and returns
+    its path; with `seconds`, each lesson lasts that long (its speech, then
+    silence), which makes recognition take a while."""
+    def make(root):
+        os.makedirs(root)
+        for name, text in LESSONS:
+            _spoken_recording(os.path.join(root, name), text, seconds)
+
+    root = os.path.join(parent, LESSONS_NAME)
+    shutil.copytree(_made_once("lessons-v1-%s" % (seconds or "short"), LESSONS_NAME, make), root)
     return root
 
 
@@ -70,9 +120,10 @@ def speech_model():
     return path
 
 
-def returning_user_home(home):
+def returning_user_home(home, with_model=True):
     """A home folder past the introduction, with the default speech model in
-    place so the engine is prepared as it is for someone who transcribed before."""
+    place so the engine is prepared as it is for someone who transcribed before
+    (without it, the first Transcribe downloads the model)."""
     documents = os.path.join(home, "Documents")
     os.makedirs(documents, exist_ok=True)
     subprocess.run(
@@ -81,6 +132,8 @@ def returning_user_home(home):
         env={"HOME": home, "PATH": os.environ.get("PATH", "/usr/bin:/bin")},
         check=True, capture_output=True,
     )
+    if not with_model:
+        return home
     models = os.path.join(home, ".local", "share", "Quenlith", "whisper_models")
     os.makedirs(models, exist_ok=True)
     os.symlink(speech_model(), os.path.join(models, "ggml-base.bin"))

@@ -3,52 +3,36 @@ the accessibility tree and looked at in screenshots."""
 
 import os
 import sys
-import tempfile
 import unittest
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from app import QuenlithApp  # noqa: E402
-from session import DesktopSession, wait_until  # noqa: E402
+from desktop_case import DesktopTestCase  # noqa: E402
+from session import wait_until  # noqa: E402
 import fixtures  # noqa: E402
 
 DARK, LIGHT = 1, 2
-desktop = None
 
 
-def setUpModule():
-    # One desktop for the whole run: the accessibility library keeps its first
-    # bus for the life of this process.
-    global desktop
-    desktop = DesktopSession().__enter__()
-
-
-def tearDownModule():
-    desktop.close()
-
-
-class MainWindowTest(unittest.TestCase):
+class MainWindowTest(DesktopTestCase):
     def start(self, color_scheme):
-        desktop.portal.set_color_scheme(color_scheme)
-        home = fixtures.returning_user_home(tempfile.mkdtemp(prefix="home-", dir=desktop.root))
-        self.app = QuenlithApp(desktop, home).start()
-        self.addCleanup(self.app.stop)
-        self.app.wait_for_workspace()
+        self.desktop.portal.set_color_scheme(color_scheme)
+        self.app = self.start_app()
 
     def test_window_follows_the_desktop_colour_scheme_live(self):
         self.start(DARK)
         # The window paints itself dark from the portal's first answer, then
         # follows each switch the desktop announces.
-        wait_until("a dark window", lambda: desktop.mean_lightness() < 0.3)
-        desktop.portal.set_color_scheme(LIGHT)
-        wait_until("a light window", lambda: desktop.mean_lightness() > 0.75)
-        desktop.portal.set_color_scheme(DARK)
-        wait_until("a dark window again", lambda: desktop.mean_lightness() < 0.3)
+        wait_until("a dark window", lambda: self.desktop.mean_lightness() < 0.3)
+        self.desktop.portal.set_color_scheme(LIGHT)
+        wait_until("a light window", lambda: self.desktop.mean_lightness() > 0.75)
+        self.desktop.portal.set_color_scheme(DARK)
+        wait_until("a dark window again", lambda: self.desktop.mean_lightness() < 0.3)
 
     def test_course_folder_added_through_the_folder_dialog_is_listed_and_searched(self):
         self.start(LIGHT)
-        course = fixtures.make_course(desktop.root)
+        course = fixtures.make_course(self.desktop.root)
         self.app.add_folder(course)
 
         expected = [name for _, name, _ in fixtures.COURSE]

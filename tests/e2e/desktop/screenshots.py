@@ -1,14 +1,17 @@
 """Pictures of the main page in a real window, light and dark: the empty
-state, and the course folder of three modules added through the folder
-dialog. Each appearance is a fresh start of the app, as the desktop would
+state, the course folder of three modules added through the folder dialog, a
+batch of spoken lessons being transcribed, and the speech-model download.
+Each picture is taken in a fresh start of the app, as the desktop would
 start it.
 
     screenshots.py OUT_FOLDER
 """
 
 import os
+import socket
 import sys
 import tempfile
+import threading
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -18,12 +21,148 @@ from session import DesktopSession, wait_until  # noqa: E402
 import fixtures  # noqa: E402
 
 SCHEMES = {"light": 2, "dark": 1}
+# Long enough that recognising one lesson takes a while (three 30-second windows).
+RUNNING_LESSON_SECONDS = 90
+# What busy indicators may change between two pictures of a screen at rest.
+SPINNING_PIXELS = 1500
+
+
+class HeldNetwork:
+    """A web proxy on the loopback interface that stands in for a network the
+    model repository cannot be reached through. It turns the first request
+    away (502 Bad Gateway, as a proxy does when the far side is down), holds
+    the later ones without an answer, and after release() turns every request
+    away. The app reaches it through https_proxy; nothing leaves the machine."""
+
+    REFUSAL = b"HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"
+
+    def __init__(self):
+        self._server = socket.create_server(("127.0.0.1", 0))
+        self._held = []
+        self._released = False
+        self.requests = 0
+        threading.Thread(target=self._serve, daemon=True).start()
+
+    @property
+    def environment(self):
+        return {"https_proxy": "http://127.0.0.1:%d" % self._server.getsockname()[1]}
+
+    def _serve(self):
+        while True:
+            try:
+                connection, _ = self._server.accept()
+            except OSError:  # closed
+                return
+            threading.Thread(target=self._answer, args=(connection,), daemon=True).start()
+
+    def _answer(self, connection):
+        request = b""
+        while b"\r\n\r\n" not in request:
+            chunk = connection.recv(4096)
+            if not chunk:
+                connection.close()
+                return
+            request += chunk
+        self.requests += 1
+        if self.requests == 1 or self._released:
+            connection.sendall(self.REFUSAL)
+            connection.close()
+        else:
+            self._held.append(connection)
+
+    def release(self):
+        self._released = True
+        for connection in self._held:
+            connection.close()
+        self._held.clear()
+
+    def close(self):
+        self.release()
+        self._server.close()
+
+
+def without_message(app):
+    """Waits until the passing message of an added folder has gone."""
+    wait_until("the message to go", lambda: not app.window.find(name=lambda n: n.startswith("Found ")), 15)
 
 
 def settle(app):
     """Waits until the passing message has gone and the screen stands still."""
-    wait_until("the message to go", lambda: not app.window.find(name=lambda n: n.startswith("Found ")), 15)
+    without_message(app)
     app.session.wait_until_still()
+
+
+def start_app(desktop, with_model=True, environment=None):
+    home = fixtures.returning_user_home(tempfile.mkdtemp(prefix="home-", dir=desktop.root), with_model)
+    return QuenlithApp(desktop, home, environment).start()
+
+
+def main_page(desktop, out, appearance):
+    app = start_app(desktop).wait_for_workspace()
+    try:
+        settle(app)
+        desktop.screenshot(os.path.join(out, "main-empty-%s.png" % appearance))
+        app.add_folder(fixtures.make_course(tempfile.mkdtemp(dir=desktop.root)))
+        wait_until("the course with its durations", lambda: len(app.listed_files()) == len(fixtures.COURSE)
+                   and not any(card.description.startswith("--:--") for card in app.listed_files()))
+        settle(app)
+        desktop.screenshot(os.path.join(out, "main-course-%s.png" % appearance))
+    finally:
+        app.stop()
+
+
+def transcribe_all(app, lessons):
+    """Adds the lessons, ticks them all with the folder's tick and presses
+    Transcribe, answering the one-time language question."""
+    app.add_folder(lessons)
+    wait_until("the lessons", lambda: len(app.listed_files()) == len(fixtures.LESSONS))
+    app.window.wait_for("push button", "Select all files").press()
+    app.window.wait_for("push button", "Transcribe (%d)" % len(fixtures.LESSONS)).press()
+    app.answer("Default language", "Yes")
+
+
+def running_batch(desktop, out, appearance):
+    app = start_app(desktop).wait_for_workspace()
+    try:
+        transcribe_all(app, fixtures.make_lessons(tempfile.mkdtemp(dir=desktop.root), RUNNING_LESSON_SECONDS))
+        first, second = (name for name, _ in fixtures.LESSONS[:2])
+
+        def describes(name, text):
+            card = app.card(name)
+            return card is not None and text in card.description
+
+        # The first lesson done, the second under way, the status bar fully out.
+        wait_until("the second lesson under way",
+                   lambda: describes(first, "✓ Transcribed") and describes(second, "Processing..."), 120)
+        app.window.wait_for(name=lambda n: "Transcribing: " + second in n)
+        desktop.wait_until_still(SPINNING_PIXELS)
+        desktop.screenshot(os.path.join(out, "running-batch-%s.png" % appearance))
+    finally:
+        app.stop()
+
+
+def model_download(desktop, out, appearance):
+    network = HeldNetwork()
+    app = start_app(desktop, with_model=False, environment=network.environment)
+    try:
+        app.window.wait_for("push button", "Add Folder")
+        transcribe_all(app, fixtures.make_lessons(tempfile.mkdtemp(dir=desktop.root)))
+        # The first attempt fails; the download sheet tries again, with the
+        # progress dialog over it while the held connection waits.
+        sheet = app.window.wait_for(name="Downloading Intelligence Model")
+        app.window.wait_for("label", "Downloading Whisper Model")
+        wait_until("the second attempt", lambda: network.requests == 2)
+        without_message(app)
+        desktop.wait_until_still(SPINNING_PIXELS)
+        desktop.screenshot(os.path.join(out, "model-download-%s.png" % appearance))
+        network.release()
+        wait_until("the failed download", lambda: sheet.name == "Download Failed", 15)
+        wait_until("the progress dialog to close", lambda: not app.window.find("label", "Downloading Whisper Model"), 10)
+        desktop.wait_until_still()
+        desktop.screenshot(os.path.join(out, "model-download-failed-%s.png" % appearance))
+    finally:
+        app.stop()
+        network.close()
 
 
 def main():
@@ -32,19 +171,11 @@ def main():
     with DesktopSession() as desktop:
         for appearance, scheme in SCHEMES.items():
             desktop.portal.set_color_scheme(scheme)
-            home = fixtures.returning_user_home(tempfile.mkdtemp(prefix="home-", dir=desktop.root))
-            app = QuenlithApp(desktop, home).start().wait_for_workspace()
-            try:
-                settle(app)
-                desktop.screenshot(os.path.join(out, "main-empty-%s.png" % appearance))
-                app.add_folder(fixtures.make_course(tempfile.mkdtemp(dir=desktop.root)))
-                wait_until("the course with its durations", lambda: len(app.listed_files()) == len(fixtures.COURSE)
-                           and not any(card.description.startswith("--:--") for card in app.listed_files()))
-                settle(app)
-                desktop.screenshot(os.path.join(out, "main-course-%s.png" % appearance))
-            finally:
-                app.stop()
-    print("Saved main-{empty,course}-{light,dark}.png in", out)
+            main_page(desktop, out, appearance)
+            running_batch(desktop, out, appearance)
+            model_download(desktop, out, appearance)
+    print("Saved main-{empty,course}, running-batch, model-download and model-download-failed, "
+          "light and dark, in", out)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Takes the main page's screenshots in a real window (light and dark, empty and
-# with a course folder) and saves them in docs/screenshots/, or in the folder
-# given. Sets up and builds first, as run.sh does.
+# Takes the main page's screenshots in a real window (light and dark: empty,
+# with a course folder, during a batch, during the model download) and saves
+# them in docs/screenshots/, or in the folder given. Sets up and builds first, as run.sh does.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)"
 OUT="$(realpath -m "${1:-$ROOT/docs/screenshots}")"

@@ -197,15 +197,16 @@ class DesktopSession:
                                 env=self.environment, check=True, capture_output=True)
         return result.stdout if path.endswith(":-") else path
 
-    def wait_until_still(self):
-        """Waits until two pictures of the screen taken one after the other are
-        the same: nothing is moving or fading any more."""
+    def wait_until_still(self, moving_pixels=0):
+        """Waits until two pictures of the screen taken one after the other
+        differ in at most `moving_pixels` pixels: nothing is moving or fading
+        any more but, when allowed, a busy indicator."""
         last = [self.screenshot("rgb:-")]
 
         def unchanged():
             now = self.screenshot("rgb:-")
-            same, last[0] = now == last[0], now
-            return same
+            changed, last[0] = _changed_pixels(last[0], now), now
+            return changed <= moving_pixels
 
         wait_until("a still screen", unchanged)
 
@@ -217,6 +218,17 @@ class DesktopSession:
             capture_output=True, text=True, check=True,
         )
         return float(result.stdout)
+
+
+def _changed_pixels(before, after):
+    """How many pixels two raw RGB pictures of the screen differ in."""
+    row = SCREEN_SIZE[0] * 3
+    changed = 0
+    for start in range(0, len(after), row):
+        old, new = before[start:start + row], after[start:start + row]
+        if old != new:
+            changed += sum(old[i:i + 3] != new[i:i + 3] for i in range(0, row, 3))
+    return changed
 
 
 class _PortalControl:

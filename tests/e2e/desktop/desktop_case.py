@@ -1,0 +1,30 @@
+"""The base of the real-window tests: one desktop for the whole test program
+and the app started in it with a fresh home folder."""
+
+import atexit
+import tempfile
+import unittest
+
+from app import QuenlithApp
+from session import DesktopSession
+import fixtures
+
+
+class DesktopTestCase(unittest.TestCase):
+    # One desktop serves the whole run: the accessibility library keeps the
+    # first bus it found for the life of the process.
+    desktop = None
+
+    @classmethod
+    def setUpClass(cls):
+        if DesktopTestCase.desktop is None:
+            DesktopTestCase.desktop = DesktopSession().__enter__()
+            atexit.register(DesktopTestCase.desktop.close)
+
+    def start_app(self):
+        """The app of a returning user, its workspace shown with the engine
+        prepared; stopped when the test ends."""
+        home = fixtures.returning_user_home(tempfile.mkdtemp(prefix="home-", dir=self.desktop.root))
+        app = QuenlithApp(self.desktop, home).start()
+        self.addCleanup(app.stop)
+        return app.wait_for_workspace()

@@ -1,0 +1,66 @@
+"""Transcribing from the real window: a folder of spoken lessons added through
+the folder dialog, two files ticked from the keyboard, Transcribe, the
+one-time language question answered, and both transcripts in the store."""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from desktop_case import DesktopTestCase  # noqa: E402
+from session import wait_until  # noqa: E402
+import fixtures  # noqa: E402
+
+
+def stored_transcripts(home):
+    """The transcripts store of a home folder, read from a copy with
+    quenlith-cli: {key: text}."""
+    copy = os.path.join(tempfile.mkdtemp(dir=home), "transcriptions.qstore")
+    shutil.copyfile(os.path.join(home, "Documents", "transcriptions.qstore"), copy)
+    dump = subprocess.run([os.path.join(fixtures.BIN, "quenlith-cli"), "store", "dump", copy],
+                          capture_output=True, text=True, check=True)
+    records = (json.loads(line) for line in dump.stdout.splitlines() if line)
+    return {record["key"]: record["value"] for record in records}
+
+
+class TranscriptionTest(DesktopTestCase):
+    def test_two_ticked_files_are_transcribed_into_the_store(self):
+        app = self.start_app()
+        app.add_folder(fixtures.make_lessons(self.desktop.root))
+        names = [name for name, _ in fixtures.LESSONS]
+        wait_until("the lessons", lambda: app.listed_names() == names)
+
+        chosen = names[:2]
+        app.tick(chosen)
+        app.window.wait_for("push button", "Transcribe (2)").press()
+        app.answer("Default language", "Yes")  # asked before the first run only
+
+        def transcribed(name):
+            card = app.card(name)
+            return card is not None and "✓ Transcribed" in card.description
+
+        wait_until("both transcripts", lambda: all(transcribed(name) for name in chosen), 90)
+        self.assertFalse(transcribed(names[2]))
+        # Transcribed files are unticked; the button counts nothing again.
+        app.window.wait_for("push button", "Transcribe")
+        self.assertEqual([app.card(name).checked for name in names], [False, False, False])
+
+        app.stop()  # a normal quit, which lets go of the stores
+        self.assertEqual(app.process.returncode, 0, app.log())
+        transcripts = stored_transcripts(app.home)
+        self.assertEqual(len(transcripts), 2, transcripts)
+        for name in chosen:
+            text = next((value for value in transcripts.values() if value.startswith("File Name:    " + name + "\n")),
+                        None)
+            self.assertIsNotNone(text, transcripts)
+            self.assertIn("[00:00:00] " + fixtures.SCRIPT, text)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
