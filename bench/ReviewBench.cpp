@@ -1,0 +1,96 @@
+// review-bench: opening a long transcript in the review pane.
+//   review-bench [LINES]
+// Stores a transcript of LINES lines (a 3-hour lecture has several thousand)
+// for one file, lists it on an offscreen main page and prints
+//   <seconds to open and paint it> <dataChanged ranges> <rows they cover>
+// the last two for one position report that moves the highlighted row.
+#include "core/FileKey.h"
+#include "store/RecordKeys.h"
+#include "support/PageFixture.h"
+#include "ui/HomePage.h"
+#include "ui/home/AddMediaBar.h"
+#include "ui/home/FileOpening.h"
+#include "ui/home/HomePageState.h"
+#include "ui/home/LibraryPane.h"
+#include "ui/home/PageActions.h"
+#include "ui/home/ReviewPane.h"
+#include "ui/home/WorkspaceView.h"
+#include "ui/review/ReviewFrame.h"
+#include "ui/review/TranscriptFollower.h"
+#include "ui/review/TranscriptRowsView.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTest>
+
+#include <cstdio>
+
+using namespace quenlith;
+using namespace quenlith::test;
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const int lines = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 5000;
+    TemporaryHome home;
+    FakePlatform platform;
+    Platform::registerFfmpegRunner(std::make_shared<ProcessFfmpegRunner>());
+    placeModel(home.path());
+    StoreRegistry stores(home.documents());
+    for (const QString &name : StoreNames::all())
+        stores.open(name);
+
+    const QString root = home.path() + "/Course";
+    const QString file = root + "/lecture.mp3";
+    QDir().mkpath(root);
+    writeAll(file, "");
+    QString transcript = QStringLiteral("File Name: lecture.mp3\nTimestamp: 2026-01-15 10:00:00\n\n");
+    for (int i = 0; i < lines; ++i) {
+        const int second = i * 2;
+        transcript += QStringLiteral("[%1:%2:%3] Sentence %4 of a long recorded lecture on the history of mathematics.\n")
+                          .arg(second / 3600, 2, 10, QLatin1Char('0'))
+                          .arg(second / 60 % 60, 2, 10, QLatin1Char('0'))
+                          .arg(second % 60, 2, 10, QLatin1Char('0'))
+                          .arg(i + 1);
+    }
+    stores.find(StoreNames::kFileMetadata)->put(RecordKeys::duration(getFileKey(file)), QString::number(lines * 2.0));
+    stores.find(StoreNames::kTranscriptions)->put(getFileKey(file), transcript);
+
+    HomePage page(stores, fakeHomeServices(std::make_shared<FakeEngineFactory>())(stores));
+    page.resize(1280, 800);
+    page.show();
+    QTest::qWaitFor([&] { return page.workspace() != nullptr; }, 10000);
+    auto *pane = qobject_cast<home::LibraryPane *>(page.workspace()->libraryPane());
+    platform.fileChooser->folders.enqueue(root);
+    QTest::mouseClick(pane->addBar()->addFolderButton(), Qt::LeftButton);
+    QTest::qWaitFor([&] { return !page.state()._isScanning && page.state().transcriptionService().queue().size() == 1; },
+                    60000);
+
+    auto *review = page.findChild<home::ReviewPane *>();
+    QElapsedTimer timer;
+    timer.start();
+    QCoro::waitFor(home::FileOpening::openFile(page.state(), page.actions(), file));
+    review->repaint();
+    const double opened = double(timer.nsecsElapsed()) / 1e9;
+    if (review->frame()->rows()->model()->rowCount() != lines) {
+        std::fprintf(stderr, "expected %d rows, got %d\n", lines, review->frame()->rows()->model()->rowCount());
+        return 1;
+    }
+
+    // One position report that moves the highlight from one row to the next.
+    QAbstractItemModel *rows = review->frame()->rows()->model();
+    page.state()._isPlaying = true;
+    page.follower()._updateActiveSegment(qint64(lines) * 1000); // the middle row
+    int ranges = 0;
+    int covered = 0;
+    QObject::connect(rows, &QAbstractItemModel::dataChanged, [&](const QModelIndex &from, const QModelIndex &to) {
+        ++ranges;
+        covered += to.row() - from.row() + 1;
+    });
+    page.follower()._updateActiveSegment(qint64(lines) * 1000 + 2000);
+
+    std::printf("%.4f %d %d\n", opened, ranges, covered);
+    return 0;
+}
