@@ -2,6 +2,7 @@
 # runtime configuration: nothing is read from a file or the command line.
 set(QUENLITH_WEBSITE_URL "https://quenlith.app" CACHE STRING "Product website")
 set(QUENLITH_SUPPORT_EMAIL "support@quenlith.app" CACHE STRING "Support e-mail address")
+set(QUENLITH_BUILD_NUMBER "1" CACHE STRING "Build number shown beside the version")
 set(QUENLITH_OLLAMA_URL "http://127.0.0.1:11434" CACHE STRING "Ollama server on the loopback interface")
 set(QUENLITH_OLLAMA_WEBSITE "https://ollama.com" CACHE STRING "Ollama project website")
 set(QUENLITH_MODEL_BASE_URL "https://huggingface.co/ggerganov/whisper.cpp/resolve/main"

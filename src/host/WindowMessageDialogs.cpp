@@ -53,4 +53,17 @@ QCoro::Task<std::optional<int>> WindowMessageDialogs::question(QString title, QS
     co_return pressed;
 }
 
+QCoro::Task<bool> WindowMessageDialogs::confirm(QString title, QString text, QString cancelText, QString actionText)
+{
+    auto *box = new QMessageBox(QMessageBox::NoIcon, title, text, QMessageBox::NoButton, _window);
+    QPushButton *cancel = box->addButton(cancelText, QMessageBox::RejectRole);
+    QPushButton *action = box->addButton(actionText, QMessageBox::DestructiveRole);
+    action->setStyleSheet(QStringLiteral("QPushButton { color: #D32F2F; font-weight: 600; }"));
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    const QList<QAbstractButton *> answers{cancel, action};
+    const std::optional<int> pressed = co_await ask(box, answers);
+    co_return pressed == 1;
+}
+
 } // namespace quenlith

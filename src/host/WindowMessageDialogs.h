@@ -15,6 +15,7 @@ public:
 
     QCoro::Task<> message(QString title, QString text) override;
     QCoro::Task<std::optional<int>> question(QString title, QString text, QStringList buttons) override;
+    QCoro::Task<bool> confirm(QString title, QString text, QString cancelText, QString actionText) override;
 
 private:
     QPointer<QWidget> _window;

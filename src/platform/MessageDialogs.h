@@ -18,6 +18,10 @@ public:
     // default). The index of the button pressed; none when the dialog was
     // dismissed without one.
     virtual QCoro::Task<std::optional<int>> question(QString title, QString text, QStringList buttons) = 0;
+    // A question before something that cannot be undone: a cancel button and
+    // the action's button, drawn as dangerous. True only when the action's
+    // button was pressed.
+    virtual QCoro::Task<bool> confirm(QString title, QString text, QString cancelText, QString actionText) = 0;
 };
 
 } // namespace quenlith

@@ -16,9 +16,8 @@
 #include "review/TranscriptFollower.h"
 #include "home/PaneFaults.h"
 #include "home/WorkspaceView.h"
-#include "screens/HowToTranscribeScreen.h"
-#include "screens/PrivacyPolicyScreen.h"
-#include "screens/TermsOfUseScreen.h"
+#include "review/PlaybackCache.h"
+#include "screens/SettingsScreen.h"
 #include "widgets/FloatingMessage.h"
 
 #include <QMenu>
@@ -84,7 +83,7 @@ QWidget *HomePage::_buildBody()
     if (paneFaults().body)
         throw Failure(QStringLiteral("the workspace could not be built"));
     auto *workspace = new WorkspaceView(*_state, *_actions, _bodyHost);
-    connect(workspace, &WorkspaceView::settingsRequested, this, &HomePage::showSettingsMenu);
+    connect(workspace, &WorkspaceView::settingsRequested, this, &HomePage::showSettings);
     return workspace;
 }
 
@@ -115,27 +114,35 @@ void HomePage::_buildBodySafe()
     _body->show();
 }
 
-void HomePage::showSettingsMenu(const QPoint &at)
+namespace {
+
+// The settings screen's cache clearing: a failure names what was left.
+QCoro::Task<> clearPlaybackCache(home::HomePageState *state)
 {
-    auto *menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(QStringLiteral("How to Transcribe"), this, [this] { pushScreen(new HowToTranscribeScreen(this)); });
-    menu->addAction(QStringLiteral("Privacy Policy"), this, [this] { pushScreen(new PrivacyPolicyScreen(this)); });
-    menu->addAction(QStringLiteral("Terms of Use"), this, [this] { pushScreen(new TermsOfUseScreen(this)); });
-    menu->popup(at);
+    const review::PlaybackCache::Outcome outcome = co_await review::PlaybackCache::_clearPlaybackCache(*state);
+    if (!outcome.failures.isEmpty())
+        throw Failure(QStringLiteral("%1 file(s) could not be deleted: %2").arg(outcome.failures.size()).arg(outcome.failures.first()));
 }
 
-void HomePage::pushScreen(QWidget *screen)
+} // namespace
+
+void HomePage::showSettings()
+{
+    home::HomePageState *state = _state.get();
+    pushScreen(new SettingsScreen([state] { return clearPlaybackCache(state); }));
+}
+
+void HomePage::pushScreen(StackScreen *screen)
 {
     addWidget(screen);
     setCurrentWidget(screen);
-    if (auto *frame = qobject_cast<InfoScreenFrame *>(screen)) {
-        connect(frame, &InfoScreenFrame::backRequested, this, [this, screen] {
-            setCurrentWidget(_bodyHost);
-            removeWidget(screen);
-            screen->deleteLater();
-        });
-    }
+    connect(screen, &StackScreen::screenRequested, this, &HomePage::pushScreen);
+    connect(screen, &StackScreen::backRequested, this, [this, screen] {
+        // The page under it shows again, as it was left.
+        removeWidget(screen);
+        setCurrentIndex(count() - 1);
+        screen->deleteLater();
+    });
 }
 
 } // namespace quenlith

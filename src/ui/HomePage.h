@@ -7,6 +7,8 @@
 
 namespace quenlith {
 
+class StackScreen;
+
 class StoreRegistry;
 
 namespace review {
@@ -51,8 +53,8 @@ public:
 private:
     void _buildBodySafe();
     QWidget *_buildBody();
-    void showSettingsMenu(const QPoint &at);
-    void pushScreen(QWidget *screen);
+    void showSettings();
+    void pushScreen(StackScreen *screen);
 
     std::unique_ptr<home::HomePageState> _state;
     home::MediaAdder *_adder = nullptr;

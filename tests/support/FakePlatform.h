@@ -72,6 +72,12 @@ public:
         shown.append({title, text, buttons});
         co_return answers.isEmpty() ? std::nullopt : answers.dequeue();
     }
+    // Answered like a question whose buttons are the cancel and the action.
+    QCoro::Task<bool> confirm(QString title, QString text, QString cancelText, QString actionText) override
+    {
+        shown.append({title, text, {cancelText, actionText}});
+        co_return !answers.isEmpty() && answers.dequeue() == 1;
+    }
     QList<Shown> shown;
     QQueue<std::optional<int>> answers;
 };

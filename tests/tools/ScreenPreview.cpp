@@ -1,11 +1,12 @@
 // screen-preview: shows one screen in a real window and saves a picture of it.
 // Used under Xvfb to look at screens that the running app does not reach yet.
-//   screen-preview onboarding|onboarding-2|how|privacy|terms OUT.png [dark]
+//   screen-preview onboarding|onboarding-2|how|privacy|terms|settings OUT.png [dark]
 #include "store/StoreRegistry.h"
 #include "ui/Theme.h"
 #include "ui/screens/HowToTranscribeScreen.h"
 #include "ui/screens/OnboardingScreen.h"
 #include "ui/screens/PrivacyPolicyScreen.h"
+#include "ui/screens/SettingsScreen.h"
 #include "ui/screens/TermsOfUseScreen.h"
 
 #include <QApplication>
@@ -37,6 +38,8 @@ int main(int argc, char **argv)
         screen = new OnboardingScreen(stores, [] {}, &window);
     else if (which == QStringLiteral("how"))
         screen = new HowToTranscribeScreen(&window);
+    else if (which == QStringLiteral("settings"))
+        screen = new SettingsScreen([]() -> QCoro::Task<> { co_return; }, &window);
     else if (which == QStringLiteral("privacy"))
         screen = new PrivacyPolicyScreen(&window);
     else

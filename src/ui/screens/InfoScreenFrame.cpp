@@ -7,48 +7,15 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace quenlith {
 
 InfoScreenFrame::InfoScreenFrame(const QString &title, const QString &heading, QWidget *parent)
-    : QWidget(parent)
+    : StackScreen(parent)
 {
-    setAutoFillBackground(true);
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-
-    auto *header = new QWidget(this);
-    header->setObjectName(QStringLiteral("infoHeader"));
-    auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(12, 10, 24, 10);
-    auto *back = new QToolButton(header);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setText(QStringLiteral("←"));
-    back->setToolTip(QStringLiteral("Back"));
-    back->setCursor(Qt::PointingHandCursor);
-    connect(back, &QToolButton::clicked, this, &InfoScreenFrame::backRequested);
-    auto *titleLabel = new QLabel(title, header);
-    titleLabel->setObjectName(QStringLiteral("screenTitle"));
-    titleLabel->setFont(Theme::font(24 * 0.75, QFont::DemiBold));
-    headerRow->addWidget(back);
-    headerRow->addSpacing(8);
-    headerRow->addWidget(titleLabel, 1);
-    outer->addWidget(header);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll);
-    content->setAutoFillBackground(true);
-    content->setPalette(white);
+    QWidget *content = layOutPage(title, Qt::white);
     _body = new QVBoxLayout(content);
     _body->setContentsMargins(24, 24, 24, 24);
     _body->setSpacing(0);
@@ -57,8 +24,6 @@ InfoScreenFrame::InfoScreenFrame(const QString &title, const QString &heading, Q
     headingLabel->setFont(Theme::font(28 * 0.75, QFont::Bold));
     headingLabel->setWordWrap(true);
     _body->addWidget(headingLabel);
-    scroll->setWidget(content);
-    outer->addWidget(scroll, 1);
 }
 
 void InfoScreenFrame::addGreyLine(const QString &text)

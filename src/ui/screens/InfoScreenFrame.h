@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include "StackScreen.h"
 
 class QVBoxLayout;
 class QLabel;
@@ -9,13 +9,10 @@ namespace quenlith {
 
 // Common frame of the read-only information screens: a header bar with a back
 // button and the title, then a scrolling body that opens with a large heading.
-class InfoScreenFrame : public QWidget {
+class InfoScreenFrame : public StackScreen {
     Q_OBJECT
 public:
     InfoScreenFrame(const QString &title, const QString &heading, QWidget *parent = nullptr);
-
-signals:
-    void backRequested();
 
 protected:
     QVBoxLayout *body() const { return _body; }

@@ -239,6 +239,38 @@ void paint(QPainter &painter, Glyph glyph, const QRectF &box, const QColor &colo
         painter.drawLine(QPointF(12, 11), QPointF(12, 16.5));
         painter.drawPoint(QPointF(12, 7.5));
         break;
+    case Glyph::Globe:
+        painter.drawEllipse(QPointF(12, 12), 9, 9);
+        painter.drawEllipse(QPointF(12, 12), 4, 9);
+        painter.drawLine(QPointF(3.5, 9), QPointF(20.5, 9));
+        painter.drawLine(QPointF(3.5, 15), QPointF(20.5, 15));
+        break;
+    case Glyph::Envelope:
+        painter.drawRoundedRect(QRectF(3, 5.5, 18, 13), 2, 2);
+        painter.drawPolyline(QPolygonF({QPointF(3.5, 7), QPointF(12, 13), QPointF(20.5, 7)}));
+        break;
+    case Glyph::Help:
+        painter.drawEllipse(QPointF(12, 12), 9, 9);
+        path.moveTo(9.5, 9.5);
+        path.cubicTo(9.5, 6.5, 14.5, 6.5, 14.5, 9.5);
+        path.cubicTo(14.5, 11.5, 12, 11.5, 12, 13.5);
+        painter.drawPath(path);
+        painter.drawPoint(QPointF(12, 16.8));
+        break;
+    case Glyph::Shield:
+        path.moveTo(12, 3);
+        path.lineTo(19.5, 6);
+        path.lineTo(19.5, 11.5);
+        path.cubicTo(19.5, 16, 16.5, 19.5, 12, 21);
+        path.cubicTo(7.5, 19.5, 4.5, 16, 4.5, 11.5);
+        path.lineTo(4.5, 6);
+        path.closeSubpath();
+        painter.drawPath(path);
+        break;
+    case Glyph::ArrowLeft:
+        painter.drawLine(QPointF(19.5, 12), QPointF(4.5, 12));
+        painter.drawPolyline(QPolygonF({QPointF(11, 5.5), QPointF(4.5, 12), QPointF(11, 18.5)}));
+        break;
     case Glyph::VideoCollection:
         painter.drawRoundedRect(QRectF(3, 6, 15, 13), 2, 2);
         painter.drawPolyline(QPolygonF({QPointF(6, 3), QPointF(21, 3), QPointF(21, 16)}));

@@ -14,6 +14,7 @@ enum class Glyph {
     Search, Clear, Gear, Funnel, Sort, Folder, File, ChevronRight, Clock, Check, Play, Skip, Warning, Error,
     Sparkle, Translate, Refresh, VideoCollection, SearchOff, Download, ChevronDown, Trash,
     Pause, Volume, VolumeOff, TextJump, SyncOff, Pencil, Copy, Timer, TimerOff, Info,
+    Globe, Envelope, Help, Shield, ArrowLeft,
 };
 
 void paint(QPainter &painter, Glyph glyph, const QRectF &box, const QColor &color);

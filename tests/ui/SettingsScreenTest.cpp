@@ -1,0 +1,144 @@
+// The settings screen over the main page: its links, the information
+// screens, the version line and clearing the playback cache.
+#include "PageHarness.h"
+#include "ui/home/FileOpening.h"
+#include "ui/home/PageActions.h"
+#include "ui/review/PlaybackCache.h"
+#include "ui/screens/HowToTranscribeScreen.h"
+#include "ui/screens/SettingsItem.h"
+#include "ui/screens/SettingsScreen.h"
+#include "ui/widgets/FloatingMessage.h"
+#include "ui/widgets/PageOverlay.h"
+
+#include <QToolButton>
+
+using namespace quenlith;
+using namespace quenlith::test;
+
+namespace {
+
+SettingsScreen *openSettings(Page &p)
+{
+    QTest::mouseClick(p.page->findChild<QToolButton *>("settingsButton"), Qt::LeftButton);
+    return qobject_cast<SettingsScreen *>(p.page->currentWidget());
+}
+
+QStringList floatingTexts(QWidget *window)
+{
+    QStringList texts;
+    for (FloatingMessage *message : window->findChildren<FloatingMessage *>())
+        texts << message->text();
+    return texts;
+}
+
+QString makeCacheFile(const QString &name)
+{
+    const QString path = Platform::standardFolders().temporaryFolder() + "/" + name;
+    writeAll(path, QByteArray(1024, 'a'));
+    return path;
+}
+
+} // namespace
+
+class SettingsScreenTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void linksInformationScreensAndBackLeaveThePageAsItWas()
+    {
+        Page p;
+        p.open();
+        const QString lesson = p.root() + "/lesson.mp3";
+        makeKnownFile(p.stores, lesson, 60);
+        p.addFolder(p.root());
+        QCoro::waitFor(FileOpening::openFile(p.state(), p.page->actions(), lesson));
+
+        SettingsScreen *settings = openSettings(p);
+        QVERIFY(settings);
+        QCOMPARE(settings->findChild<QLabel *>("versionLine")->text(), SettingsScreen::versionText());
+        QVERIFY(SettingsScreen::versionText().startsWith("Quenlith "));
+        QCOMPARE(settings->item("Visit Our Website")->accessibleDescription(), QString("quenlith.app"));
+
+        QTest::mouseClick(settings->item("Visit Our Website"), Qt::LeftButton);
+        QTest::mouseClick(settings->item("Contact Us"), Qt::LeftButton);
+        QCOMPARE(p.platform.urlOpener->opened, QList<QUrl>({QUrl("https://quenlith.app"), QUrl("mailto:support@quenlith.app")}));
+        p.platform.urlOpener->answer = false; // no browser, no mail program
+        QTest::mouseClick(settings->item("Visit Our Website"), Qt::LeftButton);
+        QVERIFY(floatingTexts(p.page.get()).contains("Could not open website. Please visit quenlith.app manually."));
+        QTest::mouseClick(settings->item("Contact Us"), Qt::LeftButton);
+        QVERIFY(floatingTexts(p.page.get()).contains("Could not open email client"));
+
+        // An information screen stacks over the settings; back returns to the settings, then to the page.
+        QTest::mouseClick(settings->item("How to Transcribe"), Qt::LeftButton);
+        auto *howTo = qobject_cast<HowToTranscribeScreen *>(p.page->currentWidget());
+        QVERIFY(howTo);
+        QTest::mouseClick(howTo->findChild<QToolButton *>("backButton"), Qt::LeftButton);
+        QCOMPARE(p.page->currentWidget(), settings);
+        QTest::mouseClick(settings->findChild<QToolButton *>("backButton"), Qt::LeftButton);
+        QVERIFY(p.page->currentWidget()->isAncestorOf(p.page->workspace()));
+        QCOMPARE(p.state()._selectedFilePath, std::optional<QString>(lesson));
+        QCOMPARE(p.list().rowCount(), 1);
+    }
+
+    void clearingTheCacheAsksFirstAndSparesTheLoadedCopy_data()
+    {
+        QTest::addColumn<std::optional<int>>("answer");
+        QTest::addColumn<bool>("cleared");
+        QTest::newRow("confirmed") << std::optional<int>(1) << true;
+        QTest::newRow("cancelled") << std::optional<int>(0) << false;
+        QTest::newRow("dismissed beside it") << std::optional<int>() << false;
+    }
+    void clearingTheCacheAsksFirstAndSparesTheLoadedCopy()
+    {
+        QFETCH(std::optional<int>, answer);
+        QFETCH(bool, cleared);
+        Page p;
+        p.open();
+        const QString old = makeCacheFile("aaaa_playback.mp3");
+        const QString loaded = makeCacheFile("bbbb_playback.m4a");
+        const QString engineAudio = makeCacheFile("lesson_temp.wav");
+        p.state()._tempPlaybackPath = loaded;
+        SettingsScreen *settings = openSettings(p);
+        p.platform.dialogs->answers.enqueue(answer);
+        QTest::mouseClick(settings->item("Clear Audio Cache"), Qt::LeftButton);
+        QCOMPARE(p.platform.dialogs->shown.last().title, QString("Clear Audio Cache"));
+        QCOMPARE(p.platform.dialogs->shown.last().buttons, QStringList({"Cancel", "Clear"}));
+        if (cleared) {
+            QTRY_VERIFY(floatingTexts(p.page.get()).contains("Audio cache cleared successfully"));
+            QVERIFY(!QFileInfo::exists(old));
+        } else {
+            QTest::qWait(50);
+            QVERIFY(QFileInfo::exists(old));
+            QVERIFY(floatingTexts(p.page.get()).isEmpty());
+        }
+        QVERIFY(QFileInfo::exists(loaded));
+        QVERIFY(QFileInfo::exists(engineAudio));
+        QTRY_VERIFY(!p.page->findChild<PageOverlay *>());
+    }
+
+    void aFailingClearClosesTheProgressAndSaysWhy()
+    {
+        FakePlatform platform;
+        QWidget window;
+        window.resize(900, 700);
+        bool sawProgress = false;
+        auto *screen = new SettingsScreen(
+            [&]() -> QCoro::Task<> {
+                sawProgress = window.findChild<PageOverlay *>() != nullptr;
+                throw std::runtime_error("1 file(s) could not be deleted: busy");
+                co_return;
+            },
+            &window);
+        screen->resize(900, 700);
+        window.show();
+        platform.dialogs->answers.enqueue(1);
+        QTest::mouseClick(screen->item("Clear Audio Cache"), Qt::LeftButton);
+        QTRY_VERIFY(floatingTexts(&window).contains("Error clearing cache: 1 file(s) could not be deleted: busy"));
+        QVERIFY(sawProgress);
+        QTRY_VERIFY(!window.findChild<PageOverlay *>());
+        QVERIFY(screen->item("Clear Audio Cache")->isEnabled()); // the screen stays usable
+    }
+};
+
+QTEST_MAIN(SettingsScreenTest)
+#include "SettingsScreenTest.moc"
