@@ -61,8 +61,10 @@ PlayerBar::PlayerBar(home::HomePageState &state, PlaybackController &playback, T
     _play->setFixedSize(40, 40);
     _positionLabel->setFont(monoFont());
     _positionLabel->setObjectName(QStringLiteral("playerPosition"));
+    _positionLabel->setAccessibleDescription(QStringLiteral("Current position"));
     _lengthLabel->setFont(monoFont());
     _lengthLabel->setObjectName(QStringLiteral("playerLength"));
+    _lengthLabel->setAccessibleDescription(QStringLiteral("Length"));
     _seek->setObjectName(QStringLiteral("seekBar"));
     _seek->setAccessibleName(QStringLiteral("Position"));
     _volume->setObjectName(QStringLiteral("volumeSlider"));
