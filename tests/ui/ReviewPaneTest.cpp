@@ -70,6 +70,14 @@ struct Review : Page {
                 return r;
         return -1;
     }
+    // The rows selected for assistive technology, which is the highlighted one.
+    QList<int> selectedRows()
+    {
+        QList<int> selected;
+        for (const QModelIndex &index : frame().rows()->selectionModel()->selectedIndexes())
+            selected << index.row();
+        return selected;
+    }
 };
 
 } // namespace
@@ -109,6 +117,17 @@ private slots:
         QCOMPARE(p.highlightedRow(), 1);
         p.page->follower()._updateActiveSegment(8000);
         QCOMPARE(p.highlightedRow(), 2);
+        QCOMPARE(p.selectedRows(), QList<int>{2});
+
+        // A screen reader selects a row to play from it, as a click does.
+        p.frame().rows()->selectionModel()->select(p.rows().index(0, 0), QItemSelectionModel::ClearAndSelect);
+        QCOMPARE(p.highlightedRow(), 0);
+        QCOMPARE(p.selectedRows(), QList<int>{0});
+        QTRY_VERIFY_WITH_TIMEOUT(p.page->playback().player()->position() < 4000, 10000);
+        // Keyboard and mouse move the current row only; the highlight keeps the selection.
+        p.frame().rows()->setFocus();
+        QTest::keyClick(p.frame().rows(), Qt::Key_Down);
+        QCOMPARE(p.selectedRows(), QList<int>{0});
 
         QTest::mouseClick(p.bar().playButton(), Qt::LeftButton);
         QTRY_VERIFY(!p.state()._isPlaying);

@@ -36,7 +36,12 @@ ReviewPane::ReviewPane(HomePageState &state, PageActions &actions, QWidget *pare
     _content->addWidget(_placeholder);
     _content->addWidget(_frame);
     column->addWidget(_content, 1);
-    column->addWidget(_player);
+    // The pane's glass lies inside its shadow: keep the bar as far from its
+    // edge at the bottom as at the sides.
+    auto *barRow = new QHBoxLayout;
+    barRow->setContentsMargins(4, 0, 4, 6);
+    barRow->addWidget(_player);
+    column->addLayout(barRow);
     // Space plays and pauses, unless an editor or a control takes it.
     auto *space = new QShortcut(QKeySequence(Qt::Key_Space), this);
     space->setContext(Qt::WidgetWithChildrenShortcut);

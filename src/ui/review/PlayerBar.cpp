@@ -38,6 +38,17 @@ QFont monoFont()
     return mono;
 }
 
+// A thin track in the accent colour up to a round handle, like the app's
+// progress bars.
+QString sliderStyle(const Theme::Palette &p)
+{
+    return QStringLiteral("QSlider::groove:horizontal { height: 4px; background: %1; border-radius: 2px; }"
+                          "QSlider::sub-page:horizontal { background: %2; border-radius: 2px; }"
+                          "QSlider::handle:horizontal { width: 12px; margin: -4px 0; border-radius: 6px; background: %2; }"
+                          "QSlider::handle:horizontal:hover { background: %3; }")
+        .arg(p.track.name(), p.accent.name(), p.accentHover.name());
+}
+
 QString speedText(double speed)
 {
     return QString::number(speed, 'f', 1) + QStringLiteral("x");
@@ -46,7 +57,7 @@ QString speedText(double speed)
 } // namespace
 
 PlayerBar::PlayerBar(home::HomePageState &state, PlaybackController &playback, TranscriptFollower &follower, QWidget *parent)
-    : GlassContainer(parent, 16), _state(state), _play(barButton(QStringLiteral("playButton"), QStringLiteral("Play"), this)),
+    : GlassContainer(parent, 12), _state(state), _play(barButton(QStringLiteral("playButton"), QStringLiteral("Play"), this)),
       _positionLabel(new QLabel(this)), _seek(new QSlider(Qt::Horizontal, this)), _lengthLabel(new QLabel(this)),
       _jump(barButton(QStringLiteral("jumpButton"), QStringLiteral("Jump to current time in text"), this)),
       _follow(barButton(QStringLiteral("followButton"), QStringLiteral("Auto-scroll paused. Click to re-enable."), this)),
@@ -61,8 +72,10 @@ PlayerBar::PlayerBar(home::HomePageState &state, PlaybackController &playback, T
     _play->setFixedSize(40, 40);
     _positionLabel->setFont(monoFont());
     _positionLabel->setObjectName(QStringLiteral("playerPosition"));
+    _positionLabel->setAccessibleDescription(QStringLiteral("Current position"));
     _lengthLabel->setFont(monoFont());
     _lengthLabel->setObjectName(QStringLiteral("playerLength"));
+    _lengthLabel->setAccessibleDescription(QStringLiteral("Length"));
     _seek->setObjectName(QStringLiteral("seekBar"));
     _seek->setAccessibleName(QStringLiteral("Position"));
     _volume->setObjectName(QStringLiteral("volumeSlider"));
@@ -70,6 +83,7 @@ PlayerBar::PlayerBar(home::HomePageState &state, PlaybackController &playback, T
     _volume->setFixedWidth(120);
     _volume->setRange(0, 100);
     _speed->setFixedWidth(52);
+    _speed->setFont(monoFont());
     _speed->setToolButtonStyle(Qt::ToolButtonTextOnly);
     _speed->setPopupMode(QToolButton::InstantPopup);
     auto *speeds = new QMenu(_speed);
@@ -102,8 +116,22 @@ PlayerBar::PlayerBar(home::HomePageState &state, PlaybackController &playback, T
     });
     connect(&state, &home::HomePageState::playerChanged, this, &PlayerBar::refresh);
     connect(&state, &home::HomePageState::highlightChanged, this, &PlayerBar::refresh);
-    connect(&Theme::notifier(), &Theme::Notifier::changed, this, &PlayerBar::refresh);
+    connect(&Theme::notifier(), &Theme::Notifier::changed, this, [this] {
+        restyle();
+        refresh();
+    });
+    restyle();
     refresh();
+}
+
+void PlayerBar::restyle()
+{
+    const Theme::Palette &p = Theme::palette();
+    // The speeds' menu opens on a click; the button shows no arrow for it.
+    _speed->setStyleSheet(QStringLiteral("QToolButton { color: %1; } QToolButton::menu-indicator { image: none; width: 0; }")
+                              .arg(p.text.name()));
+    _seek->setStyleSheet(sliderStyle(p));
+    _volume->setStyleSheet(sliderStyle(p));
 }
 
 void PlayerBar::refresh()

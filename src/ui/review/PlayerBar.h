@@ -37,6 +37,8 @@ public:
 
 private:
     void refresh();
+    // The colours of the bar's own controls, set once per appearance.
+    void restyle();
 
     home::HomePageState &_state;
     QToolButton *_play;

@@ -78,6 +78,8 @@ QSize TranscriptRowDelegate::sizeHint(const QStyleOptionViewItem &option, const 
 void TranscriptRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const Theme::Palette &p = Theme::palette();
+    // The accent itself is too dark for text on the dark ground.
+    const QColor accentText = p.dark ? p.accentHover : p.accent;
     const bool highlighted = index.data(TranscriptRowsModel::HighlightRole).toBool();
     const bool hovered = _view.hoveredRow() == index.row();
     const QRect row = option.rect;
@@ -100,16 +102,16 @@ void TranscriptRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     painter->setBrush(chipFill);
     painter->setPen(highlighted ? QPen(p.accent, 1.2) : Qt::NoPen);
     painter->drawRoundedRect(chip.adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-    Icons::paint(*painter, Icons::Glyph::Play, QRectF(chip.left() + 9, chip.center().y() - 5, 10, 10), p.accent);
+    Icons::paint(*painter, Icons::Glyph::Play, QRectF(chip.left() + 9, chip.center().y() - 5, 10, 10), accentText);
     painter->setFont(chipFont());
-    painter->setPen(p.accent);
+    painter->setPen(accentText);
     painter->drawText(chip.adjusted(22, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft,
                       index.data(TranscriptRowsModel::ChipRole).toString());
 
     // The text, with the row's line height.
     const QRect text = textBox(row);
     painter->setFont(bodyFont(highlighted));
-    painter->setPen(highlighted ? p.accent : p.text);
+    painter->setPen(highlighted ? accentText : p.text);
     const QFontMetrics metrics(bodyFont(highlighted));
     const qreal step = metrics.height() * kLineHeight;
     const QString content = index.data(Qt::DisplayRole).toString();

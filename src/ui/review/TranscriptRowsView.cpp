@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPropertyAnimation>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 
 namespace quenlith::review {
@@ -27,6 +28,7 @@ void TranscriptRowsModel::setRows(const QList<TranscriptLine> &rows)
     _rows = rows;
     _painted = highlighted();
     endResetModel();
+    emit paintedRowChanged();
 }
 
 int TranscriptRowsModel::rowCount(const QModelIndex &parent) const
@@ -50,6 +52,7 @@ void TranscriptRowsModel::highlightMoved()
         if (row && *row >= 0 && *row < _rows.size())
             emit dataChanged(index(*row), index(*row), {HighlightRole});
     _painted = now;
+    emit paintedRowChanged();
 }
 
 QVariant TranscriptRowsModel::data(const QModelIndex &index, int role) const
@@ -74,7 +77,7 @@ QVariant TranscriptRowsModel::data(const QModelIndex &index, int role) const
 }
 
 TranscriptRowsView::TranscriptRowsView(home::HomePageState &state, TranscriptRowsModel &model, QWidget *parent)
-    : QListView(parent), _scroll(new QPropertyAnimation(verticalScrollBar(), "value", this))
+    : QListView(parent), _model(model), _scroll(new QPropertyAnimation(verticalScrollBar(), "value", this))
 {
     setObjectName(QStringLiteral("transcriptRows"));
     setAccessibleName(QStringLiteral("Transcript"));
@@ -87,7 +90,7 @@ TranscriptRowsView::TranscriptRowsView(home::HomePageState &state, TranscriptRow
     setLayoutMode(QListView::Batched);
     setBatchSize(200);
     setResizeMode(QListView::Adjust);
-    setSelectionMode(QAbstractItemView::NoSelection);
+    setSelectionMode(QAbstractItemView::SingleSelection);
     setMouseTracking(true);
     setFrameShape(QFrame::NoFrame);
     setWordWrap(true);
@@ -100,7 +103,35 @@ TranscriptRowsView::TranscriptRowsView(home::HomePageState &state, TranscriptRow
         if (action != QAbstractSlider::SliderNoAction)
             emit userScrolled();
     });
+    connect(&model, &TranscriptRowsModel::paintedRowChanged, this, &TranscriptRowsView::selectHighlighted);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &TranscriptRowsView::selectionMoved);
+    selectHighlighted();
     Q_UNUSED(state);
+}
+
+QItemSelectionModel::SelectionFlags TranscriptRowsView::selectionCommand(const QModelIndex &, const QEvent *) const
+{
+    return QItemSelectionModel::NoUpdate; // the highlight alone selects
+}
+
+void TranscriptRowsView::selectHighlighted()
+{
+    const QScopedValueRollback guard(_selectingHighlight, true);
+    const std::optional<int> row = _model.paintedRow();
+    if (row && *row >= 0 && *row < _model.rowCount())
+        selectionModel()->select(_model.index(*row), QItemSelectionModel::ClearAndSelect);
+    else
+        selectionModel()->clearSelection();
+}
+
+void TranscriptRowsView::selectionMoved(const QItemSelection &selected)
+{
+    if (_selectingHighlight)
+        return;
+    // Someone else selected a row: an assistive tool choosing the line to hear.
+    if (!selected.isEmpty())
+        emit rowClicked(selected.indexes().constFirst().row());
+    selectHighlighted(); // the selection stays where the highlight is
 }
 
 void TranscriptRowsView::scrollToRow(int index)

@@ -30,6 +30,11 @@ public:
 
     // The highlighted row: the one the page marks, else the one spoken at the position.
     std::optional<int> highlighted() const;
+    // The row painted highlighted.
+    std::optional<int> paintedRow() const { return _painted; }
+
+signals:
+    void paintedRowChanged();
 
 private:
     void highlightMoved();
@@ -43,6 +48,9 @@ private:
 // time. Rows are laid out in batches as the list grows, so a transcript of
 // thousands of lines opens at once. The user's own scrolling is reported; the
 // program's is not.
+// For assistive technology the highlighted row is the list's selected item,
+// and selecting another one (as a screen reader does) plays from there like a
+// click; mouse and keyboard never select.
 class TranscriptRowsView : public QListView {
     Q_OBJECT
 public:
@@ -57,6 +65,8 @@ signals:
     void userScrolled();
 
 protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
+                                                         const QEvent *event = nullptr) const override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
@@ -65,8 +75,13 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void selectHighlighted();
+    void selectionMoved(const QItemSelection &selected);
+
+    TranscriptRowsModel &_model;
     QPropertyAnimation *_scroll;
     int _hovered = -1;
+    bool _selectingHighlight = false;
 };
 
 } // namespace quenlith::review

@@ -89,6 +89,18 @@ class Widget:
         names = [action.getName(i) for i in range(action.nActions)]
         action.doAction(names.index("Press") if "Press" in names else 0)
 
+    def act(self, name):
+        """Does the action called `name` (as the accessibility tree names it)."""
+        action = self.node.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        if name not in names:
+            raise SessionError("%r offers %s, not %r" % (self, names, name))
+        action.doAction(names.index(name))
+
+    @property
+    def selected(self):
+        return self.has_state(atspi().STATE_SELECTED)
+
     def focus(self):
         self.node.queryComponent().grabFocus()
         wait_until("focus on %r" % self.name, lambda: self.focused, 10)
@@ -115,6 +127,11 @@ def _is_file_card(row):
     # A card describes its duration ("07:42" or "--:--") first; a group row
     # has no description.
     return bool(row.description)
+
+
+def transcript_row_name(seconds, line):
+    """A transcript row as the accessibility tree names it: its time marker, then its text."""
+    return "%d:%02d %s" % (seconds // 60, seconds % 60, line)
 
 
 def _matches(actual, wanted):
@@ -250,6 +267,21 @@ class QuenlithApp:
     def tick(self, names):
         """Ticks the named files as a keyboard user does: Tab into the list,
         arrow keys to each card, Space."""
+        files = self._focus_list()
+        for name in names:
+            self._move_to(files, name)
+            self.keyboard.press("space")
+            wait_until("a tick on %r" % name, lambda: self._row(files, name).checked, 10)
+
+    def open(self, name):
+        """Opens the named file in the review pane as a keyboard user does:
+        Tab into the list, arrow keys to its card, Return."""
+        files = self._focus_list()
+        self._move_to(files, name)
+        self.keyboard.press("Return")
+        self.window.wait_for("label", name)  # the review pane's title
+
+    def _focus_list(self):
         files = self.window.wait_for("tree", "Files")
         self.window.wait_for("text", "Search files...").focus()
         for _ in range(10):  # the list is a few stops after the search field
@@ -259,15 +291,15 @@ class QuenlithApp:
             self.keyboard.press("Tab")
             wait_until("the focus to move on from %r" % (before,), lambda: self.focused_widget() != before, 10)
         wait_until("the list's focus", lambda: files.focused, 5)
-        for name in names:
-            rows = [row for row in files.children() if row.role == "table cell"]
-            target = [row.name for row in rows].index(name)
-            current = next(i for i, row in enumerate(rows) if row.focused)
-            for _ in range(abs(target - current)):
-                self.keyboard.press("Down" if target > current else "Up")
-            wait_until("the focus on %r" % name, lambda: self._row(files, name).focused, 10)
-            self.keyboard.press("space")
-            wait_until("a tick on %r" % name, lambda: self._row(files, name).checked, 10)
+        return files
+
+    def _move_to(self, files, name):
+        rows = [row for row in files.children() if row.role == "table cell"]
+        target = [row.name for row in rows].index(name)
+        current = next(i for i, row in enumerate(rows) if row.focused)
+        for _ in range(abs(target - current)):
+            self.keyboard.press("Down" if target > current else "Up")
+        wait_until("the focus on %r" % name, lambda: self._row(files, name).focused, 10)
 
     def focused_widget(self):
         """The role and name of the widget with the keyboard focus."""
@@ -277,6 +309,25 @@ class QuenlithApp:
     @staticmethod
     def _row(files, name):
         return next(row for row in files.children() if row.role == "table cell" and row.name == name)
+
+    # -- the review pane --------------------------------------------------
+
+    def transcript_rows(self):
+        """The rows of the open transcript, in order."""
+        rows = self.window.find("list", "Transcript")
+        return [] if rows is None else [row for row in rows.children() if row.role == "list item"]
+
+    def highlighted_rows(self):
+        """The names of the highlighted rows (the transcript's selected items)."""
+        return [row.name for row in self.transcript_rows() if row.selected]
+
+    def player_position(self):
+        """The player bar's position in whole seconds."""
+        label = next(widget for widget in self.window.descendants("label") if widget.description == "Current position")
+        seconds = 0
+        for part in label.name.split(":"):
+            seconds = seconds * 60 + int(part)
+        return seconds
 
     def search(self, text):
         field = self.window.wait_for("text", "Search files...")

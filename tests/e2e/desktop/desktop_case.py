@@ -21,10 +21,13 @@ class DesktopTestCase(unittest.TestCase):
             DesktopTestCase.desktop = DesktopSession().__enter__()
             atexit.register(DesktopTestCase.desktop.close)
 
-    def start_app(self):
-        """The app of a returning user, its workspace shown with the engine
-        prepared; stopped when the test ends."""
-        home = fixtures.returning_user_home(tempfile.mkdtemp(prefix="home-", dir=self.desktop.root))
-        app = QuenlithApp(self.desktop, home).start()
+    def new_home(self):
+        """A fresh home folder of a returning user."""
+        return fixtures.returning_user_home(tempfile.mkdtemp(prefix="home-", dir=self.desktop.root))
+
+    def start_app(self, home=None):
+        """The app of a returning user (in `home` when given), its workspace
+        shown with the engine prepared; stopped when the test ends."""
+        app = QuenlithApp(self.desktop, home or self.new_home()).start()
         self.addCleanup(app.stop)
         return app.wait_for_workspace()

@@ -2,6 +2,7 @@
 has it, the generated speech model, a course folder of silent recorded
 lessons and a folder of spoken ones."""
 
+import hashlib
 import os
 import shutil
 import subprocess
@@ -33,6 +34,19 @@ LESSONS = [
     ("03 Colours.mp4", "Red, green and blue are the colours of light."),
 ]
 SCRIPT = "Hello from the Quenlith test model."
+
+# A lesson already transcribed: its recording (speech, then silence up to
+# REVIEWED_SECONDS) and the transcript stored for it, as (seconds, line).
+REVIEWED_NAME = "Colour Mixing"
+REVIEWED_LESSON = "01 Mixing Greens.mp3"
+REVIEWED_SECONDS = 15
+REVIEWED_ROWS = [
+    (0, "Welcome back to the watercolour course."),
+    (2, "Today we look at mixing greens."),
+    (4, "Start with a warm yellow and add blue a little at a time."),
+    (9, "Too much blue turns the green cold."),
+    (12, "Keep a swatch of every mix you like."),
+]
 
 
 def _ffmpeg(arguments):
@@ -108,6 +122,39 @@ def make_lessons(parent, seconds=None):
     return root
 
 
+def make_reviewed_lesson(parent):
+    """Copies a folder holding the REVIEWED_LESSON recording under `parent`
+    and returns the lesson's path."""
+    def make(root):
+        os.makedirs(root)
+        _spoken_recording(os.path.join(root, REVIEWED_LESSON), " ".join(line for _, line in REVIEWED_ROWS),
+                          REVIEWED_SECONDS)
+
+    root = os.path.join(parent, REVIEWED_NAME)
+    shutil.copytree(_made_once("reviewed-v1", REVIEWED_NAME, make), root)
+    return os.path.join(root, REVIEWED_LESSON)
+
+
+def _store_put(home, store, key, value):
+    subprocess.run(
+        [os.path.join(BIN, "quenlith-cli"), "store", "put", os.path.join(home, "Documents", store + ".qstore"),
+         key, value],
+        env={"HOME": home, "PATH": os.environ.get("PATH", "/usr/bin:/bin")},
+        check=True, capture_output=True,
+    )
+
+
+def store_transcript(home, path, rows, language="en"):
+    """Stores a transcript of `rows` ((seconds, line) pairs) for the media
+    file at `path` in the home folder's stores, with the language it was
+    transcribed in, as a finished transcription leaves them."""
+    key = hashlib.md5(path.encode()).hexdigest()  # a file's records are keyed by its path's MD5
+    text = "File Name:    %s\nTimestamp:    2026-01-15 10:00:00\n\n" % os.path.basename(path)
+    text += "".join("[00:%02d:%02d] %s\n" % (seconds // 60, seconds % 60, line) for seconds, line in rows)
+    _store_put(home, "transcriptions", key, text)
+    _store_put(home, "file_metadata", key + "_language", language)
+
+
 def speech_model():
     """The generated model with the default model's name and size (cached
     between runs like the other generated fixtures)."""
@@ -124,14 +171,8 @@ def returning_user_home(home, with_model=True):
     """A home folder past the introduction, with the default speech model in
     place so the engine is prepared as it is for someone who transcribed before
     (without it, the first Transcribe downloads the model)."""
-    documents = os.path.join(home, "Documents")
-    os.makedirs(documents, exist_ok=True)
-    subprocess.run(
-        [os.path.join(BIN, "quenlith-cli"), "store", "put", os.path.join(documents, "settings.qstore"),
-         "onboarding_complete", "true"],
-        env={"HOME": home, "PATH": os.environ.get("PATH", "/usr/bin:/bin")},
-        check=True, capture_output=True,
-    )
+    os.makedirs(os.path.join(home, "Documents"), exist_ok=True)
+    _store_put(home, "settings", "onboarding_complete", "true")
     if not with_model:
         return home
     models = os.path.join(home, ".local", "share", "Quenlith", "whisper_models")

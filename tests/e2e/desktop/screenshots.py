@@ -1,10 +1,13 @@
 """Pictures of the main page in a real window, light and dark: the empty
 state, the course folder of three modules added through the folder dialog, a
-batch of spoken lessons being transcribed, and the speech-model download.
-Each picture is taken in a fresh start of the app, as the desktop would
-start it.
+batch of spoken lessons being transcribed, the speech-model download, and a
+transcribed lesson playing in the review pane. Each picture is taken in a
+fresh start of the app, as the desktop would start it.
 
-    screenshots.py OUT_FOLDER
+    screenshots.py OUT_FOLDER [SCENE...]
+
+SCENE names some of main-page, running-batch, model-download and review
+(all of them when none is named).
 """
 
 import os
@@ -16,7 +19,7 @@ import threading
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from app import QuenlithApp  # noqa: E402
+from app import QuenlithApp, transcript_row_name  # noqa: E402
 from session import DesktopSession, wait_until  # noqa: E402
 import fixtures  # noqa: E402
 
@@ -25,6 +28,8 @@ SCHEMES = {"light": 2, "dark": 1}
 RUNNING_LESSON_SECONDS = 90
 # What busy indicators may change between two pictures of a screen at rest.
 SPINNING_PIXELS = 1500
+# What a playing player bar changes between two pictures: its position and seek bar.
+PLAYING_PIXELS = 1500
 
 
 class HeldNetwork:
@@ -92,9 +97,12 @@ def settle(app):
     app.session.wait_until_still()
 
 
-def start_app(desktop, with_model=True, environment=None):
-    home = fixtures.returning_user_home(tempfile.mkdtemp(prefix="home-", dir=desktop.root), with_model)
-    return QuenlithApp(desktop, home, environment).start()
+def new_home(desktop, with_model=True):
+    return fixtures.returning_user_home(tempfile.mkdtemp(prefix="home-", dir=desktop.root), with_model)
+
+
+def start_app(desktop, with_model=True, environment=None, home=None):
+    return QuenlithApp(desktop, home or new_home(desktop, with_model), environment).start()
 
 
 def main_page(desktop, out, appearance):
@@ -165,17 +173,48 @@ def model_download(desktop, out, appearance):
         network.close()
 
 
+def review(desktop, out, appearance):
+    home = new_home(desktop)
+    lesson = fixtures.make_reviewed_lesson(tempfile.mkdtemp(dir=desktop.root))
+    fixtures.store_transcript(home, lesson, fixtures.REVIEWED_ROWS)
+    app = start_app(desktop, home=home).wait_for_workspace()
+    try:
+        app.add_folder(os.path.dirname(lesson))
+
+        def probed():
+            card = app.card(fixtures.REVIEWED_LESSON)
+            return card is not None and card.description.startswith("00:15")
+
+        wait_until("the lesson with its duration", probed)
+        app.open(fixtures.REVIEWED_LESSON)
+        third = transcript_row_name(*fixtures.REVIEWED_ROWS[2])
+        app.window.wait_for("push button", "Play").press()
+        # Playing, with the third line (from 4 s to 9 s) highlighted.
+        wait_until("the third line highlighted", lambda: app.highlighted_rows() == [third])
+        without_message(app)
+        desktop.wait_until_still(PLAYING_PIXELS)
+        desktop.screenshot(os.path.join(out, "review-%s.png" % appearance))
+    finally:
+        app.stop()
+
+
+SCENES = {"main-page": main_page, "running-batch": running_batch, "model-download": model_download,
+          "review": review}
+
+
 def main():
     out = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "docs/screenshots")
+    scenes = sys.argv[2:] or list(SCENES)
+    unknown = [scene for scene in scenes if scene not in SCENES]
+    if unknown:
+        sys.exit("unknown scenes: %s (known: %s)" % (", ".join(unknown), ", ".join(SCENES)))
     os.makedirs(out, exist_ok=True)
     with DesktopSession() as desktop:
         for appearance, scheme in SCHEMES.items():
             desktop.portal.set_color_scheme(scheme)
-            main_page(desktop, out, appearance)
-            running_batch(desktop, out, appearance)
-            model_download(desktop, out, appearance)
-    print("Saved main-{empty,course}, running-batch, model-download and model-download-failed, "
-          "light and dark, in", out)
+            for scene in scenes:
+                SCENES[scene](desktop, out, appearance)
+    print("Saved the pictures of %s, light and dark, in %s" % (", ".join(scenes), out))
 
 
 if __name__ == "__main__":

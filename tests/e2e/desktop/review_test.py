@@ -1,0 +1,52 @@
+"""The review pane in a real window: a transcribed lesson opened from the
+list, played from the player bar, and a line of its transcript chosen through
+the accessibility tree, which plays from that line's time."""
+
+import os
+import sys
+import unittest
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from app import transcript_row_name  # noqa: E402
+from desktop_case import DesktopTestCase  # noqa: E402
+from session import wait_until  # noqa: E402
+import fixtures  # noqa: E402
+
+
+class ReviewTest(DesktopTestCase):
+    def test_a_line_chosen_while_playing_plays_from_its_time_and_is_highlighted(self):
+        home = self.new_home()
+        lesson = fixtures.make_reviewed_lesson(self.desktop.root)
+        fixtures.store_transcript(home, lesson, fixtures.REVIEWED_ROWS)
+        app = self.start_app(home)
+        app.add_folder(os.path.dirname(lesson))
+
+        def transcribed():
+            card = app.card(fixtures.REVIEWED_LESSON)
+            return card is not None and "✓ Transcribed" in card.description
+
+        wait_until("the transcribed lesson", transcribed)
+        app.open(fixtures.REVIEWED_LESSON)
+        lines = [transcript_row_name(seconds, line) for seconds, line in fixtures.REVIEWED_ROWS]
+        wait_until("the transcript's rows", lambda: [row.name for row in app.transcript_rows()] == lines)
+        app.window.wait_for("label", lambda text: text.endswith(" • 00:15 • English"))
+        self.assertEqual(app.highlighted_rows(), [lines[0]])
+
+        app.window.wait_for("push button", "Play").press()
+        app.window.wait_for("push button", "Pause")
+        # The highlight follows the speech: the fourth line is spoken from 9 s.
+        wait_until("the fourth line highlighted", lambda: app.highlighted_rows() == [lines[3]])
+        self.assertGreaterEqual(app.player_position(), 9)
+
+        app.transcript_rows()[2].act("Toggle")
+        # Back to the third line's 4 s, which playing on never reaches again;
+        # a position past it comes from the player itself, playing on from there.
+        wait_until("playback from the third line", lambda: 5 <= app.player_position() < 9, 10)
+        self.assertEqual(app.highlighted_rows(), [lines[2]])
+        self.assertIsNotNone(app.window.find("push button", "Pause"))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
