@@ -24,8 +24,12 @@ const CommandText kCommands[] = {
      "Continues the interrupted transcription of a long recording after its last\n"
      "finished chunk.",
      true},
-    {"export", "export srt|txt FILE",
-     "Prints the stored transcript of FILE as SubRip subtitles or as clean text.", false},
+    {"export", "export srt [--one-cue-per-line] FILE\n"
+               "export txt FILE",
+     "Prints the stored transcript of FILE as SubRip subtitles or as clean text.\n"
+     "Subtitles come as readable cues: at most two lines of 42 characters, 1 to 7\n"
+     "seconds each; --one-cue-per-line gives one cue per transcript line instead.",
+     false},
     {"summarize", "summarize [--language CODE] FILE",
      "Asks the local Ollama server for a summary of the stored transcript (in\n"
      "English unless --language says otherwise), stores it and prints it.",

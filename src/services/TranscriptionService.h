@@ -5,6 +5,7 @@
 #include "async/AsyncMutex.h"
 #include "async/SharedOutcome.h"
 #include "core/SpeechModel.h"
+#include "core/SubRip.h"
 #include "engine/SpeechEngine.h"
 #include "models/VideoFile.h"
 
@@ -78,11 +79,14 @@ public:
     QCoro::Task<bool> ensureModelExists();
     void cancelModelDownload();
 
-    // Export texts: SubRip subtitles and plain text without time markers.
-    QString generateSRT(const QString &path, std::optional<QJsonObject> rawResult, QString text);
+    // Export texts: SubRip subtitles (readable cues unless one cue per line
+    // is asked for) and plain text without time markers.
+    QString generateSRT(const QString &path, std::optional<QJsonObject> rawResult, QString text,
+                        SubRip::CueLayout layout = SubRip::CueLayout::readable);
     QString generateCleanTXT(const QString &path);
-    static QString _generateSRTFromText(const QString &text);
-    static QString _generateSRTFromSegments(const QVariantList &segments);
+    static QString _generateSRTFromText(const QString &text, SubRip::CueLayout layout = SubRip::CueLayout::readable);
+    static QString _generateSRTFromSegments(const QVariantList &segments,
+                                            SubRip::CueLayout layout = SubRip::CueLayout::readable);
     static QString _formatSRTTime(double seconds);
 
     void dispose();

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 
 namespace quenlith::test {
 
@@ -67,6 +68,23 @@ bool ffmpeg(const QStringList &arguments)
 {
     return run(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
                                                      QStringLiteral("error"), QStringLiteral("-y")} + arguments);
+}
+
+QString subRipAsWebVtt(const QString &document)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("cues.srt")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(document.toUtf8()) < 0 || !file.flush())
+        return QString();
+    file.close();
+    QProcess process;
+    process.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                                             QStringLiteral("-i"), file.fileName(), QStringLiteral("-f"),
+                                             QStringLiteral("webvtt"), QStringLiteral("-")});
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QString();
+    const QString vtt = QString::fromUtf8(process.readAllStandardOutput());
+    return vtt.startsWith(QStringLiteral("WEBVTT")) ? vtt : QString();
 }
 
 bool makeMedia(const QString &wav, const QString &output, bool video, double leadingSilence)

@@ -19,6 +19,10 @@ QString speechWav(const QString &text);
 // Runs ffmpeg with the arguments; true on success.
 bool ffmpeg(const QStringList &arguments);
 
+// A SubRip document as ffmpeg reads it, converted to WebVTT; empty when ffmpeg
+// refuses it.
+QString subRipAsWebVtt(const QString &document);
+
 // A media file made from a WAV: with a video stream when `video`, after
 // `leadingSilence` seconds of silence.
 bool makeMedia(const QString &wav, const QString &output, bool video, double leadingSilence = 0.0);
