@@ -73,6 +73,7 @@ QCoro::Task<> prepare(TranscriptionService &service)
 struct Options {
     SpeechModel model = kDefaultSpeechModel;
     QString language;
+    bool precise = false;
     QStringList files; // absolute paths of existing files
 };
 
@@ -80,8 +81,10 @@ struct Options {
 // is opened, prepared or downloaded.
 Options parseOptions(const QStringList &arguments)
 {
-    const Arguments parsed = parseArguments(arguments, {QStringLiteral("--model"), QStringLiteral("--language")});
+    const Arguments parsed = parseArguments(arguments, {QStringLiteral("--model"), QStringLiteral("--language")},
+                                            {QStringLiteral("--precise")});
     Options options;
+    options.precise = parsed.flags.contains(QStringLiteral("--precise"));
     const QString modelName = parsed.options.value(QStringLiteral("--model"), modelInfo(kDefaultSpeechModel).name);
     const std::optional<SpeechModel> model = speechModelByName(modelName);
     if (!model)
@@ -107,12 +110,14 @@ Options parseOptions(const QStringList &arguments)
     return options;
 }
 
-// Sets the language and the model; a model other than the default is prepared on the way.
-QCoro::Task<> choose(TranscriptionService &service, QString language, SpeechModel model)
+// Sets the language, the timing and the model; a model other than the
+// default is prepared on the way.
+QCoro::Task<> choose(TranscriptionService &service, Options options)
 {
-    service.changeLanguage(language);
-    if (model != service.currentModel())
-        co_await service.changeModel(model);
+    service.changeLanguage(options.language);
+    service.setPreciseTimestamps(options.precise);
+    if (options.model != service.currentModel())
+        co_await service.changeModel(options.model);
 }
 
 const char *statusWord(TranscriptionStatus status)
@@ -138,7 +143,7 @@ QCoro::Task<int> runTranscribe(QStringList arguments)
         entriesFor(options.files, *session.stores->find(StoreNames::kFileMetadata));
     std::exception_ptr unprepared;
     try {
-        co_await choose(service, options.language, options.model);
+        co_await choose(service, options);
         co_await prepare(service);
     } catch (...) {
         unprepared = std::current_exception();
@@ -177,7 +182,7 @@ QCoro::Task<int> runResume(QStringList arguments)
     entry->duration = co_await MediaDurations::durationFor(entry->file, *session.stores->find(StoreNames::kFileMetadata));
     // Queued before the preparation, so crash recovery can mark it.
     service.addToQueue({entry});
-    co_await choose(service, options.language, options.model);
+    co_await choose(service, options);
     co_await prepare(service);
     const std::optional<int> last = co_await service.getLastSuccessfulChunk(entry->file);
     // Recovery marks the entry when it has just skipped the chunk that the

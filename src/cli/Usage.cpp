@@ -16,11 +16,13 @@ struct CommandText {
 };
 
 const CommandText kCommands[] = {
-    {"transcribe", "transcribe [--model NAME] [--language CODE] FILE...",
+    {"transcribe", "transcribe [--model NAME] [--language CODE] [--precise] FILE...",
      "Transcribes media files and stores the transcripts where the app keeps them.\n"
-     "Every FILE must exist; nothing is prepared or downloaded otherwise.",
+     "Every FILE must exist; nothing is prepared or downloaded otherwise.\n"
+     "--precise times every line of about 80 characters from the speech itself,\n"
+     "instead of one line per 30 seconds of audio.",
      true},
-    {"resume", "resume [--model NAME] [--language CODE] FILE",
+    {"resume", "resume [--model NAME] [--language CODE] [--precise] FILE",
      "Continues the interrupted transcription of a long recording after its last\n"
      "finished chunk.",
      true},

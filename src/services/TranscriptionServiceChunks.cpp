@@ -195,7 +195,7 @@ QCoro::Task<QJsonObject> TranscriptionService::_performChunkedTranscription(QStr
                     const std::shared_ptr<SpeechEngine> engine = _engine;
                     if (!engine)
                         throw EngineError(QStringLiteral("no_engine"), QStringLiteral("The speech engine is not prepared"));
-                    raw = co_await engine->getTextFromWavFile(wav, _currentLanguage, _currentModel);
+                    raw = co_await engine->getTextFromWavFile(wav, _currentLanguage, _currentModel, segmentTiming());
                     if (!self)
                         co_return QJsonObject();
                 } catch (const std::exception &error) {

@@ -134,7 +134,8 @@ QCoro::Task<std::optional<QJsonObject>> TranscriptionService::recogniseWithClass
     try {
         if (!engine)
             throw EngineError(QStringLiteral("no_engine"), QStringLiteral("The speech engine is not prepared"));
-        std::optional<QJsonObject> result = co_await engine->getTextFromWavFile(wavPath, _currentLanguage, _currentModel);
+        std::optional<QJsonObject> result = co_await engine->getTextFromWavFile(wavPath, _currentLanguage, _currentModel,
+                                                                                segmentTiming());
         co_return result;
     } catch (const EngineError &error) {
         _progressTimer.stop();

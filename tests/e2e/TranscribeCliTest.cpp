@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace quenlith;
 using namespace quenlith::test;
 
@@ -86,6 +88,46 @@ TEST_F(TranscribeCli, AnUnusableStoredDurationIsNeitherUsedNorReplaced)
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_EQ(dump("file_metadata").value(key), "0.0");
     EXPECT_TRUE(dump("transcriptions").value(getFileKey(audio)).contains(kScriptText));
+}
+
+// The test model, asked for timestamps, says four timed sentences per
+// 30-second window, the second longer than 80 characters.
+TEST_F(TranscribeCli, PreciseTimestampsGiveSeveralTimedLinesPerWindowAndCuesFromThem)
+{
+    const QString audio = media.path() + "/lesson.mp3";
+    ASSERT_TRUE(makeMedia(speechWav("A lesson that goes on after a long pause."), audio, false, 35.0));
+    const CliResult result = runCli({"transcribe", "--model", "tiny", "--precise", audio}, environment);
+    ASSERT_EQ(result.exitCode, 0) << result.err.right(2000).toStdString();
+
+    static const QRegularExpression marker("^\\[(\\d\\d):(\\d\\d):(\\d\\d)\\] (.+)$");
+    QList<int> seconds;
+    QStringList texts;
+    for (const QString &line : dump("transcriptions").value(getFileKey(audio)).split('\n')) {
+        const QRegularExpressionMatch match = marker.match(line);
+        if (!match.hasMatch())
+            continue;
+        seconds << match.captured(1).toInt() * 3600 + match.captured(2).toInt() * 60 + match.captured(3).toInt();
+        texts << match.captured(4);
+    }
+    ASSERT_GE(seconds.size(), 6) << texts.join('\n').toStdString();
+    EXPECT_GE(std::count_if(seconds.begin(), seconds.end(), [](int s) { return s < 30; }), 5);
+    EXPECT_EQ(texts.first(), kScriptText);
+    for (qsizetype i = 1; i < seconds.size(); ++i)
+        EXPECT_GT(seconds[i], seconds[i - 1]) << texts.join('\n').toStdString();
+    for (const QString &text : texts)
+        EXPECT_LE(text.size(), 80) << text.toStdString();
+
+    // A cue per line starts at its line's marker.
+    const CliResult perLine = runCli({"export", "srt", "--one-cue-per-line", audio}, environment);
+    static const QRegularExpression cueStart("^(\\d\\d):(\\d\\d):(\\d\\d),000 --> ", QRegularExpression::MultilineOption);
+    QList<int> starts;
+    for (auto match = cueStart.globalMatch(perLine.out); match.hasNext();) {
+        const QRegularExpressionMatch cue = match.next();
+        starts << cue.captured(1).toInt() * 3600 + cue.captured(2).toInt() * 60 + cue.captured(3).toInt();
+    }
+    EXPECT_EQ(starts, seconds) << perLine.out.toStdString();
+    const CliResult readable = runCli({"export", "srt", audio}, environment);
+    EXPECT_FALSE(subRipAsWebVtt(readable.out).isEmpty()) << readable.out.toStdString();
 }
 
 TEST_F(TranscribeCli, EveryMediaFormatTranscribesAndAVideoWithoutAudioFails)

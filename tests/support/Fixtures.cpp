@@ -51,7 +51,8 @@ QString fixturesFolder()
 
 QString testModel(const QString &kind)
 {
-    return cached(fixturesFolder() + QStringLiteral("/ggml-test-%1.bin").arg(kind), [&](const QString &out) {
+    // The number in the name changes with the script, so a cached older model is never used.
+    return cached(fixturesFolder() + QStringLiteral("/ggml-test-%1-2.bin").arg(kind), [&](const QString &out) {
         return run(binFolder() + QStringLiteral("/make-test-model"), {kind, out});
     });
 }
