@@ -9,6 +9,7 @@
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
 #include "core/FileKey.h"
+#include "core/RepetitionGuard.h"
 #include "core/TranscriptFormat.h"
 #include "engine/EngineError.h"
 #include "platform/Platform.h"
@@ -250,6 +251,7 @@ QCoro::Task<QJsonObject> TranscriptionService::_performChunkedTranscription(QStr
                     QFile::remove(wav);
                     continue;
                 }
+                raw = RepetitionGuard::withoutLoops(*raw);
 
                 const QString rawText = raw->value(QStringLiteral("text")).toString();
                 QString text;

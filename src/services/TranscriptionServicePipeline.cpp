@@ -7,6 +7,7 @@
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
 #include "core/FileKey.h"
+#include "core/RepetitionGuard.h"
 #include "core/TranscriptFormat.h"
 #include "engine/EngineError.h"
 #include "platform/Platform.h"
@@ -256,11 +257,14 @@ QCoro::Task<QJsonObject> TranscriptionService::_performTranscription(QString pat
             _simulatedProgress = 0.3;
             _progressTarget = onProgress;
             _progressTimer.start();
-            const std::optional<QJsonObject> raw = co_await recogniseWithClassification(bridge);
+            std::optional<QJsonObject> raw = co_await recogniseWithClassification(bridge);
             if (!self)
                 co_return QJsonObject();
             _progressTimer.stop();
             _progressTarget = nullptr;
+            // Held without its repetition loops, so subtitles made from it lack them too.
+            if (raw)
+                raw = RepetitionGuard::withoutLoops(*raw);
             _rawResultsCache()[path] = raw;
             if (!raw) {
                 QFile::remove(bridge);

@@ -130,6 +130,23 @@ TEST_F(TranscribeCli, PreciseTimestampsGiveSeveralTimedLinesPerWindowAndCuesFrom
     EXPECT_FALSE(subRipAsWebVtt(readable.out).isEmpty()) << readable.out.toStdString();
 }
 
+// This model, asked for timestamps, says " Thank you for watching." five
+// times over between two other sentences.
+TEST_F(TranscribeCli, ARepetitionLoopKeepsOneCopyAndLeavesTheOtherLines)
+{
+    installTinyModel(home.path(), "loop");
+    const QString audio = media.path() + "/silent end.wav";
+    ASSERT_TRUE(makeMedia(speechWav("A short recording."), audio, false, 26.0));
+    const CliResult result = runCli({"transcribe", "--model", "tiny", "--precise", audio}, environment);
+    ASSERT_EQ(result.exitCode, 0) << result.err.right(2000).toStdString();
+
+    const QString body = dump("transcriptions").value(getFileKey(audio)).section("\n\n", 1);
+    EXPECT_EQ(body, "[00:00:00] " + kScriptText + "\n[00:00:04] Thank you for watching.\n[00:00:24] That is all for today.\n");
+    EXPECT_TRUE(result.err.contains(
+        "⚠️ Repetition loop at [00:00:04]: removed 4 repeats of \"Thank you for watching.\", one copy kept"))
+        << result.err.right(3000).toStdString();
+}
+
 TEST_F(TranscribeCli, EveryMediaFormatTranscribesAndAVideoWithoutAudioFails)
 {
     const QString wav = speechWav("Formats are converted to the same audio before recognition.");

@@ -49,11 +49,15 @@ QString fixturesFolder()
     return qEnvironmentVariable("QUENLITH_FIXTURES", binFolder() + QStringLiteral("/../fixtures"));
 }
 
-QString testModel(const QString &kind)
+QString testModel(const QString &kind, const QString &script)
 {
-    // The number in the name changes with the script, so a cached older model is never used.
-    return cached(fixturesFolder() + QStringLiteral("/ggml-test-%1-2.bin").arg(kind), [&](const QString &out) {
-        return run(binFolder() + QStringLiteral("/make-test-model"), {kind, out});
+    // The number in the name changes with the scripts, so a cached older model is never used.
+    const QString name = script.isEmpty() ? kind : kind + QLatin1Char('-') + script;
+    return cached(fixturesFolder() + QStringLiteral("/ggml-test-%1-2.bin").arg(name), [&](const QString &out) {
+        QStringList arguments{kind, out};
+        if (!script.isEmpty())
+            arguments << script;
+        return run(binFolder() + QStringLiteral("/make-test-model"), arguments);
     });
 }
 
@@ -105,12 +109,12 @@ bool makeMedia(const QString &wav, const QString &output, bool video, double lea
     return ffmpeg(arguments);
 }
 
-void installTinyModel(const QString &home)
+void installTinyModel(const QString &home, const QString &script)
 {
     const QString folder = home + QStringLiteral("/.local/share/Quenlith/whisper_models");
     QDir().mkpath(folder);
     QFile::remove(folder + QStringLiteral("/ggml-tiny.bin"));
-    QFile::link(testModel(QStringLiteral("tiny")), folder + QStringLiteral("/ggml-tiny.bin"));
+    QFile::link(testModel(QStringLiteral("tiny"), script), folder + QStringLiteral("/ggml-tiny.bin"));
 }
 
 } // namespace quenlith::test

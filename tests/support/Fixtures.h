@@ -9,8 +9,10 @@ namespace quenlith::test {
 QString fixturesFolder();
 
 // A whisper.cpp model whose decoder recognises a fixed script:
-// "tiny" (real tiny dimensions, ~77.7 MB) or "small" (a few MB).
-QString testModel(const QString &kind);
+// "tiny" (real tiny dimensions, ~77.7 MB) or "small" (a few MB). The
+// `script` "loop" repeats one sentence five times in each window when asked
+// for timestamps (see make-test-model).
+QString testModel(const QString &kind, const QString &script = QString());
 inline const QString kScriptText = QStringLiteral("Hello from the Quenlith test model.");
 
 // Speech spoken by espeak-ng, as 16-bit WAV.
@@ -28,6 +30,6 @@ QString subRipAsWebVtt(const QString &document);
 bool makeMedia(const QString &wav, const QString &output, bool video, double leadingSilence = 0.0);
 
 // Puts the tiny test model where the app keeps the `tiny` model under `home`.
-void installTinyModel(const QString &home);
+void installTinyModel(const QString &home, const QString &script = QString());
 
 } // namespace quenlith::test

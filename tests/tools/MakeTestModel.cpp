@@ -1,6 +1,6 @@
 // make-test-model: writes a valid whisper.cpp GGML model for tests.
 //
-//   make-test-model tiny|base|small OUT [WORDS]
+//   make-test-model tiny|base|small OUT [WORDS|loop]
 //
 // The encoder has random weights (it costs what a real model of these
 // dimensions costs); the decoder is wired so that its output is a fixed
@@ -10,7 +10,10 @@
 // recognises " Hello from the Quenlith test model." whatever the audio. Asked
 // for timestamps, it recognises that sentence and three more per window, each
 // opened and closed by its timestamp tokens (0-6 s, 6.02-16 s, 16.02-22 s,
-// 22.02-29 s); the second is longer than 80 characters.
+// 22.02-29 s); the second is longer than 80 characters. With "loop" the
+// timed window is caught in a repetition loop instead: the first sentence
+// (0-4 s), " Thank you for watching." five times over (4 s each), then
+// " That is all for today." (24.02-29 s).
 // "tiny" and "base" have the real dimensions of those models (about 77.7 and
 // 148 MB, above each one's minimum size; "base" is the app's default model);
 // "small" is a one-layer model of a few MB for fast tests. WORDS (up to 300)
@@ -111,7 +114,7 @@ int main(int argc, char **argv)
 {
     const std::map<std::string, Dims> kinds{{"tiny", {384, 6, 4}}, {"base", {512, 8, 6}}, {"small", {64, 2, 1}}};
     if (argc < 3 || argc > 4 || !kinds.count(argv[1])) {
-        std::fprintf(stderr, "usage: make-test-model tiny|base|small OUT [WORDS]\n");
+        std::fprintf(stderr, "usage: make-test-model tiny|base|small OUT [WORDS|loop]\n");
         return 2;
     }
     const Dims dims = kinds.at(argv[1]);
@@ -136,7 +139,8 @@ int main(int argc, char **argv)
         return from; // the last token
     };
     auto timestamp = [](double seconds) { return kTimestampBegin + int(std::lround(seconds / 0.02)); };
-    if (argc == 4) {
+    const bool loop = argc == 4 && std::strcmp(argv[3], "loop") == 0;
+    if (argc == 4 && !loop) {
         const int count = std::min(std::max(std::atoi(argv[3]), 1), 300);
         std::vector<std::string> parts;
         for (int i = 0; i < count; ++i)
@@ -144,26 +148,41 @@ int main(int argc, char **argv)
         parts.push_back(".");
         steps.push_back({sentence(kNoTimestamps, parts), kEot, 1.0f});
     } else {
+        // Without timestamps: the first sentence, then the end of the text.
         const int first = sentence(kNoTimestamps, {" Hello", " from", " the", " Quenlith", " test", " model", "."});
         steps.push_back({first, kEot, 0.8f});
-        // With timestamps: the first sentence between <|0.00|> and <|6.00|>, then three more.
-        steps.push_back({kTranscribe, timestamp(0.0), 1.0f});
-        steps.push_back({timestamp(0.0), 1000, 1.0f});
-        steps.push_back({first, timestamp(6.0), 1.0f});
-        const std::vector<std::vector<std::string>> more{
-            {" It", " reads", " every", " lesson", " aloud", " in", " short", " lines,", " and", " each", " line",
-             " of", " the", " script", " keeps", " a", " time", " of", " its", " own."},
-            {" Click", " a", " line", " to", " hear", " it", " again."},
-            {" That", " is", " all", " for", " today."}};
-        const double times[][2] = {{6.02, 16.0}, {16.02, 22.0}, {22.02, 29.0}};
-        int previousEnd = timestamp(6.0);
-        for (std::size_t k = 0; k < more.size(); ++k) {
-            steps.push_back({previousEnd, timestamp(times[k][0]), 1.0f});
-            const int last = sentence(timestamp(times[k][0]), more[k]);
-            previousEnd = timestamp(times[k][1]);
-            steps.push_back({last, previousEnd, 1.0f});
+        // With timestamps: each sentence between its two timestamps; the
+        // first one starts after the task token, and repeated sentences get
+        // tokens of their own.
+        struct Timed {
+            std::vector<std::string> parts;
+            double start, end;
+        };
+        std::vector<Timed> timed;
+        if (loop) {
+            timed.push_back({{}, 0.0, 4.0});
+            for (int k = 0; k < 5; ++k)
+                timed.push_back({{" Thank", " you", " for", " watching."}, 4.02 + 4.0 * k, 8.0 + 4.0 * k});
+            timed.push_back({{" That", " is", " all", " for", " today."}, 24.02, 29.0});
+        } else {
+            timed = {{{}, 0.0, 6.0},
+                     {{" It", " reads", " every", " lesson", " aloud", " in", " short", " lines,", " and", " each",
+                       " line", " of", " the", " script", " keeps", " a", " time", " of", " its", " own."},
+                      6.02, 16.0},
+                     {{" Click", " a", " line", " to", " hear", " it", " again."}, 16.02, 22.0},
+                     {{" That", " is", " all", " for", " today."}, 22.02, 29.0}};
         }
-        steps.push_back({previousEnd, kEot, 1.0f});
+        int previous = kTranscribe;
+        for (const Timed &part : timed) {
+            steps.push_back({previous, timestamp(part.start), 1.0f});
+            // The first sentence is the one said without timestamps.
+            const int last = part.parts.empty() ? first : sentence(timestamp(part.start), part.parts);
+            if (part.parts.empty())
+                steps.push_back({timestamp(part.start), 1000, 1.0f});
+            previous = timestamp(part.end);
+            steps.push_back({last, previous, 1.0f});
+        }
+        steps.push_back({previous, kEot, 1.0f});
     }
     std::map<int, int> dimension; // token -> one-hot dimension
     for (const Step &step : steps)
