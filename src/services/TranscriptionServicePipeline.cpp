@@ -4,6 +4,7 @@
 #include "FfmpegError.h"
 #include "FfmpegSteps.h"
 #include "ModelDownloader.h"
+#include "core/ChunkPlan.h"
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
 #include "core/FileKey.h"
@@ -23,8 +24,6 @@
 namespace quenlith {
 
 namespace {
-
-constexpr double kChunkedThresholdSeconds = 2700.0;
 
 bool containsCyrillic(const QString &text)
 {
@@ -240,7 +239,7 @@ QCoro::Task<QJsonObject> TranscriptionService::_performTranscription(QString pat
             throw Failure(QStringLiteral("Bridge audio file is empty - no audio track found"));
         onProgress(0.3);
 
-        if (entry->duration && *entry->duration > kChunkedThresholdSeconds) {
+        if (entry->duration && *entry->duration > ChunkPlan::kChunkedAboveSeconds) {
             logLine(QStringLiteral("📦 CHUNKED TRANSCRIPTION MODE: %1 minutes").arg(*entry->duration / 60.0, 0, 'f', 1));
             logLine(QStringLiteral("   Using 20-minute chunks to prevent memory crashes"));
             result = co_await _performChunkedTranscription(absolute, path, onProgress, *entry->duration);

@@ -167,7 +167,11 @@ TEST_F(TranscribeCli, EveryMediaFormatTranscribesAndAVideoWithoutAudioFails)
     for (const QString &file : files.mid(0, 6))
         EXPECT_TRUE(transcripts.value(getFileKey(file)).contains(kScriptText)) << file.toStdString();
     EXPECT_FALSE(transcripts.contains(getFileKey(silentVideo)));
-    EXPECT_TRUE(result.out.contains("[7/7] no audio.mp4 ... failed"));
+    EXPECT_TRUE(result.out.contains("[7/7] no audio.mp4 ... failed\n"));
+    // After each file but the last, the time left for the batch at the speed measured so far.
+    static const QRegularExpression firstLine("^\\[1/7\\] sample\\.mkv \\.\\.\\. completed, ETA: (\\d+s|\\d+m \\d\\ds)$",
+                                              QRegularExpression::MultilineOption);
+    EXPECT_TRUE(firstLine.match(result.out).hasMatch()) << result.out.toStdString();
     EXPECT_TRUE(result.err.contains("FFmpeg audio extraction failed") || result.err.contains("Bridge audio"))
         << result.err.right(2000).toStdString();
     EXPECT_TRUE(temporaryFiles().isEmpty()) << temporaryFiles().join(", ").toStdString();
