@@ -13,7 +13,7 @@ bool looksLikeOption(const QString &argument)
 
 } // namespace
 
-Arguments parseArguments(const QStringList &arguments, const QStringList &valueOptions)
+Arguments parseArguments(const QStringList &arguments, const QStringList &valueOptions, const QStringList &flagOptions)
 {
     Arguments parsed;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -28,6 +28,14 @@ Arguments parseArguments(const QStringList &arguments, const QStringList &valueO
         }
         const qsizetype equals = argument.indexOf(QLatin1Char('='));
         const QString name = equals < 0 ? argument : argument.left(equals);
+        if (flagOptions.contains(name)) {
+            if (equals >= 0)
+                throw UsageError(QStringLiteral("option %1 takes no value").arg(name));
+            if (parsed.flags.contains(name))
+                throw UsageError(QStringLiteral("option %1 is given twice").arg(name));
+            parsed.flags.insert(name);
+            continue;
+        }
         if (!valueOptions.contains(name))
             throw UsageError(QStringLiteral("unknown option: %1").arg(name));
         if (parsed.options.contains(name))

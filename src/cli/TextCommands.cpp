@@ -110,16 +110,21 @@ QCoro::Task<> requireModel(LlamaService &llama)
 
 int runExport(const QStringList &arguments)
 {
-    const Arguments parsed = parseArguments(arguments, {});
+    const Arguments parsed = parseArguments(arguments, {}, {QStringLiteral("--one-cue-per-line")});
     const QString format = parsed.positionals.value(0);
     if (format != QStringLiteral("srt") && format != QStringLiteral("txt"))
         throw UsageError(format.isEmpty() ? QStringLiteral("export needs a format: srt or txt")
                                           : QStringLiteral("unknown export format: %1").arg(format));
-    const QString file = oneFile({{}, parsed.positionals.mid(1)});
+    const QString file = oneFile({{}, {}, parsed.positionals.mid(1)});
+    if (format != QStringLiteral("srt") && parsed.flags.contains(QStringLiteral("--one-cue-per-line")))
+        throw UsageError(QStringLiteral("--one-cue-per-line is an option of export srt"));
     auto stores = openStores({StoreNames::kTranscriptions});
     TranscriptionService service(*stores);
     storedTranscript(service, file);
-    out() << (format == QStringLiteral("srt") ? service.generateSRT(file, std::nullopt, QString())
+    const SubRip::CueLayout layout = parsed.flags.contains(QStringLiteral("--one-cue-per-line"))
+                                         ? SubRip::CueLayout::onePerLine
+                                         : SubRip::CueLayout::readable;
+    out() << (format == QStringLiteral("srt") ? service.generateSRT(file, std::nullopt, QString(), layout)
                                               : service.generateCleanTXT(file) + QLatin1Char('\n'));
     return exitcode::kSuccess;
 }

@@ -10,6 +10,8 @@
 #include "engine/ProcessFfmpegRunner.h"
 #include "platform/Platform.h"
 #include "platform/QtStandardFolders.h"
+#include "platform/SystemClock.h"
+#include "services/BatchTimeEstimate.h"
 #include "services/MediaDurations.h"
 #include "services/TemporaryAudio.h"
 #include "services/TranscriptionService.h"
@@ -21,6 +23,9 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QTextStream>
+#include <QTimer>
+
+#include <unistd.h>
 
 namespace quenlith::cli {
 
@@ -36,6 +41,7 @@ Session openSession()
 {
     Platform::registerFfmpegRunner(std::make_shared<ProcessFfmpegRunner>());
     Platform::registerStandardFolders(std::make_shared<QtStandardFolders>());
+    Platform::registerClock(std::make_shared<SystemClock>());
     Session session;
     session.stores = std::make_unique<StoreRegistry>(Platform::standardFolders().documentsFolder());
     for (const QString &name : {StoreNames::kTranscriptions, StoreNames::kFileMetadata})
@@ -73,6 +79,7 @@ QCoro::Task<> prepare(TranscriptionService &service)
 struct Options {
     SpeechModel model = kDefaultSpeechModel;
     QString language;
+    bool precise = false;
     QStringList files; // absolute paths of existing files
 };
 
@@ -80,8 +87,10 @@ struct Options {
 // is opened, prepared or downloaded.
 Options parseOptions(const QStringList &arguments)
 {
-    const Arguments parsed = parseArguments(arguments, {QStringLiteral("--model"), QStringLiteral("--language")});
+    const Arguments parsed = parseArguments(arguments, {QStringLiteral("--model"), QStringLiteral("--language")},
+                                            {QStringLiteral("--precise")});
     Options options;
+    options.precise = parsed.flags.contains(QStringLiteral("--precise"));
     const QString modelName = parsed.options.value(QStringLiteral("--model"), modelInfo(kDefaultSpeechModel).name);
     const std::optional<SpeechModel> model = speechModelByName(modelName);
     if (!model)
@@ -107,12 +116,14 @@ Options parseOptions(const QStringList &arguments)
     return options;
 }
 
-// Sets the language and the model; a model other than the default is prepared on the way.
-QCoro::Task<> choose(TranscriptionService &service, QString language, SpeechModel model)
+// Sets the language, the timing and the model; a model other than the
+// default is prepared on the way.
+QCoro::Task<> choose(TranscriptionService &service, Options options)
 {
-    service.changeLanguage(language);
-    if (model != service.currentModel())
-        co_await service.changeModel(model);
+    service.changeLanguage(options.language);
+    service.setPreciseTimestamps(options.precise);
+    if (options.model != service.currentModel())
+        co_await service.changeModel(options.model);
 }
 
 const char *statusWord(TranscriptionStatus status)
@@ -138,7 +149,7 @@ QCoro::Task<int> runTranscribe(QStringList arguments)
         entriesFor(options.files, *session.stores->find(StoreNames::kFileMetadata));
     std::exception_ptr unprepared;
     try {
-        co_await choose(service, options.language, options.model);
+        co_await choose(service, options);
         co_await prepare(service);
     } catch (...) {
         unprepared = std::current_exception();
@@ -148,16 +159,36 @@ QCoro::Task<int> runTranscribe(QStringList arguments)
     if (unprepared)
         std::rethrow_exception(unprepared);
     service.addToQueue(entries);
+    BatchTimeEstimate estimate;
+    estimate.start(entries);
+    estimate.follow(service);
+    // On a terminal the line shows the progress and the time left as the file
+    // goes; elsewhere each finished file's line ends with the time left.
+    const bool live = ::isatty(STDOUT_FILENO) != 0;
     int failed = 0;
     for (int i = 0; i < entries.size(); ++i) {
         const std::shared_ptr<VideoFile> &entry = entries[i];
-        out() << QStringLiteral("[%1/%2] %3 ...").arg(i + 1).arg(entries.size()).arg(entry->name()) << Qt::flush;
+        const QString head = QStringLiteral("[%1/%2] %3 ...").arg(i + 1).arg(entries.size()).arg(entry->name());
+        out() << head << Qt::flush;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            out() << "\r\033[K" << head << ' ' << qRound(entry->progress * 100.0) << "%, ETA: " << estimate.text()
+                  << Qt::flush;
+        });
+        if (live)
+            ticker.start(std::chrono::seconds(1));
         try {
             co_await service.transcribeSingleFile(entry->file, options.language, options.model);
         } catch (const std::exception &error) {
             logLine(QStringLiteral("❌ %1").arg(describe(error)));
         }
-        out() << ' ' << statusWord(entry->status) << '\n' << Qt::flush;
+        ticker.stop();
+        if (live)
+            out() << "\r\033[K" << head;
+        out() << ' ' << statusWord(entry->status);
+        if (i + 1 < entries.size())
+            out() << ", ETA: " << estimate.text();
+        out() << '\n' << Qt::flush;
         if (entry->status != TranscriptionStatus::completed)
             ++failed;
     }
@@ -177,7 +208,7 @@ QCoro::Task<int> runResume(QStringList arguments)
     entry->duration = co_await MediaDurations::durationFor(entry->file, *session.stores->find(StoreNames::kFileMetadata));
     // Queued before the preparation, so crash recovery can mark it.
     service.addToQueue({entry});
-    co_await choose(service, options.language, options.model);
+    co_await choose(service, options);
     co_await prepare(service);
     const std::optional<int> last = co_await service.getLastSuccessfulChunk(entry->file);
     // Recovery marks the entry when it has just skipped the chunk that the

@@ -16,16 +16,22 @@ struct CommandText {
 };
 
 const CommandText kCommands[] = {
-    {"transcribe", "transcribe [--model NAME] [--language CODE] FILE...",
+    {"transcribe", "transcribe [--model NAME] [--language CODE] [--precise] FILE...",
      "Transcribes media files and stores the transcripts where the app keeps them.\n"
-     "Every FILE must exist; nothing is prepared or downloaded otherwise.",
+     "Every FILE must exist; nothing is prepared or downloaded otherwise.\n"
+     "--precise times every line of about 80 characters from the speech itself,\n"
+     "instead of one line per 30 seconds of audio.",
      true},
-    {"resume", "resume [--model NAME] [--language CODE] FILE",
+    {"resume", "resume [--model NAME] [--language CODE] [--precise] FILE",
      "Continues the interrupted transcription of a long recording after its last\n"
      "finished chunk.",
      true},
-    {"export", "export srt|txt FILE",
-     "Prints the stored transcript of FILE as SubRip subtitles or as clean text.", false},
+    {"export", "export srt [--one-cue-per-line] FILE\n"
+               "export txt FILE",
+     "Prints the stored transcript of FILE as SubRip subtitles or as clean text.\n"
+     "Subtitles come as readable cues: at most two lines of 42 characters, 1 to 7\n"
+     "seconds each; --one-cue-per-line gives one cue per transcript line instead.",
+     false},
     {"summarize", "summarize [--language CODE] FILE",
      "Asks the local Ollama server for a summary of the stored transcript (in\n"
      "English unless --language says otherwise), stores it and prints it.",

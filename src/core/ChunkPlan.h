@@ -9,6 +9,10 @@ namespace quenlith {
 // ending at the recording's end.
 struct ChunkPlan {
     static constexpr double kChunkSeconds = 1200.0;
+    // Recordings longer than this are transcribed in chunks.
+    static constexpr double kChunkedAboveSeconds = 2700.0;
+    // The fixed waits around the engine for each chunk after the first.
+    static constexpr double kPauseSecondsPerChunk = 5.0;
 
     double duration = 0.0;
     int total = 0;

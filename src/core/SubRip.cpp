@@ -1,5 +1,6 @@
 #include "SubRip.h"
 
+#include "CueSplitter.h"
 #include "DiagnosticLog.h"
 #include "RecognizedSegment.h"
 #include "TranscriptFormat.h"
@@ -23,6 +24,30 @@ QString cue(int number, double start, double end, const QString &text)
 {
     return QString::number(number) + QLatin1Char('\n') + formatTime(start) + QStringLiteral(" --> ") +
            formatTime(end) + QLatin1Char('\n') + text + QStringLiteral("\n\n");
+}
+
+// A cue's place in time: seconds as given, for the one-cue-per-line form.
+struct TimedText {
+    double start;
+    double end;
+    QString text;
+};
+
+QString document(const QList<TimedText> &cues, CueLayout layout)
+{
+    QString text;
+    int number = 1;
+    if (layout == CueLayout::onePerLine) {
+        for (const TimedText &item : cues)
+            text += cue(number++, item.start, item.end, item.text);
+        return text;
+    }
+    QList<CueSplitter::Cue> input;
+    for (const TimedText &item : cues)
+        input.append({std::llround(item.start * 1000.0), std::llround(item.end * 1000.0), item.text});
+    for (const CueSplitter::Cue &readable : CueSplitter().split(input))
+        text += cue(number++, double(readable.startMs) / 1000.0, double(readable.endMs) / 1000.0, readable.text);
+    return text;
 }
 
 QVariant firstOf(const QVariantMap &record, std::initializer_list<const char *> keys)
@@ -50,10 +75,9 @@ QString formatTime(double seconds)
            pad((ms % 60000) / 1000, 2) + QLatin1Char(',') + pad(ms % 1000, 3);
 }
 
-QString fromSegments(const QVariantList &segments)
+QString fromSegments(const QVariantList &segments, CueLayout layout)
 {
-    QString document;
-    int number = 1;
+    QList<TimedText> cues;
     for (const QVariant &item : segments) {
         QVariant from, to;
         QString text;
@@ -88,12 +112,12 @@ QString fromSegments(const QVariantList &segments)
             logLine(QStringLiteral("   ⚠️ Unexpected toTs type: %1").arg(kindOf(to)));
             end = *start + 3.0;
         }
-        document += cue(number++, *start, *end, text);
+        cues.append({*start, *end, text});
     }
-    return document;
+    return document(cues, layout);
 }
 
-QString fromText(const QString &text)
+QString fromText(const QString &text, CueLayout layout)
 {
     static const QRegularExpression cuePattern(
         QStringLiteral("\\[(\\d{2}):(\\d{2}):(\\d{2})\\]\\s*(.*?)(?=\\s*\\[\\d{2}:\\d{2}:\\d{2}\\]|$)"),
@@ -116,17 +140,16 @@ QString fromText(const QString &text)
         logLine(QStringLiteral("   Text starts with: %1").arg(text.left(200)));
         return QString();
     }
-    QString document;
-    int number = 1;
+    QList<TimedText> cues;
     for (int k = 0; k < matches.size(); ++k) {
         if (matches[k].text.isEmpty()) {
             logLine(QStringLiteral("   ⚠️ Skipping empty segment at %1").arg(matches[k].marker));
             continue;
         }
         const double end = k + 1 < matches.size() ? matches[k + 1].start : matches[k].start + 3.0;
-        document += cue(number++, matches[k].start, end, matches[k].text);
+        cues.append({matches[k].start, end, matches[k].text});
     }
-    return document;
+    return document(cues, layout);
 }
 
 QString withoutHeader(const QString &stored)

@@ -5,6 +5,10 @@
 
 namespace quenlith::SubRip {
 
+// How cues are laid out: cut into readable cues (see CueSplitter), or one cue
+// per recognised segment or time marker, as long as it is.
+enum class CueLayout { readable, onePerLine };
+
 // "HH:MM:SS,mmm", hours padded to at least two digits.
 QString formatTime(double seconds);
 
@@ -12,11 +16,11 @@ QString formatTime(double seconds);
 // RecognizedSegment or a key-value record (QVariantMap) with the start under
 // "from" / "fromTs" / "from_ts", the end under "to" / "toTs" / "to_ts" / "end"
 // and the text under "text" / "content".
-QString fromSegments(const QVariantList &segments);
+QString fromSegments(const QVariantList &segments, CueLayout layout = CueLayout::readable);
 
 // Cues from the "[HH:MM:SS]" markers of a transcript text; each lasts until the
 // next marker, the last one 3 seconds.
-QString fromText(const QString &text);
+QString fromText(const QString &text, CueLayout layout = CueLayout::readable);
 
 // The transcript without its header lines and markers, blank-line runs shrunk.
 QString cleanText(const QString &stored);

@@ -10,6 +10,10 @@
 
 namespace quenlith {
 
+// How the engine times its segments: one per 30-second window of audio, or
+// timed by the speech itself and cut at about 80 characters between words.
+enum class SegmentTiming { perWindow, precise };
+
 // The handle of the speech engine. One request at a time.
 class SpeechEngine {
 public:
@@ -19,7 +23,7 @@ public:
     // or none ("no result") when the engine could not recognise it; throws an
     // EngineError when the engine itself was lost.
     virtual QCoro::Task<std::optional<QJsonObject>> getTextFromWavFile(QString audioPath, QString language,
-                                                                        SpeechModel model) = 0;
+                                                                        SpeechModel model, SegmentTiming timing) = 0;
 };
 
 // Creates engine handles. Creating one loads the model and waits until the

@@ -28,14 +28,15 @@ public:
                                                                   std::chrono::milliseconds readyLimit);
 
     QCoro::Task<std::optional<QJsonObject>> getTextFromWavFile(QString audioPath, QString language,
-                                                                SpeechModel model) override;
+                                                                SpeechModel model, SegmentTiming timing) override;
 
 private:
     WorkerSpeechEngine() = default;
     QCoro::Task<> launch(QString workerPath, QStringList arguments);
     // Reads one answer line; without a deadline it waits as long as the worker lives.
     QCoro::Task<QJsonObject> readResponse(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
-    QCoro::Task<std::optional<QJsonObject>> recognise(QString wavPath, QString language, SpeechModel model);
+    QCoro::Task<std::optional<QJsonObject>> recognise(QString wavPath, QString language, SpeechModel model,
+                                                      SegmentTiming timing);
     EngineError lostConnection() const;
 
     QPointer<QProcess> _process;

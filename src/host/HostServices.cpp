@@ -10,6 +10,7 @@
 #include "platform/QtStandardFolders.h"
 
 #include "platform/SignalWait.h"
+#include "platform/SystemClock.h"
 
 #include <QClipboard>
 #include <QDBusConnection>
@@ -113,11 +114,6 @@ public:
 
 private:
     QPointer<QMainWindow> _window;
-};
-
-class SystemClock : public Clock {
-public:
-    QDateTime now() const override { return QDateTime::currentDateTime(); }
 };
 
 // The freedesktop notification service on the session bus; silently nothing

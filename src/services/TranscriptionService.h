@@ -5,6 +5,7 @@
 #include "async/AsyncMutex.h"
 #include "async/SharedOutcome.h"
 #include "core/SpeechModel.h"
+#include "core/SubRip.h"
 #include "engine/SpeechEngine.h"
 #include "models/VideoFile.h"
 
@@ -59,6 +60,11 @@ public:
     QCoro::Task<> initialize();
     QCoro::Task<> changeModel(SpeechModel model);
     void changeLanguage(const QString &code);
+    // Precise timestamps: the engine times each segment of about 80
+    // characters from the speech, instead of giving one per 30-second window.
+    // Off by default; taken by the next file (or chunk) that starts.
+    void setPreciseTimestamps(bool precise) { _preciseTimestamps = precise; }
+    bool preciseTimestamps() const { return _preciseTimestamps; }
 
     // The queue.
     QCoro::Task<> transcribeSingleFile(QString path, QString language, SpeechModel model);
@@ -82,11 +88,14 @@ public:
     QCoro::Task<bool> ensureModelExists();
     void cancelModelDownload();
 
-    // Export texts: SubRip subtitles and plain text without time markers.
-    QString generateSRT(const QString &path, std::optional<QJsonObject> rawResult, QString text);
+    // Export texts: SubRip subtitles (readable cues unless one cue per line
+    // is asked for) and plain text without time markers.
+    QString generateSRT(const QString &path, std::optional<QJsonObject> rawResult, QString text,
+                        SubRip::CueLayout layout = SubRip::CueLayout::readable);
     QString generateCleanTXT(const QString &path);
-    static QString _generateSRTFromText(const QString &text);
-    static QString _generateSRTFromSegments(const QVariantList &segments);
+    static QString _generateSRTFromText(const QString &text, SubRip::CueLayout layout = SubRip::CueLayout::readable);
+    static QString _generateSRTFromSegments(const QVariantList &segments,
+                                            SubRip::CueLayout layout = SubRip::CueLayout::readable);
     static QString _formatSRTTime(double seconds);
 
     void dispose();
@@ -147,6 +156,10 @@ private:
     QCoro::Task<QString> _extractAudioToWav(QString inputPath);
     QCoro::Task<QString> _extractAudioChunk(QString sourcePath, int index, double start, double end);
     QCoro::Task<std::optional<QJsonObject>> recogniseWithClassification(QString wavPath);
+    SegmentTiming segmentTiming() const
+    {
+        return _preciseTimestamps ? SegmentTiming::precise : SegmentTiming::perWindow;
+    }
     QCoro::Task<> finishEntry(std::shared_ptr<VideoFile> entry, QJsonObject result);
     // Removes a file's chunk records once its whole transcript is stored.
     void forgetChunkRecords(const QString &fileKey);
@@ -191,6 +204,7 @@ private:
     bool _isReady = false;
     SpeechModel _currentModel = kDefaultSpeechModel;
     QString _currentLanguage = QStringLiteral("en");
+    bool _preciseTimestamps = false;
     std::optional<QString> _modelPath;
     // Bumped when a preparation runs out of time: an engine it brings later is dropped.
     int _preparationGeneration = 0;

@@ -9,6 +9,7 @@
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
 #include "core/FileKey.h"
+#include "core/RepetitionGuard.h"
 #include "core/TranscriptFormat.h"
 #include "engine/EngineError.h"
 #include "platform/Platform.h"
@@ -195,7 +196,7 @@ QCoro::Task<QJsonObject> TranscriptionService::_performChunkedTranscription(QStr
                     const std::shared_ptr<SpeechEngine> engine = _engine;
                     if (!engine)
                         throw EngineError(QStringLiteral("no_engine"), QStringLiteral("The speech engine is not prepared"));
-                    raw = co_await engine->getTextFromWavFile(wav, _currentLanguage, _currentModel);
+                    raw = co_await engine->getTextFromWavFile(wav, _currentLanguage, _currentModel, segmentTiming());
                     if (!self)
                         co_return QJsonObject();
                 } catch (const std::exception &error) {
@@ -250,6 +251,7 @@ QCoro::Task<QJsonObject> TranscriptionService::_performChunkedTranscription(QStr
                     QFile::remove(wav);
                     continue;
                 }
+                raw = RepetitionGuard::withoutLoops(*raw);
 
                 const QString rawText = raw->value(QStringLiteral("text")).toString();
                 QString text;

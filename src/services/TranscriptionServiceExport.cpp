@@ -38,17 +38,18 @@ QString TranscriptionService::_formatSRTTime(double seconds)
     return SubRip::formatTime(seconds);
 }
 
-QString TranscriptionService::_generateSRTFromSegments(const QVariantList &segments)
+QString TranscriptionService::_generateSRTFromSegments(const QVariantList &segments, SubRip::CueLayout layout)
 {
-    return SubRip::fromSegments(segments);
+    return SubRip::fromSegments(segments, layout);
 }
 
-QString TranscriptionService::_generateSRTFromText(const QString &text)
+QString TranscriptionService::_generateSRTFromText(const QString &text, SubRip::CueLayout layout)
 {
-    return SubRip::fromText(text);
+    return SubRip::fromText(text, layout);
 }
 
-QString TranscriptionService::generateSRT(const QString &path, std::optional<QJsonObject> rawResult, QString text)
+QString TranscriptionService::generateSRT(const QString &path, std::optional<QJsonObject> rawResult, QString text,
+                                          SubRip::CueLayout layout)
 {
     if (text.isEmpty()) {
         try {
@@ -72,7 +73,7 @@ QString TranscriptionService::generateSRT(const QString &path, std::optional<QJs
         try {
             const QJsonArray records = _extractSegmentsFromResult(rawResult);
             if (!records.isEmpty())
-                return _generateSRTFromSegments(asSegments(records));
+                return _generateSRTFromSegments(asSegments(records), layout);
             logLine(QStringLiteral("⚠️ No segments found in raw result"));
         } catch (const std::exception &error) {
             logLine(QStringLiteral("⚠️ Failed to extract segments from raw result: %1").arg(describe(error)));
@@ -81,7 +82,7 @@ QString TranscriptionService::generateSRT(const QString &path, std::optional<QJs
     }
     if (text.isEmpty())
         throw Failure(kNoText);
-    return _generateSRTFromText(text);
+    return _generateSRTFromText(text, layout);
 }
 
 QString TranscriptionService::generateCleanTXT(const QString &path)

@@ -4,9 +4,11 @@
 #include "FfmpegError.h"
 #include "FfmpegSteps.h"
 #include "ModelDownloader.h"
+#include "core/ChunkPlan.h"
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
 #include "core/FileKey.h"
+#include "core/RepetitionGuard.h"
 #include "core/TranscriptFormat.h"
 #include "engine/EngineError.h"
 #include "platform/Platform.h"
@@ -22,8 +24,6 @@
 namespace quenlith {
 
 namespace {
-
-constexpr double kChunkedThresholdSeconds = 2700.0;
 
 bool containsCyrillic(const QString &text)
 {
@@ -134,7 +134,8 @@ QCoro::Task<std::optional<QJsonObject>> TranscriptionService::recogniseWithClass
     try {
         if (!engine)
             throw EngineError(QStringLiteral("no_engine"), QStringLiteral("The speech engine is not prepared"));
-        std::optional<QJsonObject> result = co_await engine->getTextFromWavFile(wavPath, _currentLanguage, _currentModel);
+        std::optional<QJsonObject> result = co_await engine->getTextFromWavFile(wavPath, _currentLanguage, _currentModel,
+                                                                                segmentTiming());
         co_return result;
     } catch (const EngineError &error) {
         _progressTimer.stop();
@@ -238,7 +239,7 @@ QCoro::Task<QJsonObject> TranscriptionService::_performTranscription(QString pat
             throw Failure(QStringLiteral("Bridge audio file is empty - no audio track found"));
         onProgress(0.3);
 
-        if (entry->duration && *entry->duration > kChunkedThresholdSeconds) {
+        if (entry->duration && *entry->duration > ChunkPlan::kChunkedAboveSeconds) {
             logLine(QStringLiteral("📦 CHUNKED TRANSCRIPTION MODE: %1 minutes").arg(*entry->duration / 60.0, 0, 'f', 1));
             logLine(QStringLiteral("   Using 20-minute chunks to prevent memory crashes"));
             result = co_await _performChunkedTranscription(absolute, path, onProgress, *entry->duration);
@@ -255,11 +256,14 @@ QCoro::Task<QJsonObject> TranscriptionService::_performTranscription(QString pat
             _simulatedProgress = 0.3;
             _progressTarget = onProgress;
             _progressTimer.start();
-            const std::optional<QJsonObject> raw = co_await recogniseWithClassification(bridge);
+            std::optional<QJsonObject> raw = co_await recogniseWithClassification(bridge);
             if (!self)
                 co_return QJsonObject();
             _progressTimer.stop();
             _progressTarget = nullptr;
+            // Held without its repetition loops, so subtitles made from it lack them too.
+            if (raw)
+                raw = RepetitionGuard::withoutLoops(*raw);
             _rawResultsCache()[path] = raw;
             if (!raw) {
                 QFile::remove(bridge);

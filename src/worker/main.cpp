@@ -66,6 +66,9 @@ QJsonObject transcribe(whisper_context *context, const QJsonObject &request)
     params.print_special = request.value("is_special_tokens").toBool(false);
     params.no_timestamps = request.value("is_no_timestamps").toBool(true);
     params.split_on_word = request.value("split_on_word").toBool(false);
+    // Segments longer than max_len characters are cut, which needs the time of every token.
+    params.max_len = std::max(0, request.value("max_len").toInt(0));
+    params.token_timestamps = !params.no_timestamps && params.max_len > 0;
     if (request.value("no_fallback").toBool(false))
         params.temperature_inc = 0.0f;
     // Standard output is the protocol channel: whisper.cpp must print nothing there.

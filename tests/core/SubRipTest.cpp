@@ -1,9 +1,8 @@
 #include "core/AiPrompts.h"
 #include "core/RecognizedSegment.h"
 #include "core/SubRip.h"
+#include "support/Fixtures.h"
 
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QVariantMap>
 #include <gtest/gtest.h>
 
@@ -11,20 +10,6 @@ using namespace quenlith;
 
 namespace {
 
-// ffmpeg must read every document the code writes.
-bool ffmpegParses(const QString &document)
-{
-    QTemporaryDir dir;
-    QFile file(dir.filePath("out.srt"));
-    file.open(QIODevice::WriteOnly);
-    file.write(document.toUtf8());
-    file.close();
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-nostdin", "-v", "error", "-i", file.fileName(), "-f", "webvtt", "-"});
-    ffmpeg.waitForFinished(30000);
-    const QString vtt = QString::fromUtf8(ffmpeg.readAllStandardOutput());
-    return ffmpeg.exitCode() == 0 && vtt.startsWith("WEBVTT");
-}
 
 RecognizedSegment object(QVariant from, QVariant to, QString text)
 {
@@ -39,10 +24,11 @@ struct TextCase {
 class SrtFromText : public ::testing::TestWithParam<TextCase> {};
 TEST_P(SrtFromText, MakesOneCuePerMarkerUntilTheNext)
 {
-    const QString document = SubRip::fromText(QString::fromUtf8(GetParam().text));
+    const QString document = SubRip::fromText(QString::fromUtf8(GetParam().text), SubRip::CueLayout::onePerLine);
     EXPECT_EQ(document, QString::fromUtf8(GetParam().srt));
-    if (!document.isEmpty())
-        EXPECT_TRUE(ffmpegParses(document));
+    if (!document.isEmpty()) {
+        EXPECT_TRUE(!test::subRipAsWebVtt(document).isEmpty());
+    }
 }
 INSTANTIATE_TEST_SUITE_P(
     Cases, SrtFromText,
@@ -67,12 +53,12 @@ TEST(SrtFromSegments, UnitsShapesAndSkippedSegments)
         QVariant::fromValue(object(qint64(400), qint64(500), "   ")),
         QVariant::fromValue(object(QString("x"), QVariant(), "odd times")),
     };
-    const QString document = SubRip::fromSegments(segments);
+    const QString document = SubRip::fromSegments(segments, SubRip::CueLayout::onePerLine);
     EXPECT_EQ(document, "1\n00:00:12,340 --> 00:00:15,000\ninteger: 10 ms units\n\n"
                         "2\n00:00:01,234 --> 00:00:02,000\nreal: milliseconds\n\n"
                         "3\n00:00:02,000 --> 00:00:03,000\ncontent and end\n\n"
                         "4\n00:00:00,000 --> 00:00:03,000\nodd times\n\n");
-    EXPECT_TRUE(ffmpegParses(document));
+    EXPECT_TRUE(!test::subRipAsWebVtt(document).isEmpty());
     EXPECT_FALSE(document.contains('\r'));
 }
 

@@ -3,6 +3,7 @@
 #include "core/FileKey.h"
 #include "support/CliRunner.h"
 #include "support/FakeOllama.h"
+#include "support/Fixtures.h"
 #include "support/LongTranscript.h"
 #include "support/TestSupport.h"
 
@@ -64,18 +65,17 @@ protected:
 
 TEST_F(TextCli, ExportsSubRipThatFfmpegReadsAndCleanText)
 {
+    // Readable cues: the words before the pause leave the screen after 7 s.
     const CliResult srt = runCli({"export", "srt", media}, environment);
     ASSERT_EQ(srt.exitCode, 0) << srt.err.toStdString();
-    EXPECT_EQ(srt.out, "1\n00:00:05,000 --> 00:00:09,000\nHello\n\n"
-                       "2\n00:00:09,000 --> 00:01:00,000\nWorld and more words\n\n"
-                       "3\n00:01:00,000 --> 00:01:03,000\nAfter a pause\n\n");
-    QTemporaryDir dir;
-    writeAll(dir.filePath("talk.srt"), srt.out.toUtf8());
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-nostdin", "-v", "error", "-i", dir.filePath("talk.srt"), "-f", "webvtt", "-"});
-    ffmpeg.waitForFinished();
-    EXPECT_EQ(ffmpeg.exitCode(), 0);
-    EXPECT_TRUE(ffmpeg.readAllStandardOutput().contains("01:00.000 --> 01:03.000"));
+    EXPECT_EQ(srt.out.toStdString(), "1\n00:00:05,000 --> 00:00:09,000\nHello\n\n"
+                                     "2\n00:00:09,000 --> 00:00:16,000\nWorld and more words\n\n"
+                                     "3\n00:01:00,000 --> 00:01:03,000\nAfter a pause\n\n");
+    const CliResult perLine = runCli({"export", "srt", "--one-cue-per-line", media}, environment);
+    EXPECT_EQ(perLine.out.toStdString(), "1\n00:00:05,000 --> 00:00:09,000\nHello\n\n"
+                                         "2\n00:00:09,000 --> 00:01:00,000\nWorld and more words\n\n"
+                                         "3\n00:01:00,000 --> 00:01:03,000\nAfter a pause\n\n");
+    EXPECT_TRUE(test::subRipAsWebVtt(srt.out).contains("01:00.000 --> 01:03.000"));
 
     const CliResult txt = runCli({"export", "txt", media}, environment);
     EXPECT_EQ(txt.out, "Hello\nWorld and\nmore words\n\nAfter a pause\n");

@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace quenlith;
 using namespace quenlith::test;
 
@@ -88,6 +90,63 @@ TEST_F(TranscribeCli, AnUnusableStoredDurationIsNeitherUsedNorReplaced)
     EXPECT_TRUE(dump("transcriptions").value(getFileKey(audio)).contains(kScriptText));
 }
 
+// The test model, asked for timestamps, says four timed sentences per
+// 30-second window, the second longer than 80 characters.
+TEST_F(TranscribeCli, PreciseTimestampsGiveSeveralTimedLinesPerWindowAndCuesFromThem)
+{
+    const QString audio = media.path() + "/lesson.mp3";
+    ASSERT_TRUE(makeMedia(speechWav("A lesson that goes on after a long pause."), audio, false, 35.0));
+    const CliResult result = runCli({"transcribe", "--model", "tiny", "--precise", audio}, environment);
+    ASSERT_EQ(result.exitCode, 0) << result.err.right(2000).toStdString();
+
+    static const QRegularExpression marker("^\\[(\\d\\d):(\\d\\d):(\\d\\d)\\] (.+)$");
+    QList<int> seconds;
+    QStringList texts;
+    for (const QString &line : dump("transcriptions").value(getFileKey(audio)).split('\n')) {
+        const QRegularExpressionMatch match = marker.match(line);
+        if (!match.hasMatch())
+            continue;
+        seconds << match.captured(1).toInt() * 3600 + match.captured(2).toInt() * 60 + match.captured(3).toInt();
+        texts << match.captured(4);
+    }
+    ASSERT_GE(seconds.size(), 6) << texts.join('\n').toStdString();
+    EXPECT_GE(std::count_if(seconds.begin(), seconds.end(), [](int s) { return s < 30; }), 5);
+    EXPECT_EQ(texts.first(), kScriptText);
+    for (qsizetype i = 1; i < seconds.size(); ++i)
+        EXPECT_GT(seconds[i], seconds[i - 1]) << texts.join('\n').toStdString();
+    for (const QString &text : texts)
+        EXPECT_LE(text.size(), 80) << text.toStdString();
+
+    // A cue per line starts at its line's marker.
+    const CliResult perLine = runCli({"export", "srt", "--one-cue-per-line", audio}, environment);
+    static const QRegularExpression cueStart("^(\\d\\d):(\\d\\d):(\\d\\d),000 --> ", QRegularExpression::MultilineOption);
+    QList<int> starts;
+    for (auto match = cueStart.globalMatch(perLine.out); match.hasNext();) {
+        const QRegularExpressionMatch cue = match.next();
+        starts << cue.captured(1).toInt() * 3600 + cue.captured(2).toInt() * 60 + cue.captured(3).toInt();
+    }
+    EXPECT_EQ(starts, seconds) << perLine.out.toStdString();
+    const CliResult readable = runCli({"export", "srt", audio}, environment);
+    EXPECT_FALSE(subRipAsWebVtt(readable.out).isEmpty()) << readable.out.toStdString();
+}
+
+// This model, asked for timestamps, says " Thank you for watching." five
+// times over between two other sentences.
+TEST_F(TranscribeCli, ARepetitionLoopKeepsOneCopyAndLeavesTheOtherLines)
+{
+    installTinyModel(home.path(), "loop");
+    const QString audio = media.path() + "/silent end.wav";
+    ASSERT_TRUE(makeMedia(speechWav("A short recording."), audio, false, 26.0));
+    const CliResult result = runCli({"transcribe", "--model", "tiny", "--precise", audio}, environment);
+    ASSERT_EQ(result.exitCode, 0) << result.err.right(2000).toStdString();
+
+    const QString body = dump("transcriptions").value(getFileKey(audio)).section("\n\n", 1);
+    EXPECT_EQ(body, "[00:00:00] " + kScriptText + "\n[00:00:04] Thank you for watching.\n[00:00:24] That is all for today.\n");
+    EXPECT_TRUE(result.err.contains(
+        "⚠️ Repetition loop at [00:00:04]: removed 4 repeats of \"Thank you for watching.\", one copy kept"))
+        << result.err.right(3000).toStdString();
+}
+
 TEST_F(TranscribeCli, EveryMediaFormatTranscribesAndAVideoWithoutAudioFails)
 {
     const QString wav = speechWav("Formats are converted to the same audio before recognition.");
@@ -108,7 +167,11 @@ TEST_F(TranscribeCli, EveryMediaFormatTranscribesAndAVideoWithoutAudioFails)
     for (const QString &file : files.mid(0, 6))
         EXPECT_TRUE(transcripts.value(getFileKey(file)).contains(kScriptText)) << file.toStdString();
     EXPECT_FALSE(transcripts.contains(getFileKey(silentVideo)));
-    EXPECT_TRUE(result.out.contains("[7/7] no audio.mp4 ... failed"));
+    EXPECT_TRUE(result.out.contains("[7/7] no audio.mp4 ... failed\n"));
+    // After each file but the last, the time left for the batch at the speed measured so far.
+    static const QRegularExpression firstLine("^\\[1/7\\] sample\\.mkv \\.\\.\\. completed, ETA: (\\d+s|\\d+m \\d\\ds)$",
+                                              QRegularExpression::MultilineOption);
+    EXPECT_TRUE(firstLine.match(result.out).hasMatch()) << result.out.toStdString();
     EXPECT_TRUE(result.err.contains("FFmpeg audio extraction failed") || result.err.contains("Bridge audio"))
         << result.err.right(2000).toStdString();
     EXPECT_TRUE(temporaryFiles().isEmpty()) << temporaryFiles().join(", ").toStdString();

@@ -186,6 +186,26 @@ private slots:
         QVERIFY(log.anyStartsWith("❌ Failed to extract chunk 2: FFmpeg chunk extraction failed (return code: 1)"));
     }
 
+    void aLoopInAChunkKeepsOneCopy()
+    {
+        ChunkFixture f;
+        f.cutter->failing = {1, 2};
+        f.factory->answer = [](const QString &) {
+            QJsonArray segments;
+            const QStringList texts{" Welcome.", " Thank you.", " Thank you.", " Thank you.", " Next."};
+            for (qsizetype i = 0; i < texts.size(); ++i)
+                segments.append(QJsonObject{{"from_ts", i * 400}, {"to_ts", i * 400 + 300}, {"text", texts[i]}});
+            return result(texts.join(QString()), segments);
+        };
+        QCOMPARE(await(f.service->initialize()), QString());
+        auto entry = f.queue(f.media, 2700.5);
+        LogCapture log;
+        await(f.service->transcribeSingleFile(f.media, "en", SpeechModel::base), 60000);
+        QCOMPARE(entry->status, TranscriptionStatus::completed);
+        QCOMPARE(storedBody(*f.box().get(f.key())), QString("[00:00:00] Welcome.\n[00:00:04] Thank you.\n[00:00:16] Next.\n"));
+        QVERIFY(log.contains("⚠️ Repetition loop at [00:00:04]: removed 2 repeats of \"Thank you.\", one copy kept"));
+    }
+
     void recoveryFindsCrashedRunsAtPreparation()
     {
         ChunkFixture f;

@@ -288,6 +288,7 @@ private slots:
         QVERIFY(log.anyStartsWith("⚠️ Failed to setup auto-save folder: "));
     }
 
+    // Both ways ask the engine for the timing the service is set to.
     void theDurationDecidesBetweenOnePassAndChunks()
     {
         ServiceFixture f;
@@ -297,12 +298,15 @@ private slots:
         auto onePass = f.queue(speechVideo(media.path()), 2700.0);
         await(f.service->transcribeSingleFile(onePass->file, "en", SpeechModel::base));
         QCOMPARE(f.factory->lastEngine->audioPaths, QStringList({"whisper_audio.wav"}));
+        QCOMPARE(f.factory->lastEngine->timings, QList<SegmentTiming>{SegmentTiming::perWindow});
 
         onePass->duration = 2700.1;
+        f.service->setPreciseTimestamps(true);
         await(f.service->transcribeSingleFile(onePass->file, "en", SpeechModel::base), 120000);
         QVERIFY(f.factory->creates >= 2);
         QVERIFY(!f.factory->lastEngine->audioPaths.isEmpty());
         QVERIFY(f.factory->lastEngine->audioPaths.last().startsWith("segment_"));
+        QCOMPARE(f.factory->lastEngine->timings.last(), SegmentTiming::precise);
         QCOMPARE(onePass->status, TranscriptionStatus::completed);
     }
 

@@ -18,14 +18,17 @@ class FakeEngine : public SpeechEngine {
 public:
     using Answer = std::function<std::optional<QJsonObject>(const QString &audioPath)>;
     FakeEngine(Answer answer, SpeechModel model) : model(model), _answer(std::move(answer)) {}
-    QCoro::Task<std::optional<QJsonObject>> getTextFromWavFile(QString audioPath, QString, SpeechModel) override
+    QCoro::Task<std::optional<QJsonObject>> getTextFromWavFile(QString audioPath, QString, SpeechModel,
+                                                                SegmentTiming timing) override
     {
         audioPaths << QFileInfo(audioPath).fileName();
+        timings << timing;
         co_await QCoro::sleepFor(std::chrono::milliseconds(20));
         co_return _answer(audioPath);
     }
     const SpeechModel model;
     QStringList audioPaths;
+    QList<SegmentTiming> timings;
 
 private:
     Answer _answer;

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 
 namespace quenlith::test {
 
@@ -48,10 +49,15 @@ QString fixturesFolder()
     return qEnvironmentVariable("QUENLITH_FIXTURES", binFolder() + QStringLiteral("/../fixtures"));
 }
 
-QString testModel(const QString &kind)
+QString testModel(const QString &kind, const QString &script)
 {
-    return cached(fixturesFolder() + QStringLiteral("/ggml-test-%1.bin").arg(kind), [&](const QString &out) {
-        return run(binFolder() + QStringLiteral("/make-test-model"), {kind, out});
+    // The number in the name changes with the scripts, so a cached older model is never used.
+    const QString name = script.isEmpty() ? kind : kind + QLatin1Char('-') + script;
+    return cached(fixturesFolder() + QStringLiteral("/ggml-test-%1-2.bin").arg(name), [&](const QString &out) {
+        QStringList arguments{kind, out};
+        if (!script.isEmpty())
+            arguments << script;
+        return run(binFolder() + QStringLiteral("/make-test-model"), arguments);
     });
 }
 
@@ -67,6 +73,23 @@ bool ffmpeg(const QStringList &arguments)
 {
     return run(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
                                                      QStringLiteral("error"), QStringLiteral("-y")} + arguments);
+}
+
+QString subRipAsWebVtt(const QString &document)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("cues.srt")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(document.toUtf8()) < 0 || !file.flush())
+        return QString();
+    file.close();
+    QProcess process;
+    process.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                                             QStringLiteral("-i"), file.fileName(), QStringLiteral("-f"),
+                                             QStringLiteral("webvtt"), QStringLiteral("-")});
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QString();
+    const QString vtt = QString::fromUtf8(process.readAllStandardOutput());
+    return vtt.startsWith(QStringLiteral("WEBVTT")) ? vtt : QString();
 }
 
 bool makeMedia(const QString &wav, const QString &output, bool video, double leadingSilence)
@@ -86,12 +109,12 @@ bool makeMedia(const QString &wav, const QString &output, bool video, double lea
     return ffmpeg(arguments);
 }
 
-void installTinyModel(const QString &home)
+void installTinyModel(const QString &home, const QString &script)
 {
     const QString folder = home + QStringLiteral("/.local/share/Quenlith/whisper_models");
     QDir().mkpath(folder);
     QFile::remove(folder + QStringLiteral("/ggml-tiny.bin"));
-    QFile::link(testModel(QStringLiteral("tiny")), folder + QStringLiteral("/ggml-tiny.bin"));
+    QFile::link(testModel(QStringLiteral("tiny"), script), folder + QStringLiteral("/ggml-tiny.bin"));
 }
 
 } // namespace quenlith::test

@@ -9,8 +9,10 @@ namespace quenlith::test {
 QString fixturesFolder();
 
 // A whisper.cpp model whose decoder recognises a fixed script:
-// "tiny" (real tiny dimensions, ~77.7 MB) or "small" (a few MB).
-QString testModel(const QString &kind);
+// "tiny" (real tiny dimensions, ~77.7 MB) or "small" (a few MB). The
+// `script` "loop" repeats one sentence five times in each window when asked
+// for timestamps (see make-test-model).
+QString testModel(const QString &kind, const QString &script = QString());
 inline const QString kScriptText = QStringLiteral("Hello from the Quenlith test model.");
 
 // Speech spoken by espeak-ng, as 16-bit WAV.
@@ -19,11 +21,15 @@ QString speechWav(const QString &text);
 // Runs ffmpeg with the arguments; true on success.
 bool ffmpeg(const QStringList &arguments);
 
+// A SubRip document as ffmpeg reads it, converted to WebVTT; empty when ffmpeg
+// refuses it.
+QString subRipAsWebVtt(const QString &document);
+
 // A media file made from a WAV: with a video stream when `video`, after
 // `leadingSilence` seconds of silence.
 bool makeMedia(const QString &wav, const QString &output, bool video, double leadingSilence = 0.0);
 
 // Puts the tiny test model where the app keeps the `tiny` model under `home`.
-void installTinyModel(const QString &home);
+void installTinyModel(const QString &home, const QString &script = QString());
 
 } // namespace quenlith::test

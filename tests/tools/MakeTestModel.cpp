@@ -1,18 +1,24 @@
 // make-test-model: writes a valid whisper.cpp GGML model for tests.
 //
-//   make-test-model tiny|base|small OUT [WORDS]
+//   make-test-model tiny|base|small OUT [WORDS|loop]
 //
 // The encoder has random weights (it costs what a real model of these
 // dimensions costs); the decoder is wired so that its output is a fixed
 // script: attention outputs and the positional embedding are zero, token
 // embeddings are one-hot for the script's tokens, and the first decoder MLP is
 // a lookup from the last token to the next one. Every 30-second window thus
-// recognises " Hello from the Quenlith test model." whatever the audio.
+// recognises " Hello from the Quenlith test model." whatever the audio. Asked
+// for timestamps, it recognises that sentence and three more per window, each
+// opened and closed by its timestamp tokens (0-6 s, 6.02-16 s, 16.02-22 s,
+// 22.02-29 s); the second is longer than 80 characters. With "loop" the
+// timed window is caught in a repetition loop instead: the first sentence
+// (0-4 s), " Thank you for watching." five times over (4 s each), then
+// " That is all for today." (24.02-29 s).
 // "tiny" and "base" have the real dimensions of those models (about 77.7 and
 // 148 MB, above each one's minimum size; "base" is the app's default model);
 // "small" is a one-layer model of a few MB for fast tests. WORDS (up to 300)
 // makes the script that many distinct words long instead, so decoding costs
-// about what real speech costs (benchmarks).
+// about what real speech costs (benchmarks); such a script has no timestamps.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -33,7 +39,9 @@ struct Dims {
 constexpr int kVocab = 51865;      // multilingual
 constexpr int kTextTokens = 50257; // ids below the end-of-text token
 constexpr int kEot = 50257;
+constexpr int kTranscribe = 50359;
 constexpr int kNoTimestamps = 50363;
+constexpr int kTimestampBegin = 50364; // <|0.00|>; one more per 20 ms
 constexpr int kAudioCtx = 1500, kTextCtx = 448, kMels = 80, kFft = 201;
 constexpr float kEmbedding = 4.0f; // scales the logits of the script tokens
 
@@ -106,32 +114,84 @@ int main(int argc, char **argv)
 {
     const std::map<std::string, Dims> kinds{{"tiny", {384, 6, 4}}, {"base", {512, 8, 6}}, {"small", {64, 2, 1}}};
     if (argc < 3 || argc > 4 || !kinds.count(argv[1])) {
-        std::fprintf(stderr, "usage: make-test-model tiny|base|small OUT [WORDS]\n");
+        std::fprintf(stderr, "usage: make-test-model tiny|base|small OUT [WORDS|loop]\n");
         return 2;
     }
     const Dims dims = kinds.at(argv[1]);
     const int n = dims.state;
 
-    // The script: each token appears once, so the last token decides the next.
-    std::vector<std::string> words{" Hello", " from", " the", " Quenlith", " test", " model", "."};
-    if (argc == 4) {
+    // The script: every token id appears once, so the last token decides the
+    // next. A token may lead to a second one with a lower weight: that one
+    // wins where the first is suppressed, as timestamps are when the engine
+    // is asked for none.
+    struct Step {
+        int from, to;
+        float weight;
+    };
+    std::vector<std::string> words; // the text of token 1000 + i
+    std::vector<Step> steps;
+    auto sentence = [&](int from, const std::vector<std::string> &parts) {
+        for (const std::string &part : parts) {
+            words.push_back(part);
+            steps.push_back({from, 999 + int(words.size()), 1.0f});
+            from = 999 + int(words.size());
+        }
+        return from; // the last token
+    };
+    auto timestamp = [](double seconds) { return kTimestampBegin + int(std::lround(seconds / 0.02)); };
+    const bool loop = argc == 4 && std::strcmp(argv[3], "loop") == 0;
+    if (argc == 4 && !loop) {
         const int count = std::min(std::max(std::atoi(argv[3]), 1), 300);
-        words.clear();
+        std::vector<std::string> parts;
         for (int i = 0; i < count; ++i)
-            words.push_back(" word" + std::to_string(i));
-        words.push_back(".");
+            parts.push_back(" word" + std::to_string(i));
+        parts.push_back(".");
+        steps.push_back({sentence(kNoTimestamps, parts), kEot, 1.0f});
+    } else {
+        // Without timestamps: the first sentence, then the end of the text.
+        const int first = sentence(kNoTimestamps, {" Hello", " from", " the", " Quenlith", " test", " model", "."});
+        steps.push_back({first, kEot, 0.8f});
+        // With timestamps: each sentence between its two timestamps; the
+        // first one starts after the task token, and repeated sentences get
+        // tokens of their own.
+        struct Timed {
+            std::vector<std::string> parts;
+            double start, end;
+        };
+        std::vector<Timed> timed;
+        if (loop) {
+            timed.push_back({{}, 0.0, 4.0});
+            for (int k = 0; k < 5; ++k)
+                timed.push_back({{" Thank", " you", " for", " watching."}, 4.02 + 4.0 * k, 8.0 + 4.0 * k});
+            timed.push_back({{" That", " is", " all", " for", " today."}, 24.02, 29.0});
+        } else {
+            timed = {{{}, 0.0, 6.0},
+                     {{" It", " reads", " every", " lesson", " aloud", " in", " short", " lines,", " and", " each",
+                       " line", " of", " the", " script", " keeps", " a", " time", " of", " its", " own."},
+                      6.02, 16.0},
+                     {{" Click", " a", " line", " to", " hear", " it", " again."}, 16.02, 22.0},
+                     {{" That", " is", " all", " for", " today."}, 22.02, 29.0}};
+        }
+        int previous = kTranscribe;
+        for (const Timed &part : timed) {
+            steps.push_back({previous, timestamp(part.start), 1.0f});
+            // The first sentence is the one said without timestamps.
+            const int last = part.parts.empty() ? first : sentence(timestamp(part.start), part.parts);
+            if (part.parts.empty())
+                steps.push_back({timestamp(part.start), 1000, 1.0f});
+            previous = timestamp(part.end);
+            steps.push_back({last, previous, 1.0f});
+        }
+        steps.push_back({previous, kEot, 1.0f});
     }
-    if (int(words.size()) + 2 > n) {
+    std::map<int, int> dimension; // token -> one-hot dimension
+    for (const Step &step : steps)
+        for (const int token : {step.from, step.to})
+            dimension.emplace(token, int(dimension.size()));
+    if (int(dimension.size()) > n || int(steps.size()) > 4 * n) {
         std::fprintf(stderr, "the script needs more dimensions than the model has\n");
         return 2;
     }
-    std::vector<int> chain{kNoTimestamps};
-    for (std::size_t i = 0; i < words.size(); ++i)
-        chain.push_back(1000 + int(i));
-    chain.push_back(kEot);
-    std::map<int, int> dimension; // token -> one-hot dimension
-    for (std::size_t i = 0; i < chain.size(); ++i)
-        dimension[chain[i]] = int(i);
 
     Writer w(argv[2]);
     w.i32(0x67676d6c);
@@ -193,10 +253,10 @@ int main(int argc, char **argv)
         const std::string p = "decoder.blocks." + std::to_string(l) + ".";
         std::vector<float> up(n4, 0.0f), down(n4, 0.0f);
         if (l == 0) {
-            // Hidden unit h reads the dimension of chain[h] and writes the dimension of chain[h + 1].
-            for (std::size_t h = 0; h + 1 < chain.size(); ++h) {
-                up[h * std::size_t(n) + std::size_t(dimension[chain[h]])] = 1.0f;
-                down[std::size_t(dimension[chain[h + 1]]) * std::size_t(4 * n) + h] = 1.0f;
+            // Hidden unit h reads the dimension of steps[h].from and writes that of steps[h].to.
+            for (std::size_t h = 0; h < steps.size(); ++h) {
+                up[h * std::size_t(n) + std::size_t(dimension[steps[h].from])] = 1.0f;
+                down[std::size_t(dimension[steps[h].to]) * std::size_t(4 * n) + h] = steps[h].weight;
             }
         }
         w.tensor(p + "mlp_ln.weight", {n}, false, filled(n, 1));

@@ -158,7 +158,7 @@ def store_transcript(home, path, rows, language="en"):
 def speech_model():
     """The generated model with the default model's name and size (cached
     between runs like the other generated fixtures)."""
-    path = os.path.join(FIXTURES, "ggml-test-base.bin")
+    path = os.path.join(FIXTURES, "ggml-test-base-2.bin")  # the number follows the script
     if not os.path.exists(path):
         os.makedirs(FIXTURES, exist_ok=True)
         partial = "%s.%d.tmp" % (path, os.getpid())
