@@ -5,6 +5,7 @@
 #include "core/Failure.h"
 #include "screens/OnboardingScreen.h"
 #include "store/StoreAccessors.h"
+#include "store/SettingsKeys.h"
 #include "store/StoreNames.h"
 #include "widgets/BusyIndicator.h"
 
@@ -32,7 +33,7 @@ QCoro::Task<> AppInitializer::initialize()
     bool complete = false;
     try {
         RecordStore *settings = co_await _getStore(_stores, StoreNames::kSettings);
-        complete = settings->get(QStringLiteral("onboarding_complete")) == QStringLiteral("true");
+        complete = settings->get(SettingsKeys::kOnboardingComplete) == QStringLiteral("true");
     } catch (const std::exception &error) {
         logLine(QStringLiteral("⚠️ Could not read the settings box: %1").arg(describe(error)));
     }

@@ -129,7 +129,11 @@ QCoro::Task<> clearPlaybackCache(home::HomePageState *state)
 void HomePage::showSettings()
 {
     home::HomePageState *state = _state.get();
-    pushScreen(new SettingsScreen([state] { return clearPlaybackCache(state); }));
+    SettingsScreen::Hooks hooks;
+    hooks.onClearCache = [state] { return clearPlaybackCache(state); };
+    hooks.preciseTimestamps = state->preciseTimestamps();
+    hooks.onPreciseTimestampsChanged = [state](bool on) { state->setPreciseTimestamps(on); };
+    pushScreen(new SettingsScreen(std::move(hooks)));
 }
 
 void HomePage::pushScreen(StackScreen *screen)

@@ -39,7 +39,7 @@ int main(int argc, char **argv)
     else if (which == QStringLiteral("how"))
         screen = new HowToTranscribeScreen(&window);
     else if (which == QStringLiteral("settings"))
-        screen = new SettingsScreen([]() -> QCoro::Task<> { co_return; }, &window);
+        screen = new SettingsScreen({[]() -> QCoro::Task<> { co_return; }, true, {}}, &window);
     else if (which == QStringLiteral("privacy"))
         screen = new PrivacyPolicyScreen(&window);
     else

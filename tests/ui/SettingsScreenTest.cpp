@@ -68,6 +68,12 @@ private slots:
         QTest::mouseClick(settings->item("Contact Us"), Qt::LeftButton);
         QVERIFY(floatingTexts(p.page.get()).contains("Could not open email client"));
 
+        // The timestamp setting is stored and handed to the service; a new screen shows it.
+        QVERIFY(!p.state().transcriptionService().preciseTimestamps());
+        QTest::mouseClick(settings->item("Precise timestamps"), Qt::LeftButton);
+        QVERIFY(p.state().transcriptionService().preciseTimestamps());
+        QCOMPARE(p.stores.find(StoreNames::kSettings)->get("precise_timestamps"), std::optional<QString>("true"));
+
         // An information screen stacks over the settings; back returns to the settings, then to the page.
         QTest::mouseClick(settings->item("How to Transcribe"), Qt::LeftButton);
         auto *howTo = qobject_cast<HowToTranscribeScreen *>(p.page->currentWidget());
@@ -78,6 +84,7 @@ private slots:
         QVERIFY(p.page->currentWidget()->isAncestorOf(p.page->workspace()));
         QCOMPARE(p.state()._selectedFilePath, std::optional<QString>(lesson));
         QCOMPARE(p.list().rowCount(), 1);
+        QVERIFY(openSettings(p)->item("Precise timestamps")->isChecked());
     }
 
     void clearingTheCacheAsksFirstAndSparesTheLoadedCopy_data()
@@ -122,13 +129,13 @@ private slots:
         QWidget window;
         window.resize(900, 700);
         bool sawProgress = false;
-        auto *screen = new SettingsScreen(
-            [&]() -> QCoro::Task<> {
-                sawProgress = window.findChild<PageOverlay *>() != nullptr;
-                throw std::runtime_error("1 file(s) could not be deleted: busy");
-                co_return;
-            },
-            &window);
+        SettingsScreen::Hooks hooks;
+        hooks.onClearCache = [&]() -> QCoro::Task<> {
+            sawProgress = window.findChild<PageOverlay *>() != nullptr;
+            throw std::runtime_error("1 file(s) could not be deleted: busy");
+            co_return;
+        };
+        auto *screen = new SettingsScreen(std::move(hooks), &window);
         screen->resize(900, 700);
         window.show();
         platform.dialogs->answers.enqueue(1);

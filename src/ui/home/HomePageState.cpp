@@ -5,14 +5,16 @@
 #include "services/LlamaService.h"
 #include "core/SpeechModel.h"
 #include "services/TranscriptionService.h"
+#include "store/SettingsKeys.h"
 #include "store/StoreAccessors.h"
+#include "store/StoreNames.h"
 
 #include <QTimer>
 
 namespace quenlith::home {
 
 HomePageState::HomePageState(StoreRegistry &stores, std::unique_ptr<HomeServices> services, QObject *parent)
-    : QObject(parent), _stores(stores), _services(std::move(services))
+    : QObject(parent), _stores(stores), _timeEstimate(new BatchTimeEstimate(this)), _services(std::move(services))
 {
 }
 
@@ -23,8 +25,10 @@ HomePageState::~HomePageState()
 
 void HomePageState::initState()
 {
+    transcriptionService().setPreciseTimestamps(preciseTimestamps());
     _initializeService();
     connect(&transcriptionService(), &TranscriptionService::changed, this, &HomePageState::_onServiceUpdate);
+    _timeEstimate->follow(transcriptionService());
     QPointer<HomePageState> self(this);
     transcriptionService().onStatusMessage = [self](const QString &text) {
         if (!self)
@@ -219,6 +223,24 @@ std::optional<QString> HomePageState::storedText(const QString &store, const QSt
         logLine(QStringLiteral("⚠️ Could not read %1: %2").arg(store, describe(error)));
     }
     return std::nullopt;
+}
+
+bool HomePageState::preciseTimestamps() const
+{
+    return storedText(StoreNames::kSettings, SettingsKeys::kPreciseTimestamps) == QStringLiteral("true");
+}
+
+void HomePageState::setPreciseTimestamps(bool on)
+{
+    try {
+        _getStoreSync(_stores, StoreNames::kSettings).put(SettingsKeys::kPreciseTimestamps, on ? QStringLiteral("true") : QStringLiteral("false"));
+    } catch (const std::exception &error) {
+        // Still applied for this session.
+        logLine(QStringLiteral("⚠️ Could not store the timestamp setting: %1").arg(describe(error)));
+        _showMessage(QStringLiteral("Could not save the setting: %1").arg(describe(error)), true);
+    }
+    transcriptionService().setPreciseTimestamps(on);
+    logLine(QStringLiteral("⚙️ Precise timestamps %1").arg(on ? QStringLiteral("on") : QStringLiteral("off")));
 }
 
 } // namespace quenlith::home

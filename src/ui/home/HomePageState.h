@@ -2,6 +2,7 @@
 
 #include "HomeServices.h"
 #include "core/TranscriptView.h"
+#include "services/BatchTimeEstimate.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -34,6 +35,12 @@ public:
     StoreRegistry &stores() const { return _stores; }
     // A stored text that is not empty; none when absent or unreadable (logged).
     std::optional<QString> storedText(const QString &store, const QString &key) const;
+    // Whether the engine is asked for time markers from the speech itself
+    // (stored with the settings; applied from the next file).
+    bool preciseTimestamps() const;
+    // The remaining time of the running batch, for the status bar.
+    BatchTimeEstimate &timeEstimate() const { return *_timeEstimate; }
+    void setPreciseTimestamps(bool on);
     TranscriptionService &transcriptionService() const { return *_services->transcription; }
     LlamaService &llamaService() const { return *_services->llama; }
 
@@ -154,6 +161,7 @@ private:
     void _onServiceUpdate();
 
     StoreRegistry &_stores;
+    BatchTimeEstimate *_timeEstimate;
     std::unique_ptr<HomeServices> _services;
     bool _disposed = false;
 };

@@ -49,6 +49,9 @@ HomeStatusBar::HomeStatusBar(HomePageState &state, QWidget *parent)
     // Collapsed, the bar is gone for assistive technologies as well.
     connect(_height, &QPropertyAnimation::finished, this, [this] { setVisible(_shown); });
     setVisible(false);
+    _etaTicker.setInterval(1000);
+    connect(&_etaTicker, &QTimer::timeout, this,
+            [this] { _eta->setText(QStringLiteral("ETA: ") + _state.timeEstimate().text()); });
     connect(&state, &HomePageState::statusChanged, this, &HomeStatusBar::refresh);
     connect(&state, &HomePageState::libraryChanged, this, &HomeStatusBar::refresh);
     connect(&Theme::notifier(), &Theme::Notifier::changed, this, &HomeStatusBar::refresh);
@@ -119,8 +122,12 @@ void HomeStatusBar::refresh()
         const TranscriptionService &service = _state.transcriptionService();
         const qsizetype n = service.queue().size();
         _progress->setValue(int(1000.0 * (service.completedFiles() + 1) / std::max<qsizetype>(1, n)));
-        _eta->setText(n - service.completedFiles() > 0 ? QStringLiteral("ETA: Calculating...") : QStringLiteral("ETA: "));
+        _eta->setText(QStringLiteral("ETA: ") + _state.timeEstimate().text());
     }
+    if (centre.isEmpty())
+        _etaTicker.stop();
+    else if (!_etaTicker.isActive())
+        _etaTicker.start();
     _right->setText(rightText());
     _progress->setStyleSheet(Theme::progressBarStyle(2));
     QStringList parts{leftText(), centre, _right->text()};

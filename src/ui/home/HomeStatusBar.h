@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
 
 class QLabel;
@@ -37,6 +38,7 @@ private:
     QLabel *_eta;
     QLabel *_right;
     QPropertyAnimation *_height;
+    QTimer _etaTicker; // the estimate moves with time, between the service's reports
     bool _shown = false;
 };
 

@@ -10,6 +10,7 @@
 #include "platform/Platform.h"
 #include "services/TranscriptionService.h"
 #include "store/StoreAccessors.h"
+#include "store/SettingsKeys.h"
 #include "store/StoreNames.h"
 #include "ui/dialogs/ModelDownloadSheet.h"
 #include "ui/widgets/PageOverlay.h"
@@ -19,10 +20,6 @@
 #include <QTimer>
 
 namespace quenlith::home {
-
-namespace {
-const QString kLanguageHint = QStringLiteral("has_seen_language_hint");
-}
 
 TranscriptionRun::TranscriptionRun(HomePageState &state, SettingsChoice &settings, QWidget *anchor, QObject *parent)
     : QObject(parent), _state(state), _settings(settings), _anchor(anchor)
@@ -88,12 +85,12 @@ QCoro::Task<bool> TranscriptionRun::_checkAndShowLanguageHint()
     QPointer<TranscriptionRun> self(this);
     try {
         RecordStore *settings = co_await _getStore(_state.stores(), StoreNames::kSettings);
-        if (!self || settings->get(kLanguageHint) == QStringLiteral("true"))
+        if (!self || settings->get(SettingsKeys::kLanguageHint) == QStringLiteral("true"))
             co_return true;
         const bool confirmed = co_await _showDefaultLanguageDialog();
         if (!self || !confirmed)
             co_return false;
-        settings->put(kLanguageHint, QStringLiteral("true"));
+        settings->put(SettingsKeys::kLanguageHint, QStringLiteral("true"));
     } catch (const std::exception &error) {
         logLine(QStringLiteral("⚠️ Could not check the language notice: %1").arg(describe(error)));
     }
@@ -217,6 +214,7 @@ QCoro::Task<> TranscriptionRun::_transcribeSelectedFiles()
             co_return;
     }
 
+    _state.timeEstimate().start(chosen);
     _state.setBusy(true);
     for (const auto &entry : chosen) {
         if (!self)

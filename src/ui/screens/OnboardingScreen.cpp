@@ -3,6 +3,7 @@
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
 #include "store/StoreAccessors.h"
+#include "store/SettingsKeys.h"
 #include "store/StoreNames.h"
 #include "ui/Theme.h"
 
@@ -228,7 +229,7 @@ QCoro::Task<> OnboardingScreen::finish()
     QPointer<OnboardingScreen> self(this);
     try {
         RecordStore *settings = co_await _getStore(_stores, StoreNames::kSettings);
-        settings->put(QStringLiteral("onboarding_complete"), QStringLiteral("true"));
+        settings->put(SettingsKeys::kOnboardingComplete, QStringLiteral("true"));
     } catch (const std::exception &error) {
         // The introduction still hands over; it shows again at the next start.
         logLine(QStringLiteral("⚠️ Could not store onboarding_complete: %1").arg(describe(error)));

@@ -78,7 +78,18 @@ void SettingsItem::paintEvent(QPaintEvent *)
     painter.drawText(QRectF(textLeft, top + titleMetrics.height() + 4, textWidth, subtitleMetrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, subtitleMetrics.elidedText(_subtitle, Qt::ElideRight, textWidth));
 
-    Icons::paint(painter, Icons::Glyph::ChevronRight, QRectF(width() - 36, (height() - 18) / 2.0, 18, 18), p.mutedText);
+    if (!isCheckable()) {
+        Icons::paint(painter, Icons::Glyph::ChevronRight, QRectF(width() - 36, (height() - 18) / 2.0, 18, 18), p.mutedText);
+        return;
+    }
+    // A switch: a track with a knob at its right end while on.
+    const QRectF track(width() - 64, (height() - 24) / 2.0, 44, 24);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(isChecked() ? p.accent : p.track);
+    painter.drawRoundedRect(track, 12, 12);
+    painter.setBrush(isChecked() ? p.onAccent : p.surface);
+    const qreal knob = isChecked() ? track.right() - 22 : track.left() + 2;
+    painter.drawEllipse(QRectF(knob, track.top() + 2, 20, 20));
 }
 
 } // namespace quenlith

@@ -7,7 +7,8 @@
 namespace quenlith {
 
 // One row of the settings list: an icon tile, a title with a grey subtitle
-// under it and a chevron; the whole row is the button.
+// under it and a chevron, or a switch when the row is checkable; the whole
+// row is the button.
 class SettingsItem : public QAbstractButton {
     Q_OBJECT
 public:

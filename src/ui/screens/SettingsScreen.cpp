@@ -53,8 +53,7 @@ QWidget *progressCard()
 
 } // namespace
 
-SettingsScreen::SettingsScreen(ClearCache onClearCache, QWidget *parent)
-    : StackScreen(parent), _onClearCache(std::move(onClearCache))
+SettingsScreen::SettingsScreen(Hooks hooks, QWidget *parent) : StackScreen(parent), _hooks(std::move(hooks))
 {
     setObjectName(QStringLiteral("settingsScreen"));
     setAccessibleName(QStringLiteral("Settings"));
@@ -94,6 +93,17 @@ SettingsScreen::SettingsScreen(ClearCache onClearCache, QWidget *parent)
         }
     };
     addSection(QStringLiteral("Support"), support);
+    column->addSpacing(12);
+    column->addWidget(sectionTitle(QStringLiteral("Transcription"), content));
+    auto *precise = new SettingsItem(Icons::Glyph::Timer, QStringLiteral("Precise timestamps"),
+                                     QStringLiteral("A time marker for every sentence or two, from the speech itself"), content);
+    precise->setCheckable(true);
+    precise->setChecked(_hooks.preciseTimestamps);
+    connect(precise, &QAbstractButton::toggled, this, [this](bool on) {
+        if (_hooks.onPreciseTimestampsChanged)
+            _hooks.onPreciseTimestampsChanged(on);
+    });
+    column->addWidget(precise);
     addSection(QStringLiteral("Cache Management"), cache);
     column->addStretch(1);
 
@@ -162,7 +172,7 @@ QCoro::Task<> SettingsScreen::_clearCache()
     progress->open();
     QString failure;
     try {
-        co_await _onClearCache();
+        co_await _hooks.onClearCache();
     } catch (const std::exception &error) {
         failure = describe(error);
     }

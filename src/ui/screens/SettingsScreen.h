@@ -15,10 +15,15 @@ class SettingsItem;
 class SettingsScreen : public StackScreen {
     Q_OBJECT
 public:
-    // `onClearCache` clears the playback cache; it throws with the reason
-    // when some of it could not be cleared.
-    using ClearCache = std::function<QCoro::Task<>()>;
-    explicit SettingsScreen(ClearCache onClearCache, QWidget *parent = nullptr);
+    // What the screen acts on, handed over by the main page.
+    struct Hooks {
+        // Clears the playback cache; throws with the reason when some of it
+        // could not be cleared.
+        std::function<QCoro::Task<>()> onClearCache;
+        bool preciseTimestamps = false;
+        std::function<void(bool)> onPreciseTimestampsChanged;
+    };
+    explicit SettingsScreen(Hooks hooks, QWidget *parent = nullptr);
 
     SettingsItem *item(const QString &title) const;
     static QString versionText();
@@ -28,7 +33,7 @@ public:
     QCoro::Task<> _clearCache();
 
 private:
-    ClearCache _onClearCache;
+    Hooks _hooks;
 };
 
 } // namespace quenlith
