@@ -41,7 +41,7 @@ ExportDialog::ExportDialog(Facts facts, QWidget *parent)
 
     setObjectName(QStringLiteral("exportDialog"));
     setAccessibleName(QStringLiteral("Export Project"));
-    setMinimumWidth(580);
+    setMinimumWidth(640);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *panel = new DialogPanel(this);

@@ -1,5 +1,6 @@
 #include "CardText.h"
 
+#include "TextLines.h"
 #include "ui/Theme.h"
 
 #include <QFontMetricsF>
@@ -14,7 +15,9 @@ void paint(QPainter &painter, const QRectF &area, const QString &title, const QS
     const QFont subtitleFont = Theme::font(9);
     const QFontMetricsF titleMetrics(titleFont);
     const QFontMetricsF subtitleMetrics(subtitleFont);
-    const qreal top = area.center().y() - (titleMetrics.height() + 2 + subtitleMetrics.height()) / 2;
+    const QString shownSubtitle = TextLines::elided(subtitle, subtitleFont, int(area.width()), 2);
+    const qreal subtitleHeight = subtitleMetrics.height() * (shownSubtitle.count(QLatin1Char('\n')) + 1);
+    const qreal top = area.center().y() - (titleMetrics.height() + 2 + subtitleHeight) / 2;
     painter.save();
     painter.setPen(p.text);
     painter.setFont(titleFont);
@@ -22,8 +25,8 @@ void paint(QPainter &painter, const QRectF &area, const QString &title, const QS
                      titleMetrics.elidedText(title, Qt::ElideRight, area.width()));
     painter.setPen(p.mutedText);
     painter.setFont(subtitleFont);
-    painter.drawText(QRectF(area.left(), top + titleMetrics.height() + 2, area.width(), subtitleMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, subtitleMetrics.elidedText(subtitle, Qt::ElideRight, area.width()));
+    painter.drawText(QRectF(area.left(), top + titleMetrics.height() + 2, area.width(), subtitleHeight),
+                     Qt::AlignLeft | Qt::AlignTop, shownSubtitle);
     painter.restore();
 }
 

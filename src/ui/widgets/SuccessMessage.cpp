@@ -2,12 +2,12 @@
 
 #include "FloatingMessage.h"
 #include "Icons.h"
+#include "TextLines.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QTextLayout>
 #include <QTimer>
 
 namespace quenlith {
@@ -38,33 +38,10 @@ SuccessMessage::SuccessMessage(QWidget *window, const QString &text, const QStri
     row->addWidget(_action, 0, Qt::AlignVCenter);
 }
 
-QString SuccessMessage::elided(const QString &text, const QFont &font, int width, int lines)
-{
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    QStringList kept;
-    for (int n = 0; n < lines; ++n) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        kept << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    const bool more = layout.createLine().isValid();
-    layout.endLayout();
-    if (kept.isEmpty())
-        return text;
-    if (!more)
-        return kept.join(QLatin1Char('\n'));
-    const QFontMetrics metrics(font);
-    kept.last() = metrics.elidedText(kept.last().trimmed() + QStringLiteral("…"), Qt::ElideRight, width);
-    return kept.join(QLatin1Char('\n'));
-}
-
 void SuccessMessage::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);
-    _label->setText(elided(_text, _label->font(), qMax(60, _label->width()), 2));
+    _label->setText(TextLines::elided(_text, _label->font(), qMax(60, _label->width()), 2));
 }
 
 SuccessMessage *SuccessMessage::show(QWidget *anchor, const QString &text, const QString &actionLabel,
@@ -77,7 +54,7 @@ SuccessMessage *SuccessMessage::show(QWidget *anchor, const QString &text, const
         connect(message->_action, &QPushButton::clicked, message, [action] { action(); });
     const int width = qMax(160, window->width() - 40);
     message->setFixedWidth(width);
-    message->_label->setText(elided(text, message->_label->font(), width - 16 - 12 - 18 - 20 -
+    message->_label->setText(TextLines::elided(text, message->_label->font(), width - 16 - 12 - 18 - 20 -
                                                                         message->_action->sizeHint().width(),
                                     2));
     message->adjustSize();

@@ -21,9 +21,6 @@ public:
     QString text() const { return _text; }
     QPushButton *actionButton() const { return _action; }
 
-    // `text` cut to `lines` lines of `width` pixels in `font`, the last one ending in an ellipsis.
-    static QString elided(const QString &text, const QFont &font, int width, int lines);
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
