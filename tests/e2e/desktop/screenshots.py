@@ -1,10 +1,10 @@
 """Pictures of the main page in a real window, light and dark: the empty
 state, the course folder of three modules added through the folder dialog, a
-batch of spoken lessons being transcribed, and the speech-model download.
-Each picture is taken in a fresh start of the app, as the desktop would
-start it.
+batch of spoken lessons being transcribed, the speech-model download and the
+export dialog. Each picture is taken in a fresh start of the app, as the
+desktop would start it.
 
-    screenshots.py OUT_FOLDER
+    screenshots.py OUT_FOLDER [main running model export]   (default: all)
 """
 
 import os
@@ -165,17 +165,38 @@ def model_download(desktop, out, appearance):
         network.close()
 
 
+def export_dialog(desktop, out, appearance):
+    work = tempfile.mkdtemp(prefix="export-", dir=desktop.root)
+    home = fixtures.returning_user_home(os.path.join(work, "home"))
+    lessons = fixtures.transcribed_lessons(home, work)
+    app = QuenlithApp(desktop, home).start().wait_for_workspace()
+    try:
+        app.add_folder(lessons)
+        wait_until("the lessons", lambda: len(app.listed_files()) == len(fixtures.LESSONS))
+        app.window.wait_for("push button", "Select all files").press()
+        dialog = app.open_export_dialog()
+        dialog.wait_for("check box", "Subtitles").press()
+        wait_until("Subtitles ticked", lambda: dialog.find("check box", "Subtitles").checked, 5)
+        without_message(app)
+        desktop.wait_until_still()
+        desktop.screenshot(os.path.join(out, "export-%s.png" % appearance))
+    finally:
+        app.stop()
+
+
+PICTURES = {"main": main_page, "running": running_batch, "model": model_download, "export": export_dialog}
+
+
 def main():
     out = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "docs/screenshots")
+    chosen = sys.argv[2:] or list(PICTURES)
     os.makedirs(out, exist_ok=True)
     with DesktopSession() as desktop:
         for appearance, scheme in SCHEMES.items():
             desktop.portal.set_color_scheme(scheme)
-            main_page(desktop, out, appearance)
-            running_batch(desktop, out, appearance)
-            model_download(desktop, out, appearance)
-    print("Saved main-{empty,course}, running-batch, model-download and model-download-failed, "
-          "light and dark, in", out)
+            for name in chosen:
+                PICTURES[name](desktop, out, appearance)
+    print("Saved", ", ".join(chosen), "light and dark, in", out)
 
 
 if __name__ == "__main__":

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Takes the main page's screenshots in a real window (light and dark: empty,
-# with a course folder, during a batch, during the model download) and saves
-# them in docs/screenshots/, or in the folder given. Sets up and builds first, as run.sh does.
+# with a course folder, during a batch, during the model download, the export
+# dialog) and saves them in docs/screenshots/, or in the folder given (then,
+# optionally, only the named ones: main running model export). Sets up and
+# builds first, as run.sh does.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)"
 OUT="$(realpath -m "${1:-$ROOT/docs/screenshots}")"
 "$ROOT/scripts/setup.sh"
 QUENLITH_BIN="$ROOT/build/bin" QUENLITH_FIXTURES="$ROOT/build/fixtures" \
-  /usr/bin/python3 "$ROOT/tests/e2e/desktop/screenshots.py" "$OUT"
+  /usr/bin/python3 "$ROOT/tests/e2e/desktop/screenshots.py" "$OUT" "${@:2}"
