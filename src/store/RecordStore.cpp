@@ -206,6 +206,14 @@ QStringList RecordStore::keys() const
     return result;
 }
 
+QStringList RecordStore::keysWithPrefix(const QString &prefix) const
+{
+    QStringList result;
+    for (auto it = _scan.textKeys.lower_bound(prefix); it != _scan.textKeys.end() && it->first.startsWith(prefix); ++it)
+        result.append(it->first);
+    return result;
+}
+
 void RecordStore::forEach(const std::function<void(const QVariant &key, const QString &value)> &visit) const
 {
     for (const auto &[key, entry] : _scan.integerKeys) {

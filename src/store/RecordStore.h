@@ -62,6 +62,8 @@ public:
     // it; none when the key is absent.
     std::optional<qint64> valueSize(const QString &key) const;
     QStringList keys() const;
+    // The keys that start with `prefix`, in ascending order.
+    QStringList keysWithPrefix(const QString &prefix) const;
     int count() const { return int(_scan.textKeys.size()); }
     bool isEmpty() const { return _scan.textKeys.empty(); }
     qint64 obsoleteFrames() const { return _scan.obsoleteFrames; }

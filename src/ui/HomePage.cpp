@@ -2,7 +2,9 @@
 
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
+#include "home/ActionToolbar.h"
 #include "home/BodyViews.h"
+#include "home/ExportRun.h"
 #include "home/HomePageState.h"
 #include "home/FileContextMenu.h"
 #include "home/MediaAdder.h"
@@ -19,6 +21,7 @@
 #include "review/PlaybackCache.h"
 #include "screens/SettingsScreen.h"
 #include "widgets/FloatingMessage.h"
+#include "widgets/SuccessMessage.h"
 
 #include <QMenu>
 #include <QShortcut>
@@ -45,6 +48,7 @@ HomePage::HomePage(StoreRegistry &stores, std::unique_ptr<HomeServices> services
     _actions = std::make_unique<PageActions>(
         PageActions{*_adder, *_menus, *_settings, *_run, *_playback, *_follower, *_editing});
     _downloads = new ModelDownloadWatcher(*_state, this, this);
+    _exports = new ExportRun(*_state, this, this);
     new WindowTitleFollower(*_state, this, this);
     auto *transcribe = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this);
     transcribe->setContext(Qt::WindowShortcut);
@@ -56,6 +60,10 @@ HomePage::HomePage(StoreRegistry &stores, std::unique_ptr<HomeServices> services
     connect(_state.get(), &HomePageState::bodyChanged, this, &HomePage::_buildBodySafe);
     connect(_state.get(), &HomePageState::messageRequested, this,
             [this](const QString &text, bool error) { FloatingMessage::showBar(this, text, error); });
+    connect(_state.get(), &HomePageState::successRequested, this,
+            [this](const QString &text, const QString &actionLabel, const std::function<void()> &action) {
+                SuccessMessage::show(this, text, actionLabel, action);
+            });
     _state->initState();
     _buildBodySafe();
 }
@@ -84,6 +92,8 @@ QWidget *HomePage::_buildBody()
         throw Failure(QStringLiteral("the workspace could not be built"));
     auto *workspace = new WorkspaceView(*_state, *_actions, _bodyHost);
     connect(workspace, &WorkspaceView::settingsRequested, this, &HomePage::showSettings);
+    if (auto *toolbar = qobject_cast<ActionToolbar *>(workspace->toolbar()))
+        connect(toolbar, &ActionToolbar::exportRequested, _exports, &ExportRun::_showExportDialog);
     return workspace;
 }
 

@@ -18,6 +18,7 @@ class TranscriptFollower;
 } // namespace review
 
 namespace home {
+class ExportRun;
 class FileContextMenu;
 class HomePageState;
 class MediaAdder;
@@ -43,6 +44,7 @@ public:
     home::SettingsChoice &settingsChoice() const { return *_settings; }
     home::FileContextMenu &contextMenus() const { return *_menus; }
     home::ModelDownloadWatcher &downloadWatcher() const { return *_downloads; }
+    home::ExportRun &exportRun() const { return *_exports; }
     review::PlaybackController &playback() const { return *_playback; }
     review::TranscriptFollower &follower() const { return *_follower; }
     review::TranscriptEditing &editing() const { return *_editing; }
@@ -62,6 +64,7 @@ private:
     home::TranscriptionRun *_run = nullptr;
     home::FileContextMenu *_menus = nullptr;
     home::ModelDownloadWatcher *_downloads = nullptr;
+    home::ExportRun *_exports = nullptr;
     review::PlaybackController *_playback = nullptr;
     review::TranscriptFollower *_follower = nullptr;
     review::TranscriptEditing *_editing = nullptr;

@@ -9,6 +9,13 @@ QString VideoFile::directory() const
     return QFileInfo(file).path();
 }
 
+QString VideoFile::baseName() const
+{
+    const QString full = name();
+    const qsizetype dot = full.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? full : full.left(dot);
+}
+
 QString VideoFile::outputFilePath() const
 {
     const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));

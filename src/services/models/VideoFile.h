@@ -17,6 +17,8 @@ struct VideoFile {
 
     QString name() const { return file.section(QLatin1Char('/'), -1); }
     QString directory() const;
+    // The name without its last extension ("Lesson 1" of "Lesson 1.mp4").
+    QString baseName() const;
     // The path with its extension replaced by ".txt" (shown in the log only).
     QString outputFilePath() const;
 };

@@ -9,6 +9,8 @@
 #include "store/StoreAccessors.h"
 #include "store/StoreNames.h"
 
+#include <QDir>
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace quenlith::home {
@@ -16,6 +18,12 @@ namespace quenlith::home {
 HomePageState::HomePageState(StoreRegistry &stores, std::unique_ptr<HomeServices> services, QObject *parent)
     : QObject(parent), _stores(stores), _timeEstimate(new BatchTimeEstimate(this)), _services(std::move(services))
 {
+    _statusMessageTimer.setSingleShot(true);
+    _statusMessageTimer.setInterval(3000);
+    connect(&_statusMessageTimer, &QTimer::timeout, this, [this] {
+        if (_statusMessage && _statusMessage->startsWith(QStringLiteral("Export complete: ")))
+            setStatusMessage(std::nullopt);
+    });
 }
 
 HomePageState::~HomePageState()
@@ -97,6 +105,58 @@ void HomePageState::_showMessage(const QString &text, bool error)
 {
     if (!_disposed)
         emit messageRequested(text, error);
+}
+
+QString HomePageState::exportCompleteText(const QString &message, const QString &folderPath)
+{
+    QString name;
+    if (!folderPath.isEmpty()) {
+        name = QDir(folderPath).dirName();
+    } else {
+        static const QRegularExpression exportFolder(QStringLiteral("[^/]*_quenlith"));
+        const QRegularExpressionMatch match = exportFolder.match(message);
+        if (match.hasMatch()) {
+            name = match.captured(0);
+        } else if (message.contains(QStringLiteral("exported successfully"))) {
+            name = QString(message).remove(QStringLiteral(" exported successfully!"));
+        } else {
+            name = QString(message)
+                       .remove(QStringLiteral(" file(s)"))
+                       .remove(QLatin1Char('!'))
+                       .remove(QStringLiteral("Exported "));
+        }
+    }
+    return QStringLiteral("Export complete: ") + name;
+}
+
+void HomePageState::_showSuccessMessage(const QString &message, bool isExport, const QString &actionLabel,
+                                        std::function<void()> onAction, const QString &folderPath)
+{
+    if (_disposed)
+        return;
+    if (isExport) {
+        // A newer message cancels the older one's timer.
+        setStatusMessage(exportCompleteText(message, folderPath));
+        _statusMessageTimer.start();
+        emit successRequested(message, actionLabel, onAction);
+        return;
+    }
+    emit successRequested(message, QString(), {});
+}
+
+void HomePageState::setExporting(bool exporting)
+{
+    _isExporting = exporting;
+    if (!exporting)
+        _exportProgress.reset();
+    emit libraryChanged();
+    emit statusChanged();
+}
+
+void HomePageState::setExportProgress(std::optional<ExportProgress> progress)
+{
+    _exportProgress = std::move(progress);
+    emit statusChanged();
 }
 
 void HomePageState::setScanning(bool scanning)

@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QTimer>
+#include <functional>
 #include <optional>
 
 namespace quenlith {
@@ -55,6 +57,13 @@ public:
     // Shows a short floating message at the bottom of the window (in red
     // for an error).
     void _showMessage(const QString &text, bool error = false);
+    // The green confirmation with a check mark, for 3 seconds. For an export
+    // it also carries a button (actionLabel, onAction), and the status bar
+    // says "Export complete: " and the export folder's name for 3 seconds.
+    void _showSuccessMessage(const QString &message, bool isExport, const QString &actionLabel = QString(),
+                             std::function<void()> onAction = {}, const QString &folderPath = QString());
+    // The status-bar text of a finished export.
+    static QString exportCompleteText(const QString &message, const QString &folderPath);
 
     // Field changes with their announcements.
     void setScanning(bool scanning);
@@ -66,6 +75,14 @@ public:
     void setExpanded(const QString &subfolder, bool expanded);
     bool isExpanded(const QString &subfolder) const { return _expandedSubfolders.value(subfolder, true); }
     void setStatusMessage(std::optional<QString> text);
+    // A bulk export under way: what it writes, files done and in all.
+    struct ExportProgress {
+        QString kind;
+        int done = 0;
+        int total = 0;
+    };
+    void setExporting(bool exporting);
+    void setExportProgress(std::optional<ExportProgress> progress);
     void setSidebarNotice(std::optional<QString> text);
     void setSelectedFile(std::optional<QString> path);
     void setBusy(bool transcribing);
@@ -106,6 +123,8 @@ public:
     bool _isBatchSummarizing = false;
     bool _isBatchTranslating = false;
     std::optional<QString> _statusMessage;
+    QTimer _statusMessageTimer; // clears a finished export's status text
+    std::optional<ExportProgress> _exportProgress;
     bool _isModelDialogShowing = false;
     std::optional<QString> _selectedFilePath;
     std::optional<QString> _viewedLanguage;
@@ -156,6 +175,7 @@ signals:
     void playerChanged();      // position, length, playing, speed, volume, preparing
     void highlightChanged();   // the highlighted transcript row, following
     void messageRequested(const QString &text, bool error);
+    void successRequested(const QString &text, const QString &actionLabel, const std::function<void()> &action);
 
 private:
     void _onServiceUpdate();

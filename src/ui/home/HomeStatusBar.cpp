@@ -66,11 +66,18 @@ QString HomeStatusBar::leftText() const
         return QStringLiteral("Scanning folder...");
     if (_state._isTranscribing)
         return QStringLiteral("Processing...");
+    if (_state._isExporting)
+        return QStringLiteral("Exporting...");
     return QStringLiteral("Ready");
 }
 
 QString HomeStatusBar::centreText() const
 {
+    if (_state._exportProgress)
+        return QStringLiteral("Exporting %1: %2 of %3")
+            .arg(_state._exportProgress->kind)
+            .arg(_state._exportProgress->done)
+            .arg(_state._exportProgress->total);
     if (!_state._isTranscribing)
         return QString();
     const TranscriptionService &service = _state.transcriptionService();
@@ -98,7 +105,7 @@ QString HomeStatusBar::rightText() const
 
 void HomeStatusBar::refresh()
 {
-    bool show = _state._isTranscribing;
+    bool show = _state._isTranscribing || _state._isExporting;
     if (!show) {
         const RecordStore *transcriptions = _state.stores().find(StoreNames::kTranscriptions);
         show = transcriptions && transcriptions->count() > 0;
@@ -117,8 +124,10 @@ void HomeStatusBar::refresh()
     _centre->setText(centre);
     _centre->setVisible(!centre.isEmpty());
     _progress->setVisible(!centre.isEmpty());
-    _eta->setVisible(!centre.isEmpty());
-    if (!centre.isEmpty()) {
+    _eta->setVisible(!centre.isEmpty() && !_state._exportProgress);
+    if (_state._exportProgress) {
+        _progress->setValue(int(1000.0 * _state._exportProgress->done / std::max(1, _state._exportProgress->total)));
+    } else if (!centre.isEmpty()) {
         const TranscriptionService &service = _state.transcriptionService();
         const qsizetype n = service.queue().size();
         _progress->setValue(int(1000.0 * (service.completedFiles() + 1) / std::max<qsizetype>(1, n)));

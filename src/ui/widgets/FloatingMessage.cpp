@@ -1,5 +1,6 @@
 #include "FloatingMessage.h"
 
+#include "SuccessMessage.h"
 #include "ui/Theme.h"
 
 #include <QTimer>
@@ -27,11 +28,20 @@ FloatingMessage *FloatingMessage::show(QWidget *anchor, const QString &text, int
     return message;
 }
 
+void FloatingMessage::clear(QWidget *window)
+{
+    for (QWidget *old : window->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (qobject_cast<FloatingMessage *>(old) || qobject_cast<SuccessMessage *>(old)) {
+            old->hide(); // at once: a message that is replaced is gone for assistive technologies too
+            old->deleteLater();
+        }
+    }
+}
+
 FloatingMessage *FloatingMessage::showBar(QWidget *anchor, const QString &text, bool error, int milliseconds)
 {
     QWidget *window = anchor->window();
-    for (FloatingMessage *old : window->findChildren<FloatingMessage *>(QString(), Qt::FindDirectChildrenOnly))
-        old->deleteLater();
+    clear(window);
     auto *message = new FloatingMessage(window, text);
     if (error)
         message->setStyleSheet(QStringLiteral("background: #B91C1C; color: white; border-radius: 8px; padding: 12px 18px;"));

@@ -271,6 +271,18 @@ void paint(QPainter &painter, Glyph glyph, const QRectF &box, const QColor &colo
         painter.drawLine(QPointF(19.5, 12), QPointF(4.5, 12));
         painter.drawPolyline(QPolygonF({QPointF(11, 5.5), QPointF(4.5, 12), QPointF(11, 18.5)}));
         break;
+    case Glyph::Document: // a page with lines of text
+        painter.drawRoundedRect(QRectF(5, 3, 14, 18), 2, 2);
+        painter.drawLine(QPointF(8.5, 8), QPointF(15.5, 8));
+        painter.drawLine(QPointF(8.5, 12), QPointF(15.5, 12));
+        painter.drawLine(QPointF(8.5, 16), QPointF(12.5, 16));
+        break;
+    case Glyph::Subtitles: // a screen with two caption lines
+        painter.drawRoundedRect(QRectF(3, 5, 18, 14), 2.5, 2.5);
+        painter.drawLine(QPointF(7, 12.5), QPointF(11, 12.5));
+        painter.drawLine(QPointF(13.5, 12.5), QPointF(17, 12.5));
+        painter.drawLine(QPointF(7, 15.5), QPointF(14.5, 15.5));
+        break;
     case Glyph::VideoCollection:
         painter.drawRoundedRect(QRectF(3, 6, 15, 13), 2, 2);
         painter.drawPolyline(QPolygonF({QPointF(6, 3), QPointF(21, 3), QPointF(21, 16)}));

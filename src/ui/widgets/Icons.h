@@ -13,7 +13,7 @@ namespace quenlith::Icons {
 enum class Glyph {
     Search, Clear, Gear, Funnel, Sort, Folder, File, ChevronRight, Clock, Check, Play, Skip, Warning, Error,
     Sparkle, Translate, Refresh, VideoCollection, SearchOff, Download, ChevronDown, Trash,
-    Pause, Volume, VolumeOff, TextJump, SyncOff, Pencil, Copy, Timer, TimerOff, Info,
+    Pause, Volume, VolumeOff, TextJump, SyncOff, Pencil, Copy, Timer, TimerOff, Info, Document, Subtitles,
     Globe, Envelope, Help, Shield, ArrowLeft,
 };
 

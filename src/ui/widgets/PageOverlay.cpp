@@ -15,6 +15,7 @@ PageOverlay::PageOverlay(QWidget *anchor, QWidget *content, Placement placement,
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::StrongFocus);
     content->setParent(this);
+    content->installEventFilter(this); // content that grows or shrinks is placed again
     parentWidget()->installEventFilter(this);
 }
 
@@ -101,7 +102,8 @@ void PageOverlay::keyPressEvent(QKeyEvent *event)
 
 bool PageOverlay::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
+    if ((watched == parentWidget() && event->type() == QEvent::Resize) ||
+        (watched == _content && event->type() == QEvent::LayoutRequest))
         place();
     return QWidget::eventFilter(watched, event);
 }

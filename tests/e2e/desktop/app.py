@@ -57,6 +57,10 @@ class Widget:
         return self.has_state(atspi().STATE_CHECKED)
 
     @property
+    def enabled(self):
+        return self.has_state(atspi().STATE_ENABLED)
+
+    @property
     def showing(self):
         return self.has_state(atspi().STATE_SHOWING)
 
@@ -339,3 +343,22 @@ class QuenlithApp:
         field = self.window.wait_for("text", "Search files...")
         field.wait_for("push button", "Clear search").press()
         wait_until("an empty search field", lambda: field.text == "", 10)
+
+    # -- the export dialog ------------------------------------------------
+
+    def open_export_dialog(self):
+        """Presses the toolbar's Export once it is enabled and returns the
+        dialog that opens over the page."""
+        def pressed():
+            button = self.window.find("push button", "Export")
+            if button is None or not button.enabled:
+                return False
+            try:
+                button.press()
+            except Exception:  # the node was replaced while we asked: find it again
+                return False
+            return True
+
+        wait_until("an enabled Export on the toolbar", pressed, 10)
+        return wait_until("the export dialog", lambda: next(
+            (w for w in self.window.descendants(name="Export Project") if w.role not in ("label", "heading")), None))

@@ -179,3 +179,56 @@ def returning_user_home(home, with_model=True):
     os.makedirs(models, exist_ok=True)
     os.symlink(speech_model(), os.path.join(models, "ggml-base.bin"))
     return home
+
+
+def _put(home, store, key, value):
+    subprocess.run(
+        [os.path.join(BIN, "quenlith-cli"), "store", "put", os.path.join(home, "Documents", store + ".qstore"), key,
+         value],
+        env={"HOME": home, "PATH": os.environ.get("PATH", "/usr/bin:/bin")},
+        check=True, capture_output=True,
+    )
+
+
+def file_key(path):
+    """The key of a media file's records: the MD5 of its path."""
+    return hashlib.md5(path.encode("utf-8")).hexdigest()
+
+
+def transcript_of(name, language):
+    """A stored transcript as the app writes one: two header lines, a blank
+    line, then lines opened by time markers."""
+    return ("File Name:    %s\nTimestamp:    2026-03-01 10:00:00\n\n"
+            "[00:00:00] %s, lesson %s.\n[00:00:04] %s\n" % (name, language, name, SCRIPT))
+
+
+def transcribed_lessons(home, parent):
+    """The spoken lessons under `parent`, already transcribed (in Ukrainian),
+    summarised and translated into English in `home`'s stores; returns the
+    folder's path."""
+    root = make_lessons(parent)
+    for name, _ in LESSONS:
+        path = os.path.join(root, name)
+        for held in {path, os.path.realpath(path)}:  # as the folder dialog may give it
+            key = file_key(held)
+            _put(home, "transcriptions", key, transcript_of(name, "uk"))
+            _put(home, "file_metadata", key + "_language", "uk")
+            _put(home, "file_metadata", key + "_duration", "4.0")
+            _put(home, "summaries", key + "_summary", "The lesson %s in short." % name)
+            _put(home, "file_metadata", key + "_summary_language", "en")
+            _put(home, "translations", key + "_translation_en", "[00:00:00] English, lesson %s.\n[00:00:04] %s"
+                 % (name, SCRIPT))
+    return root
+
+
+def recording_file_manager(folder):
+    """A stand-in for the desktop's opener (xdg-open) that notes each address it
+    is asked to open in `folder`/opened.txt instead of starting a file manager;
+    returns the folder to put first on PATH."""
+    bin_dir = os.path.join(folder, "opener-bin")
+    os.makedirs(bin_dir, exist_ok=True)
+    script = os.path.join(bin_dir, "xdg-open")
+    with open(script, "w") as out:
+        out.write("#!/bin/sh\nprintf '%%s\\n' \"$1\" >> '%s'\n" % os.path.join(folder, "opened.txt"))
+    os.chmod(script, 0o755)
+    return bin_dir

@@ -1,13 +1,13 @@
 """Pictures of the main page in a real window, light and dark: the empty
 state, the course folder of three modules added through the folder dialog, a
-batch of spoken lessons being transcribed, the speech-model download, and a
-transcribed lesson playing in the review pane. Each picture is taken in a
-fresh start of the app, as the desktop would start it.
+batch of spoken lessons being transcribed, the speech-model download, a
+transcribed lesson playing in the review pane, and the export dialog. Each
+picture is taken in a fresh start of the app, as the desktop would start it.
 
     screenshots.py OUT_FOLDER [SCENE...]
 
-SCENE names some of main-page, running-batch, model-download and review
-(all of them when none is named).
+SCENE names some of main-page, running-batch, model-download, review and
+export (all of them when none is named).
 """
 
 import os
@@ -194,12 +194,29 @@ def review(desktop, out, appearance):
         without_message(app)
         desktop.wait_until_still(PLAYING_PIXELS)
         desktop.screenshot(os.path.join(out, "review-%s.png" % appearance))
+
+
+def export_dialog(desktop, out, appearance):
+    work = tempfile.mkdtemp(prefix="export-", dir=desktop.root)
+    home = fixtures.returning_user_home(os.path.join(work, "home"))
+    lessons = fixtures.transcribed_lessons(home, work)
+    app = QuenlithApp(desktop, home).start().wait_for_workspace()
+    try:
+        app.add_folder(lessons)
+        wait_until("the lessons", lambda: len(app.listed_files()) == len(fixtures.LESSONS))
+        app.window.wait_for("push button", "Select all files").press()
+        dialog = app.open_export_dialog()
+        dialog.wait_for("check box", "Subtitles").press()
+        wait_until("Subtitles ticked", lambda: dialog.find("check box", "Subtitles").checked, 5)
+        without_message(app)
+        desktop.wait_until_still()
+        desktop.screenshot(os.path.join(out, "export-%s.png" % appearance))
     finally:
         app.stop()
 
 
 SCENES = {"main-page": main_page, "running-batch": running_batch, "model-download": model_download,
-          "review": review}
+          "review": review, "export": export_dialog}
 
 
 def main():

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "ExportSession.h"
+#include "ExportTarget.h"
+#include "TranscriptExport.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quenlith {
+
+class ExportKind;
+struct ExportContext;
+class StoreRegistry;
+class TranscriptionService;
+
+// The counts of one bulk export and the folder to show afterwards.
+struct ExportOutcome {
+    int written = 0;
+    int failed = 0;
+    // The export folder of the first path, else the picked folder, else the
+    // folder that holds the first path; empty for an empty path list.
+    QString folder;
+};
+
+// The bulk exporters: each walks the paths in order and writes one file per
+// media file into its export folder (see ExportFolders), counting written and
+// failed files. A failure of one file is logged and the walk goes on. The
+// records are read on the UI thread; folders and files are written on a
+// worker thread, one file at a time, so the window stays responsive.
+class ExportService : public QObject {
+    Q_OBJECT
+public:
+    // Hears (files done, files in all) after each file.
+    using Progress = std::function<void(int, int)>;
+
+    ExportService(StoreRegistry &stores, TranscriptionService &transcription, QObject *parent = nullptr);
+
+    QCoro::Task<ExportOutcome> exportTranscripts(QStringList paths, TranscriptFormat format, bool includeTimestamps,
+                                                 ExportTarget target, ExportSession *session, Progress progress = {});
+    QCoro::Task<ExportOutcome> exportSummaries(QStringList paths, ExportTarget target, ExportSession *session,
+                                               Progress progress = {});
+    QCoro::Task<ExportOutcome> exportTranslations(QStringList paths, bool includeTimestamps, ExportTarget target,
+                                                  ExportSession *session, Progress progress = {});
+    QCoro::Task<ExportOutcome> exportTranslationSubtitles(QStringList paths, ExportTarget target,
+                                                          ExportSession *session, Progress progress = {});
+
+private:
+    using KindMaker = std::function<std::unique_ptr<ExportKind>(const ExportContext &)>;
+    // The walk every exporter shares.
+    QCoro::Task<ExportOutcome> run(KindMaker makeKind, QStringList paths, ExportTarget target, ExportSession *session,
+                                   Progress progress);
+
+    StoreRegistry &_stores;
+    TranscriptionService &_transcription;
+};
+
+} // namespace quenlith

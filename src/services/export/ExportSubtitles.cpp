@@ -1,0 +1,17 @@
+#include "ExportSubtitles.h"
+
+#include "services/TranscriptionService.h"
+
+namespace quenlith {
+
+QString ExportSubtitles::forTranscript(const QString &path, const QString &body) const
+{
+    return _service.generateSRT(path, std::nullopt, body);
+}
+
+QString ExportSubtitles::forTranslation(const QString &body) const
+{
+    return TranscriptionService::_generateSRTFromText(body);
+}
+
+} // namespace quenlith

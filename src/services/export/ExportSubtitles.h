@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+namespace quenlith {
+
+class TranscriptionService;
+
+// Every SubRip document an export writes is made here, so that a choice
+// about how cues are made applies to transcript and translation subtitles alike.
+class ExportSubtitles {
+public:
+    explicit ExportSubtitles(TranscriptionService &service) : _service(service) {}
+
+    // From the recognised segments when the service still holds them, else
+    // from the body's time markers.
+    QString forTranscript(const QString &path, const QString &body) const;
+    // From the translation's own time markers (the recording's segments are
+    // in the other language).
+    QString forTranslation(const QString &body) const;
+
+private:
+    TranscriptionService &_service;
+};
+
+} // namespace quenlith

@@ -1,0 +1,23 @@
+#include "TranslationExport.h"
+
+#include "ExportHeading.h"
+#include "ExportLanguages.h"
+#include "core/LanguageCatalogue.h"
+#include "core/TranscriptView.h"
+#include "services/models/VideoFile.h"
+
+namespace quenlith {
+
+ExportPreparation TranslationExport::prepare(const VideoFile &entry, const QString &)
+{
+    const std::optional<ChosenTranslation> translation = _context.languages.chooseTranslation(entry.file);
+    if (!translation)
+        return ExportSkip{QStringLiteral("⚠️ Skipping %1: No translation found").arg(entry.name())};
+    const QString body = TranscriptView::_processTranscriptionText(translation->text, _includeTimestamps);
+    if (body.isEmpty())
+        return ExportSkip{QStringLiteral("⚠️ Skipping %1: Empty translation").arg(entry.name())};
+    return ExportItem{entry.baseName() + QStringLiteral("_translation_") + translation->code + QStringLiteral(".txt"),
+                      ExportHeading::translation(entry.name(), languageNameOrEnglish(translation->code)) + body};
+}
+
+} // namespace quenlith

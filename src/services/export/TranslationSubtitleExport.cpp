@@ -1,0 +1,30 @@
+#include "TranslationSubtitleExport.h"
+
+#include "ExportLanguages.h"
+#include "ExportSession.h"
+#include "ExportSubtitles.h"
+#include "core/TranscriptView.h"
+#include "services/models/VideoFile.h"
+
+#include <QDir>
+
+namespace quenlith {
+
+ExportPreparation TranslationSubtitleExport::prepare(const VideoFile &entry, const QString &folder)
+{
+    const std::optional<ChosenTranslation> translation = _context.languages.chooseTranslation(entry.file);
+    if (!translation || translation->text.isEmpty())
+        return ExportSkip{QStringLiteral("ℹ️ No translation to make subtitles from for %1").arg(entry.name()),
+                          false};
+    const QString document =
+        _context.subtitles.forTranslation(TranscriptView::_stripTranscriptionHeader(translation->text));
+    if (document.isEmpty())
+        return ExportSkip{QStringLiteral("⚠️ Failed to generate SRT from translation for %1").arg(entry.name())};
+    const QString stem = entry.baseName() + QStringLiteral(".") + translation->code;
+    QString name = stem + QStringLiteral(".srt");
+    if (_context.session.writtenFiles.contains(QDir(folder).filePath(name)))
+        name = stem + QStringLiteral(".translation.srt");
+    return ExportItem{name, document};
+}
+
+} // namespace quenlith

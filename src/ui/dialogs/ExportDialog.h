@@ -1,0 +1,83 @@
+#pragma once
+
+#include "services/export/ExportTarget.h"
+
+#include <QStringList>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+namespace quenlith {
+
+class CheckableExportCard;
+class ExportButton;
+class SaveLocationChoice;
+class ToggleSwitch;
+
+// What the export dialog closes with when the user presses Export.
+struct ExportChoices {
+    bool exportTranscript = true;
+    bool exportSubtitles = false;
+    bool exportSummary = false;
+    bool exportTranslation = false;
+    QString transcriptFormat = QStringLiteral("txt");
+    bool includeTimestamps = true;
+    SaveLocation saveLocation = SaveLocation::same;
+    QStringList files;
+};
+
+// The export dialog: which kinds of output (cards), whether text files keep
+// their time markers, and where the files go. Export is enabled only when
+// what is ticked can be made; its tooltip says why not. Closing asks its
+// overlay to close: finished(true) after Export, finished(false) after Cancel.
+class ExportDialog : public QWidget {
+    Q_OBJECT
+public:
+    // What the dialog is told about the files it exports.
+    struct Facts {
+        QStringList files;
+        bool anySummary = false;     // some file has a non-empty summary
+        bool anyTranslation = false; // some file has a non-empty translation in the current language
+        bool includeTimestamps = true;
+    };
+
+    explicit ExportDialog(Facts facts, QWidget *parent = nullptr);
+
+    ExportChoices choices() const { return _choices; }
+
+    enum class Card { transcript, subtitles, summary, translation };
+    CheckableExportCard *card(Card card) const;
+    ToggleSwitch *timestampSwitch() const { return _timestamps; }
+    QWidget *timestampRow() const { return _timestampRow; }
+    SaveLocationChoice *sameFolderChoice() const { return _same; }
+    SaveLocationChoice *customFolderChoice() const { return _custom; }
+    ExportButton *exportButton() const { return _export; }
+    QPushButton *cancelButton() const { return _cancel; }
+    QLabel *headline() const { return _headline; }
+
+signals:
+    void finished(bool exported);
+
+private:
+    void refresh();
+    void restyle();
+    QWidget *sectionTitle(const QString &text);
+
+    Facts _facts;
+    ExportChoices _choices;
+    QLabel *_headline;
+    QLabel *_symbol = nullptr;
+    CheckableExportCard *_transcript;
+    CheckableExportCard *_subtitles;
+    CheckableExportCard *_summary;
+    CheckableExportCard *_translation;
+    QWidget *_timestampRow;
+    ToggleSwitch *_timestamps;
+    SaveLocationChoice *_same;
+    SaveLocationChoice *_custom;
+    QPushButton *_cancel;
+    ExportButton *_export;
+};
+
+} // namespace quenlith

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+namespace quenlith::TextLines {
+
+// `text` broken into at most `lines` lines of `width` pixels in `font`
+// (joined by "\n"), the last line cut with an ellipsis when text is left over.
+QString elided(const QString &text, const QFont &font, int width, int lines);
+
+} // namespace quenlith::TextLines

@@ -1,0 +1,297 @@
+// Exporting from the main page: the checks before the dialog, the dialog's
+// cards, switch and Export button, and whole exports through the dialog with
+// the progress in the status bar, the folder shown and the confirmation.
+#include "PageHarness.h"
+#include "ui/dialogs/CheckableExportCard.h"
+#include "ui/dialogs/ExportButton.h"
+#include "ui/dialogs/ExportDialog.h"
+#include "ui/dialogs/SaveLocationChoice.h"
+#include "ui/home/ActionToolbar.h"
+#include "ui/home/ExportRun.h"
+#include "ui/home/HomeStatusBar.h"
+#include "ui/widgets/SuccessMessage.h"
+#include "ui/widgets/ToggleSwitch.h"
+
+#include <QLabel>
+#include <QThreadPool>
+#include <QToolButton>
+
+using namespace quenlith;
+using namespace quenlith::home;
+using namespace quenlith::test;
+
+namespace {
+
+using Card = ExportDialog::Card;
+
+// Three lessons in two modules, listed, transcribed (in English) and ticked.
+QStringList addTranscribedLessons(Page &p)
+{
+    QStringList files;
+    for (const char *name : {"/Module 1/01 Intro.mp4", "/Module 1/02 Paper.mp4", "/Module 2/01 Intro.mp4"}) {
+        const QString path = p.root() + name;
+        makeKnownFile(p.stores, path, 90);
+        p.stores.find(StoreNames::kTranscriptions)
+            ->put(getFileKey(path), "File Name:    x\nTimestamp:    2026-03-01 10:00:00\n\n[00:00:01] Hello from " +
+                                        QFileInfo(path).fileName());
+        files << path;
+    }
+    p.addFolder(p.root());
+    p.state().setSelection(QSet<QString>(files.begin(), files.end()));
+    return files;
+}
+
+ExportDialog &openDialog(Page &p)
+{
+    auto *toolbar = qobject_cast<ActionToolbar *>(p.page->workspace()->toolbar());
+    QTest::mouseClick(toolbar->exportButton(), Qt::LeftButton);
+    if (!QTest::qWaitFor([&] { return p.page->exportRun().dialog() != nullptr; }, 5000))
+        qFatal("the export dialog did not open");
+    return *p.page->exportRun().dialog();
+}
+
+void flip(CheckableExportCard *card)
+{
+    const bool before = card->isChecked();
+    QTest::mouseClick(card, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return card->isChecked() != before; }, 2000));
+}
+
+// Presses Export and waits until the export has begun and ended; returns the
+// texts the status bar's centre showed meanwhile.
+QStringList exportAndWait(Page &p, ExportDialog &dialog)
+{
+    QStringList shown;
+    bool began = false;
+    bool ended = false;
+    auto *bar = p.page->findChild<HomeStatusBar *>();
+    QObject watcher;
+    QObject::connect(&p.state(), &HomePageState::statusChanged, &watcher, [&] {
+        began = began || p.state()._isExporting;
+        ended = began && !p.state()._isExporting;
+        const QString centre = bar->centreText();
+        if (!centre.isEmpty() && (shown.isEmpty() || shown.last() != centre))
+            shown << centre;
+    });
+    QTest::mouseClick(dialog.exportButton(), Qt::LeftButton);
+    if (!QTest::qWaitFor([&] { return ended; }, 30000))
+        qWarning("the export did not run to its end");
+    return shown;
+}
+
+SuccessMessage *confirmation(Page &p)
+{
+    return p.page->window()->findChild<SuccessMessage *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+} // namespace
+
+class ExportDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void theDialogOpensOnlyForTranscribedFiles()
+    {
+        Page p;
+        p.open();
+        const QString path = p.root() + "/a.mp4";
+        makeKnownFile(p.stores, path, 10);
+        p.addFolder(p.root());
+        QSignalSpy messages(&p.state(), &HomePageState::messageRequested);
+        ExportRun &run = p.page->exportRun();
+
+        run._showExportDialog();
+        QCOMPARE(messages.last().first().toString(), QString("Please select one or more files to export"));
+        p.state().setSelection({path});
+        run._showExportDialog();
+        QCOMPARE(messages.last().first().toString(),
+                 QString("None of the selected files have been transcribed yet. Please run \"Transcribe\" first."));
+        p.stores.close(StoreNames::kTranscriptions);
+        run._showExportDialog();
+        QCOMPARE(messages.last().first().toString(), QString("Error: Could not verify transcription status."));
+        QVERIFY(!run.dialog());
+    }
+
+    void theExportButtonSaysWhyItIsDisabled_data()
+    {
+        QTest::addColumn<bool>("anySummary");
+        QTest::addColumn<bool>("anyTranslation");
+        QTest::addColumn<QList<int>>("flipped"); // cards clicked, from the start (Transcript ticked)
+        QTest::addColumn<QString>("tooltip");    // empty: enabled
+        QTest::addColumn<bool>("switchShown");
+        QTest::newRow("transcript") << false << false << QList<int>{} << "" << true;
+        QTest::newRow("nothing") << false << false << QList<int>{int(Card::transcript)}
+                                 << "Please select at least one export type" << false;
+        QTest::newRow("subtitles only") << false << false << QList<int>{int(Card::transcript), int(Card::subtitles)}
+                                        << "" << false;
+        QTest::newRow("translation without any")
+            << false << false << QList<int>{int(Card::translation)}
+            << "No translations available for selected files. Generate translations first." << true;
+        QTest::newRow("translation") << false << true << QList<int>{int(Card::transcript), int(Card::translation)}
+                                     << "" << true;
+        QTest::newRow("summary") << true << false << QList<int>{int(Card::summary)} << "" << true;
+    }
+
+    void theExportButtonSaysWhyItIsDisabled()
+    {
+        QFETCH(bool, anySummary);
+        QFETCH(bool, anyTranslation);
+        QFETCH(QList<int>, flipped);
+        QFETCH(QString, tooltip);
+        QFETCH(bool, switchShown);
+        FakePlatform platform;
+        ExportDialog dialog({{"/m/a.mp4", "/m/b.mp4"}, anySummary, anyTranslation, true});
+        dialog.show();
+        QCOMPARE(dialog.card(Card::summary)->isEnabled(), anySummary);
+        for (int card : flipped)
+            flip(dialog.card(Card(card)));
+        QCOMPARE(dialog.exportButton()->isEnabled(), tooltip.isEmpty());
+        QCOMPARE(dialog.exportButton()->toolTip(), tooltip);
+        QCOMPARE(dialog.timestampRow()->isVisible(), switchShown);
+    }
+
+    void theDialogNamesWhatItExports()
+    {
+        FakePlatform platform;
+        ExportDialog one({{"/m/Lesson 1.mp4"}, false, true, false});
+        QVERIFY(one.findChild<QLabel *>("exportWhat")->text() == "Exporting Lesson 1.mp4");
+        QCOMPARE(one.card(Card::subtitles)->subtitle(), QString(".srt format (Original + Translation)"));
+        QCOMPARE(one.card(Card::subtitles)->toolTip(), QString("Will export SRT for original transcript and translation"));
+        QCOMPARE(one.card(Card::translation)->subtitle(), QString("Select language"));
+        QCOMPARE(one.sameFolderChoice()->subtitle(), QString("Save next to the video file"));
+        QCOMPARE(one.customFolderChoice()->subtitle(), QString("Choose a folder to save the file"));
+        QVERIFY(!one.timestampSwitch()->isChecked()); // as the review pane's switch was
+
+        ExportDialog several({{"/m/a.mp4", "/m/b.mp4", "/m/c.mp4"}, false, false, true});
+        QCOMPARE(several.findChild<QLabel *>("exportWhat")->text(), QString("Export 3 files"));
+        QCOMPARE(several.card(Card::subtitles)->subtitle(), QString(".srt format"));
+        QCOMPARE(several.card(Card::subtitles)->toolTip(), QString("Will export SRT for original transcript"));
+        QCOMPARE(several.card(Card::translation)->subtitle(), QString("Generate translation first"));
+        QCOMPARE(several.sameFolderChoice()->subtitle(), QString("Save next to each video file"));
+        QCOMPARE(several.customFolderChoice()->subtitle(), QString("Choose one folder for all files"));
+        QVERIFY(several.sameFolderChoice()->isChecked());
+    }
+
+    void threeLessonsAsTextAndSubtitles()
+    {
+        Page p;
+        p.open();
+        const QStringList files = addTranscribedLessons(p);
+        ExportDialog &dialog = openDialog(p);
+        flip(dialog.card(Card::subtitles));
+        QTest::mouseClick(dialog.timestampSwitch(), Qt::LeftButton); // text without markers
+
+        const QStringList progress = exportAndWait(p, dialog);
+
+        for (const QString &path : files) {
+            const QString folder = QFileInfo(path).path() + "/" + QFileInfo(path).completeBaseName() + "_quenlith/";
+            const QString base = QFileInfo(path).completeBaseName();
+            QCOMPARE(readAll(folder + base + "_transcription_en.txt"), ("Hello from " + QFileInfo(path).fileName()).toUtf8());
+            QVERIFY(readAll(folder + base + ".en.srt").startsWith("1\n00:00:01,000 --> 00:00:04,000\nHello from"));
+            QVERIFY(QFileInfo::exists(folder + "metadata.json"));
+        }
+        QCOMPARE(progress, QStringList({"Exporting transcripts: 0 of 3", "Exporting transcripts: 1 of 3",
+                                        "Exporting transcripts: 2 of 3", "Exporting transcripts: 3 of 3",
+                                        "Exporting subtitles: 0 of 3", "Exporting subtitles: 1 of 3",
+                                        "Exporting subtitles: 2 of 3", "Exporting subtitles: 3 of 3"}));
+        // The first lesson's folder is shown once for the whole export.
+        const QString first = p.page->exportRun().selectedPaths().first();
+        const QString firstFolder = QFileInfo(first).path() + "/" + QFileInfo(first).completeBaseName() + "_quenlith";
+        QCOMPARE(p.platform.fileManager->opened, QStringList{firstFolder});
+        QCOMPARE(p.state()._statusMessage, "Export complete: " + QFileInfo(firstFolder).fileName());
+        SuccessMessage *message = confirmation(p);
+        QVERIFY(message);
+        QCOMPARE(message->text(), QString("Exported 3 file(s) successfully."));
+        QCOMPARE(message->actionButton()->text(), QString("Open Folder"));
+        QTest::mouseClick(message->actionButton(), Qt::LeftButton);
+        QTRY_COMPARE(p.platform.fileManager->opened, QStringList({firstFolder, firstFolder}));
+        QTRY_VERIFY_WITH_TIMEOUT(!p.state()._statusMessage, 5000);
+    }
+
+    void aCustomFolderIsAskedForOnce()
+    {
+        Page p;
+        p.open();
+        addTranscribedLessons(p);
+        QSignalSpy messages(&p.state(), &HomePageState::messageRequested);
+        const int asked = p.platform.fileChooser->folderRequests; // Add Folder asked once
+
+        // Cancelled: nothing is written, and the second kind does not ask again.
+        ExportDialog *dialog = &openDialog(p);
+        flip(dialog->card(Card::subtitles));
+        QTest::mouseClick(dialog->customFolderChoice(), Qt::LeftButton);
+        exportAndWait(p, *dialog);
+        QCOMPARE(p.platform.fileChooser->folderRequests, asked + 1);
+        QCOMPARE(messages.last().first().toString(), QString("Export cancelled: No folder selected"));
+        QVERIFY(!QFileInfo::exists(p.root() + "/Module 1/01 Intro_quenlith"));
+
+        // Picked: the modules are kept below it, so both "01 Intro" lessons stay.
+        const QString out = p.media.path() + "/out";
+        p.platform.fileChooser->folders.enqueue(out);
+        dialog = &openDialog(p);
+        flip(dialog->card(Card::subtitles));
+        QTest::mouseClick(dialog->customFolderChoice(), Qt::LeftButton);
+        exportAndWait(p, *dialog);
+        QCOMPARE(p.platform.fileChooser->folderRequests, asked + 2);
+        for (const char *file : {"/Module 1/01 Intro_quenlith/01 Intro.en.srt", "/Module 2/01 Intro_quenlith/01 Intro.en.srt",
+                                 "/Module 1/02 Paper_quenlith/02 Paper_transcription_en.txt"})
+            QVERIFY2(QFileInfo::exists(out + file), file);
+        QCOMPARE(readAll(out + "/Module 2/01 Intro_quenlith/01 Intro_transcription_en.txt"),
+                 QByteArray("[00:00:01] Hello from 01 Intro.mp4"));
+        const QString first = p.page->exportRun().selectedPaths().first();
+        QCOMPARE(p.platform.fileManager->opened,
+                 QStringList{out + QFileInfo(first).path().mid(p.root().size()) + "/" + QFileInfo(first).completeBaseName() +
+                             "_quenlith"});
+    }
+
+    void aSecondExportWaitsForTheFirst()
+    {
+        Page p;
+        p.open();
+        addTranscribedLessons(p);
+        QSignalSpy messages(&p.state(), &HomePageState::messageRequested);
+        bool tried = false;
+        connect(&p.state(), &HomePageState::statusChanged, this, [&] {
+            if (!tried && p.state()._exportProgress && p.state()._exportProgress->done == 1) {
+                tried = true;
+                p.page->exportRun()._showExportDialog();
+            }
+        });
+        exportAndWait(p, openDialog(p));
+        QVERIFY(tried);
+        QCOMPARE(messages.first().first().toString(), QString("An export is already running. Wait for it to finish."));
+        QCOMPARE(p.platform.fileManager->opened.size(), 1);
+    }
+
+    void closingTheWindowDuringAnExport()
+    {
+        Page p;
+        p.open();
+        QStringList files;
+        for (int i = 0; i < 60; ++i) {
+            const QString path = p.root() + QString("/lesson %1.mp4").arg(i, 2, 10, QChar('0'));
+            makeKnownFile(p.stores, path, 60);
+            p.stores.find(StoreNames::kTranscriptions)->put(getFileKey(path), "[00:00:01] Words");
+            files << path;
+        }
+        p.addFolder(p.root());
+        p.state().setSelection(QSet<QString>(files.begin(), files.end()));
+        bool closing = false;
+        connect(&p.state(), &HomePageState::statusChanged, this, [&] {
+            if (!closing && p.state()._exportProgress && p.state()._exportProgress->done == 1) {
+                closing = true;
+                QMetaObject::invokeMethod(this, [&p] { p.page.reset(); }, Qt::QueuedConnection);
+            }
+        });
+        QTest::mouseClick(openDialog(p).exportButton(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return !p.page; }, 30000));
+        // The write under way ends on its thread; the export then stops without touching the closed page.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        const qsizetype written = QDir(p.root()).entryList({"*_quenlith"}, QDir::Dirs).size();
+        QVERIFY2(written >= 1 && written < files.size(), qPrintable(QString::number(written)));
+    }
+};
+
+QTEST_MAIN(ExportDialogTest)
+#include "ExportDialogTest.moc"
