@@ -10,6 +10,7 @@
 #include "store/RecordStore.h"
 #include "support/Fixtures.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace quenlith;
@@ -83,6 +84,30 @@ class ExportServiceTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void subtitlesAreReadableCuesUnlessOneCuePerMarkerIsChosen()
+    {
+        Exports f;
+        const QString lesson = f.add("long.mp4", transcript("long.mp4", "[00:00:00] Hello.\n[00:00:04] " +
+                                                                        QString("A sentence that goes on. ").repeated(12) +
+                                                                        "\n[00:00:40] Bye."));
+        QCOMPARE(f.subtitles({lesson}).written, 1);
+        const QString folder = f.media() + "/long_quenlith";
+        const QStringList srt = QDir(folder).entryList({"*.srt"});
+        QCOMPARE(srt.size(), 1);
+        const QString document = QString::fromUtf8(readAll(folder + "/" + srt.first()));
+        static const QRegularExpression times("(\\d\\d):(\\d\\d):(\\d\\d),(\\d{3}) --> (\\d\\d):(\\d\\d):(\\d\\d),(\\d{3})");
+        int cues = 0;
+        for (auto it = times.globalMatch(document); it.hasNext(); ++cues) {
+            const QRegularExpressionMatch m = it.next();
+            auto ms = [&](int first) {
+                return ((m.captured(first).toInt() * 60 + m.captured(first + 1).toInt()) * 60 + m.captured(first + 2).toInt()) *
+                           1000 + m.captured(first + 3).toInt();
+            };
+            QVERIFY2(ms(5) - ms(1) <= 7000, qPrintable(m.captured(0)));
+        }
+        QVERIFY2(cues > 3, qPrintable(document)); // the 36-second line became several cues
+    }
+
     void aUkrainianLessonBecomesThreeFilesBesideIt()
     {
         Exports f;
@@ -94,6 +119,7 @@ private slots:
         const QString key = getFileKey(lesson);
         f.put(StoreNames::kFileMetadata, RecordKeys::language(key), "uk");
         f.put(StoreNames::kFileMetadata, RecordKeys::duration(key), "120.0");
+        f.session.cueLayout = SubRip::CueLayout::onePerLine; // the export dialog's "One Cue per Time Marker"
 
         const ExportOutcome text = f.text({lesson});
         const ExportOutcome subtitles = f.subtitles({lesson});

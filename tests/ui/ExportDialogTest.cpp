@@ -148,6 +148,13 @@ private slots:
         QCOMPARE(dialog.exportButton()->isEnabled(), tooltip.isEmpty());
         QCOMPARE(dialog.exportButton()->toolTip(), tooltip);
         QCOMPARE(dialog.timestampRow()->isVisible(), switchShown);
+        // The cue layout is offered with subtitles only, and is what the dialog closes with.
+        const bool subtitles = dialog.card(Card::subtitles)->isChecked();
+        QCOMPARE(dialog.cueRow()->isVisible(), subtitles);
+        if (subtitles) {
+            QTest::mouseClick(dialog.oneCuePerLineSwitch(), Qt::LeftButton);
+            QVERIFY(dialog.choices().oneCuePerLine);
+        }
     }
 
     void theDialogNamesWhatItExports()

@@ -76,7 +76,7 @@ QCoro::Task<ExportOutcome> ExportService::run(KindMaker makeKind, QStringList pa
     ExportSession ownSession;
     ExportSession &written = session ? *session : ownSession;
     const ExportLanguages languages(_stores, _transcription.currentLanguage());
-    const ExportSubtitles subtitles(_transcription);
+    const ExportSubtitles subtitles(_transcription, written.cueLayout);
     const ExportContext context{_stores, languages, subtitles, written};
     const std::unique_ptr<ExportKind> kind = makeKind(context);
     const ExportFolders folders(_transcription.queue(), target);

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "core/SubRip.h"
+
 #include <QSet>
 #include <QString>
 
 namespace quenlith {
 
-// What one export (all the kinds chosen in one go) has written so far, so
-// that no kind replaces a file another kind of the same export wrote.
+// One export (all the kinds chosen in one go): how its subtitles are cut,
+// and what it has written so far, so that no kind replaces a file another
+// kind of the same export wrote.
 struct ExportSession {
+    SubRip::CueLayout cueLayout = SubRip::CueLayout::readable;
     QSet<QString> writtenFiles; // full paths
 };
 

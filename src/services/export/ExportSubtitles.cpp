@@ -6,12 +6,12 @@ namespace quenlith {
 
 QString ExportSubtitles::forTranscript(const QString &path, const QString &body) const
 {
-    return _service.generateSRT(path, std::nullopt, body);
+    return _service.generateSRT(path, std::nullopt, body, _layout);
 }
 
 QString ExportSubtitles::forTranslation(const QString &body) const
 {
-    return TranscriptionService::_generateSRTFromText(body);
+    return TranscriptionService::_generateSRTFromText(body, _layout);
 }
 
 } // namespace quenlith

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/SubRip.h"
+
 #include <QString>
 
 namespace quenlith {
@@ -10,7 +12,7 @@ class TranscriptionService;
 // about how cues are made applies to transcript and translation subtitles alike.
 class ExportSubtitles {
 public:
-    explicit ExportSubtitles(TranscriptionService &service) : _service(service) {}
+    ExportSubtitles(TranscriptionService &service, SubRip::CueLayout layout) : _service(service), _layout(layout) {}
 
     // From the recognised segments when the service still holds them, else
     // from the body's time markers.
@@ -21,6 +23,7 @@ public:
 
 private:
     TranscriptionService &_service;
+    SubRip::CueLayout _layout;
 };
 
 } // namespace quenlith

@@ -25,6 +25,7 @@ ExportDialog::ExportDialog(Facts facts, QWidget *parent)
       _summary(new CheckableExportCard(QStringLiteral("Summary"), Icons::Glyph::Sparkle, this)),
       _translation(new CheckableExportCard(QStringLiteral("Translation"), Icons::Glyph::Translate, this)),
       _timestampRow(new QWidget(this)), _timestamps(new ToggleSwitch(QStringLiteral("Include Timestamps"), this)),
+      _cueRow(new QWidget(this)), _onePerLine(new ToggleSwitch(QStringLiteral("One Cue per Time Marker"), this)),
       _cancel(new QPushButton(QStringLiteral("Cancel"), this)), _export(new ExportButton(this))
 {
     const bool several = _facts.files.size() > 1;
@@ -82,25 +83,13 @@ ExportDialog::ExportDialog(Facts facts, QWidget *parent)
     cards->addWidget(_translation, 1, 1);
     column->addLayout(cards);
 
-    // "Include Timestamps", while a text kind is ticked.
-    auto *switchRow = new QHBoxLayout(_timestampRow);
-    switchRow->setContentsMargins(14, 8, 14, 8);
-    auto *switchTexts = new QVBoxLayout;
-    switchTexts->setSpacing(1);
-    auto *switchTitle = new QLabel(QStringLiteral("Include Timestamps"), _timestampRow);
-    switchTitle->setFont(Theme::font(10, QFont::DemiBold));
-    auto *switchSubtitle = new QLabel(QStringLiteral("Add [HH:MM:SS] time markers to the exported file."), _timestampRow);
-    switchSubtitle->setProperty("muted", true);
-    switchSubtitle->setFont(Theme::font(9));
-    switchTexts->addWidget(switchTitle);
-    switchTexts->addWidget(switchSubtitle);
-    switchRow->addLayout(switchTexts, 1);
-    switchRow->addWidget(_timestamps);
-    _timestamps->setParent(_timestampRow);
-    _timestamps->setAccessibleDescription(switchSubtitle->text());
-    _timestampRow->setObjectName(QStringLiteral("timestampRow"));
-    _timestampRow->setAttribute(Qt::WA_StyledBackground);
+    // "Include Timestamps", while a text kind is ticked; the cue layout while subtitles are.
+    buildSwitchRow(_timestampRow, _timestamps, QStringLiteral("timestampRow"), QStringLiteral("Include Timestamps"),
+                   QStringLiteral("Add [HH:MM:SS] time markers to the exported file."));
     column->addWidget(_timestampRow);
+    buildSwitchRow(_cueRow, _onePerLine, QStringLiteral("cueRow"), QStringLiteral("One Cue per Time Marker"),
+                   QStringLiteral("Keep each transcript line as one subtitle, however long."));
+    column->addWidget(_cueRow);
 
     column->addSpacing(4);
     column->addWidget(sectionTitle(QStringLiteral("Save Location")));
@@ -143,6 +132,7 @@ ExportDialog::ExportDialog(Facts facts, QWidget *parent)
     for (CheckableExportCard *card : {_transcript, _subtitles, _summary, _translation})
         connect(card, &QAbstractButton::toggled, this, &ExportDialog::refresh);
     connect(_timestamps, &QAbstractButton::toggled, this, [this](bool on) { _choices.includeTimestamps = on; });
+    connect(_onePerLine, &QAbstractButton::toggled, this, [this](bool on) { _choices.oneCuePerLine = on; });
     connect(_custom, &QAbstractButton::toggled, this, [this](bool on) {
         _choices.saveLocation = on ? SaveLocation::custom : SaveLocation::same;
     });
@@ -167,8 +157,31 @@ void ExportDialog::restyle()
     Icons::paint(painter, Icons::Glyph::Download, QRectF(11, 11, 22, 22), p.accent);
     painter.end();
     _symbol->setPixmap(mark);
-    _timestampRow->setStyleSheet(QStringLiteral("#timestampRow { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                                     .arg(p.cardFill.name(), Theme::cssColor(p.cardBorder)));
+    for (QWidget *row : {_timestampRow, _cueRow})
+        row->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+                               .arg(row->objectName(), p.cardFill.name(), Theme::cssColor(p.cardBorder)));
+}
+
+void ExportDialog::buildSwitchRow(QWidget *row, ToggleSwitch *toggle, const QString &name, const QString &title,
+                                  const QString &subtitle)
+{
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(14, 8, 14, 8);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    auto *titleLabel = new QLabel(title, row);
+    titleLabel->setFont(Theme::font(10, QFont::DemiBold));
+    auto *subtitleLabel = new QLabel(subtitle, row);
+    subtitleLabel->setProperty("muted", true);
+    subtitleLabel->setFont(Theme::font(9));
+    texts->addWidget(titleLabel);
+    texts->addWidget(subtitleLabel);
+    layout->addLayout(texts, 1);
+    layout->addWidget(toggle);
+    toggle->setParent(row);
+    toggle->setAccessibleDescription(subtitle);
+    row->setObjectName(name);
+    row->setAttribute(Qt::WA_StyledBackground);
 }
 
 QWidget *ExportDialog::sectionTitle(const QString &text)
@@ -202,6 +215,7 @@ void ExportDialog::refresh()
     _choices.exportSummary = _summary->isChecked() && _summary->isEnabled();
     _choices.exportTranslation = _translation->isChecked();
     _timestampRow->setVisible(_choices.exportTranscript || _choices.exportTranslation);
+    _cueRow->setVisible(_choices.exportSubtitles);
 
     const bool anyTicked =
         _choices.exportTranscript || _choices.exportSubtitles || _choices.exportSummary || _choices.exportTranslation;

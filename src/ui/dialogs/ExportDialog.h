@@ -23,6 +23,7 @@ struct ExportChoices {
     bool exportTranslation = false;
     QString transcriptFormat = QStringLiteral("txt");
     bool includeTimestamps = true;
+    bool oneCuePerLine = false; // subtitles as one cue per time marker, not readable cues
     SaveLocation saveLocation = SaveLocation::same;
     QStringList files;
 };
@@ -50,6 +51,8 @@ public:
     CheckableExportCard *card(Card card) const;
     ToggleSwitch *timestampSwitch() const { return _timestamps; }
     QWidget *timestampRow() const { return _timestampRow; }
+    ToggleSwitch *oneCuePerLineSwitch() const { return _onePerLine; }
+    QWidget *cueRow() const { return _cueRow; }
     SaveLocationChoice *sameFolderChoice() const { return _same; }
     SaveLocationChoice *customFolderChoice() const { return _custom; }
     ExportButton *exportButton() const { return _export; }
@@ -63,6 +66,8 @@ private:
     void refresh();
     void restyle();
     QWidget *sectionTitle(const QString &text);
+    void buildSwitchRow(QWidget *row, ToggleSwitch *toggle, const QString &name, const QString &title,
+                        const QString &subtitle);
 
     Facts _facts;
     ExportChoices _choices;
@@ -74,6 +79,8 @@ private:
     CheckableExportCard *_translation;
     QWidget *_timestampRow;
     ToggleSwitch *_timestamps;
+    QWidget *_cueRow;
+    ToggleSwitch *_onePerLine;
     SaveLocationChoice *_same;
     SaveLocationChoice *_custom;
     QPushButton *_cancel;

@@ -105,6 +105,7 @@ QCoro::Task<> ExportRun::runChoices(ExportChoices choices)
     QPointer<ExportRun> self(this);
     _state.setExporting(true);
     Run run;
+    run.session.cueLayout = choices.oneCuePerLine ? SubRip::CueLayout::onePerLine : SubRip::CueLayout::readable;
     try {
         const QStringList &files = choices.files;
         if (choices.exportTranscript)
