@@ -2,9 +2,11 @@
 
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
+#include "home/AiTabRun.h"
 #include "home/BodyViews.h"
 #include "home/HomePageState.h"
 #include "home/FileContextMenu.h"
+#include "home/LlamaSetup.h"
 #include "home/MediaAdder.h"
 #include "home/ModelDownloadWatcher.h"
 #include "home/PageActions.h"
@@ -39,11 +41,13 @@ HomePage::HomePage(StoreRegistry &stores, std::unique_ptr<HomeServices> services
     _playback = new review::PlaybackController(*_state, this);
     _follower = new review::TranscriptFollower(*_state, this);
     _editing = new review::TranscriptEditing(*_state, this);
+    _ai = new AiTabRun(*_state, this);
+    _llama = new LlamaSetup(*_state, this);
     connect(_playback, &review::PlaybackController::positionReported, _follower,
             &review::TranscriptFollower::_updateActiveSegment);
     connect(_follower, &review::TranscriptFollower::seekRequested, _playback, &review::PlaybackController::seek);
     _actions = std::make_unique<PageActions>(
-        PageActions{*_adder, *_menus, *_settings, *_run, *_playback, *_follower, *_editing});
+        PageActions{*_adder, *_menus, *_settings, *_run, *_playback, *_follower, *_editing, *_ai, *_llama});
     _downloads = new ModelDownloadWatcher(*_state, this, this);
     new WindowTitleFollower(*_state, this, this);
     auto *transcribe = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this);

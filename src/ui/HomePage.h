@@ -18,7 +18,9 @@ class TranscriptFollower;
 } // namespace review
 
 namespace home {
+class AiTabRun;
 class FileContextMenu;
+class LlamaSetup;
 class HomePageState;
 class MediaAdder;
 class ModelDownloadWatcher;
@@ -43,6 +45,8 @@ public:
     home::SettingsChoice &settingsChoice() const { return *_settings; }
     home::FileContextMenu &contextMenus() const { return *_menus; }
     home::ModelDownloadWatcher &downloadWatcher() const { return *_downloads; }
+    home::AiTabRun &aiTabRun() const { return *_ai; }
+    home::LlamaSetup &llamaSetup() const { return *_llama; }
     review::PlaybackController &playback() const { return *_playback; }
     review::TranscriptFollower &follower() const { return *_follower; }
     review::TranscriptEditing &editing() const { return *_editing; }
@@ -62,6 +66,8 @@ private:
     home::TranscriptionRun *_run = nullptr;
     home::FileContextMenu *_menus = nullptr;
     home::ModelDownloadWatcher *_downloads = nullptr;
+    home::AiTabRun *_ai = nullptr;
+    home::LlamaSetup *_llama = nullptr;
     review::PlaybackController *_playback = nullptr;
     review::TranscriptFollower *_follower = nullptr;
     review::TranscriptEditing *_editing = nullptr;

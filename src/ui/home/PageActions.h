@@ -8,7 +8,9 @@ class TranscriptFollower;
 
 namespace quenlith::home {
 
+class AiTabRun;
 class FileContextMenu;
+class LlamaSetup;
 class MediaAdder;
 class SettingsChoice;
 class TranscriptionRun;
@@ -22,6 +24,8 @@ struct PageActions {
     review::PlaybackController &playback;
     review::TranscriptFollower &follower;
     review::TranscriptEditing &editing;
+    AiTabRun &ai;
+    LlamaSetup &llama;
 };
 
 } // namespace quenlith::home
