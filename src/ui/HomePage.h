@@ -18,6 +18,7 @@ class TranscriptFollower;
 } // namespace review
 
 namespace home {
+class AiBatchRun;
 class AiTabRun;
 class FileContextMenu;
 class LlamaSetup;
@@ -46,6 +47,7 @@ public:
     home::FileContextMenu &contextMenus() const { return *_menus; }
     home::ModelDownloadWatcher &downloadWatcher() const { return *_downloads; }
     home::AiTabRun &aiTabRun() const { return *_ai; }
+    home::AiBatchRun &aiBatchRun() const { return *_batch; }
     home::LlamaSetup &llamaSetup() const { return *_llama; }
     review::PlaybackController &playback() const { return *_playback; }
     review::TranscriptFollower &follower() const { return *_follower; }
@@ -67,6 +69,7 @@ private:
     home::FileContextMenu *_menus = nullptr;
     home::ModelDownloadWatcher *_downloads = nullptr;
     home::AiTabRun *_ai = nullptr;
+    home::AiBatchRun *_batch = nullptr;
     home::LlamaSetup *_llama = nullptr;
     review::PlaybackController *_playback = nullptr;
     review::TranscriptFollower *_follower = nullptr;

@@ -262,6 +262,76 @@ private slots:
         QCOMPARE(p.summaryTab().shownText(), *summary);
     }
 
+    void aBatchSummarySkipsUntranscribedFilesAndAsksBeforeReplacing()
+    {
+        Ai p;
+        p.ollamaServer.responses = {"A summary", " of the lesson."};
+        p.ollamaServer.gate = std::make_shared<StreamGate>();
+        p.openPage();
+        const QString one = p.transcribed("one.mp3");
+        const QString two = p.transcribed("two.mp3");
+        const QString three = p.root() + "/three.mp3";
+        makeKnownFile(p.stores, three, 12);
+        p.addFolder(p.root());
+        p.waitForModelCheck(true);
+        p.state().setSelection({one, two, three});
+        QSignalSpy resets(p.pane().view()->model(), &QAbstractItemModel::modelReset);
+
+        QTRY_VERIFY(p.toolbar().summarizeButton()->isEnabled());
+        QTest::mouseClick(p.toolbar().summarizeButton(), Qt::LeftButton);
+        QTRY_VERIFY(p.cardText(one).contains("Summarizing..."));
+        QCOMPARE(p.messages(), QStringList{"Please transcribe 1 file(s) first to generate a summary."});
+        QVERIFY(!p.cardText(two).contains("Summarizing..."));
+        QVERIFY(!p.toolbar().summarizeButton()->isEnabled());
+        p.ollamaServer.gate->open();
+        QTRY_VERIFY(!p.state()._isBatchSummarizing);
+        QCOMPARE(p.messages().last(), QString("Summarized 2 of 2 file(s)!"));
+        for (const QString &path : {one, two}) {
+            QCOMPARE(p.stored(StoreNames::kSummaries, RecordKeys::summary(getFileKey(path))),
+                     std::optional<QString>("A summary of the lesson."));
+            QVERIFY(p.cardText(path).contains("Summarized"));
+            QVERIFY(!p.cardText(path).contains("Summarizing..."));
+        }
+        QVERIFY(!p.stored(StoreNames::kSummaries, RecordKeys::summary(getFileKey(three))));
+        QCOMPARE(resets.size(), 0); // rows change one by one
+        QCOMPARE(p.ollamaServer.bodies("/api/generate").size(), 2);
+
+        // A second run asks before replacing what is there (maybe edited); skipping leaves it.
+        p.stores.find(StoreNames::kSummaries)->put(RecordKeys::summary(getFileKey(one)), "Edited by hand.");
+        p.platform.dialogs->answers.enqueue(1);
+        QTest::mouseClick(p.toolbar().summarizeButton(), Qt::LeftButton);
+        QTRY_VERIFY(!p.state()._isBatchSummarizing);
+        QCOMPARE(p.platform.dialogs->shown.last().title, QString("⚠️ Replace Existing Summaries?"));
+        QVERIFY(p.platform.dialogs->shown.last().text.startsWith("2 of the selected files already have a summary."));
+        QCOMPARE(p.messages().last(), QString("Every selected file already has a summary."));
+        QCOMPARE(p.stored(StoreNames::kSummaries, RecordKeys::summary(getFileKey(one))), std::optional<QString>("Edited by hand."));
+        QCOMPARE(p.ollamaServer.bodies("/api/generate").size(), 2);
+    }
+
+    void aBatchTranslationWhereEveryGenerationFails()
+    {
+        Ai p;
+        p.ollamaServer.generateStatus = 500;
+        p.openPage();
+        const QString one = p.transcribed("one.mp3");
+        const QString two = p.transcribed("two.mp3");
+        p.addFolder(p.root());
+        p.waitForModelCheck(true);
+        p.state().setSelection({one, two});
+        QTRY_VERIFY(p.toolbar().translateButton()->isEnabled());
+        QTest::mouseClick(p.toolbar().translateButton(), Qt::LeftButton);
+        QTRY_VERIFY(!p.state()._isBatchTranslating);
+        QCOMPARE(p.messages(), QStringList{"Successfully translated 0 file(s) (2 failed)!"});
+        QCOMPARE(p.messageSpy->constLast().at(1).toBool(), true);
+        QCOMPARE(p.ollamaServer.bodies("/api/generate").size(), 2);
+        QVERIFY(p.state()._translatingFiles.isEmpty());
+        for (const QString &path : {one, two}) {
+            QVERIFY(!p.stored(StoreNames::kTranslations, RecordKeys::translation(getFileKey(path), "en")));
+            QVERIFY(!p.cardText(path).contains("Translat"));
+        }
+        QVERIFY(p.toolbar().translateButton()->isEnabled());
+    }
+
     void theModelPanelShowsThePullsProgressAndAnErrorInTheMiddleOfIt()
     {
         Ai p;
@@ -353,7 +423,10 @@ private slots:
         p.openFile(two);
         p.showTab("translation");
         QTest::mouseClick(p.translationTab().offerButton(), Qt::LeftButton);
-        QTRY_COMPARE(p.ollamaServer.bodies("/api/generate").size(), 2);
+        p.state().setSelection({one, two});
+        QTRY_VERIFY(p.toolbar().summarizeButton()->isEnabled());
+        QTest::mouseClick(p.toolbar().summarizeButton(), Qt::LeftButton);
+        QTRY_COMPARE(p.ollamaServer.bodies("/api/generate").size(), 3);
         QCOMPARE(AiTabRun::runsInFlight(), 2);
 
         p.page.reset();

@@ -8,6 +8,7 @@ class TranscriptFollower;
 
 namespace quenlith::home {
 
+class AiBatchRun;
 class AiTabRun;
 class FileContextMenu;
 class LlamaSetup;
@@ -25,6 +26,7 @@ struct PageActions {
     review::TranscriptFollower &follower;
     review::TranscriptEditing &editing;
     AiTabRun &ai;
+    AiBatchRun &batch;
     LlamaSetup &llama;
 };
 
