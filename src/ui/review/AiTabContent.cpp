@@ -12,6 +12,7 @@
 #include "ui/widgets/TypingIndicator.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -115,8 +116,12 @@ AiTabContent::AiTabContent(home::AiKind kind, home::HomePageState &state, home::
     holder->setStyleSheet(QStringLiteral("#llamaPanelHolder { background: transparent; }"));
     auto *holderColumn = new QVBoxLayout(holder);
     holderColumn->setContentsMargins(8, 12, 8, 12);
+    auto *panelRow = new QHBoxLayout;
+    panelRow->addStretch(1);
+    panelRow->addWidget(_panel, 4); // as wide as it may be, up to its maximum
+    panelRow->addStretch(1);
     holderColumn->addStretch(1);
-    holderColumn->addWidget(_panel, 0, Qt::AlignHCenter);
+    holderColumn->addLayout(panelRow);
     holderColumn->addStretch(2);
     modelArea->setWidget(holder);
     modelArea->viewport()->setAutoFillBackground(false);
@@ -236,11 +241,7 @@ void AiTabContent::showText(const QString &text, bool writing, const QString &st
 void AiTabContent::renderAll(const QString &text)
 {
     _text->setPlainText(text);
-    QTextCursor all(_text->document());
-    all.select(QTextCursor::Document);
-    QTextBlockFormat spacing;
-    spacing.setLineHeight(_kind == home::AiKind::summary ? 190 : 180, QTextBlockFormat::ProportionalHeight);
-    all.mergeBlockFormat(spacing);
+    spaceLines(0);
     markTimes(0);
 }
 
@@ -252,7 +253,22 @@ void AiTabContent::append(const QString &more)
     end.movePosition(QTextCursor::End);
     const int fromBlock = end.blockNumber();
     end.insertText(more, QTextCharFormat()); // plain, whatever ended the text before
+    spaceLines(fromBlock);
     markTimes(fromBlock);
+}
+
+void AiTabContent::spaceLines(int fromBlock)
+{
+    // Airy lines, but a blank line between paragraphs only one line high.
+    const int lineHeight = _kind == home::AiKind::summary ? 190 : 180;
+    for (QTextBlock block = _text->document()->findBlockByNumber(fromBlock); block.isValid(); block = block.next()) {
+        const int height = block.text().isEmpty() ? 100 : lineHeight;
+        if (block.blockFormat().lineHeight() == height)
+            continue;
+        QTextBlockFormat spacing;
+        spacing.setLineHeight(height, QTextBlockFormat::ProportionalHeight);
+        QTextCursor(block).mergeBlockFormat(spacing);
+    }
 }
 
 void AiTabContent::markTimes(int fromBlock)
@@ -262,7 +278,7 @@ void AiTabContent::markTimes(int fromBlock)
     static const QRegularExpression marker(QStringLiteral("^\\s*(\\[\\d{2}:\\d{2}:\\d{2}(?:\\.\\d{3})?\\])"));
     QTextCharFormat link;
     link.setAnchor(true);
-    link.setForeground(Theme::palette().accent);
+    link.setForeground(Theme::isDark() ? Theme::palette().accentHover : Theme::palette().accent);
     link.setFontWeight(QFont::DemiBold);
     for (QTextBlock block = _text->document()->findBlockByNumber(fromBlock); block.isValid(); block = block.next()) {
         const QRegularExpressionMatch match = marker.match(block.text());

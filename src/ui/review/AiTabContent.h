@@ -61,6 +61,7 @@ private:
     void showText(const QString &text, bool writing, const QString &stage);
     void renderAll(const QString &text);
     void append(const QString &more);
+    void spaceLines(int fromBlock);
     void markTimes(int fromBlock);
     void placeTypingIndicator();
     void followEnd();

@@ -11,8 +11,9 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quenlith::review {
 
@@ -30,7 +31,7 @@ QLabel *wrapped(const QString &text, QWidget *parent, bool muted = false)
 
 QPushButton *button(const QString &text, const QString &style, QWidget *parent)
 {
-    auto *result = new QPushButton(text, parent);
+    auto *result = new QPushButton(QStringLiteral(" ") + text, parent); // a little room after the icon
     result->setObjectName(style);
     result->setAccessibleName(text);
     result->setCursor(Qt::PointingHandCursor);
@@ -56,7 +57,7 @@ QPixmap ring(double value, const QColor &track, const QColor &fill)
 } // namespace
 
 LlamaModelPanel::LlamaModelPanel(home::HomePageState &state, home::LlamaSetup &setup, QWidget *parent)
-    : QFrame(parent), _state(state), _setup(setup), _pages(new QStackedWidget(this)), _prompt(new QWidget(_pages)),
+    : QFrame(parent), _state(state), _setup(setup), _prompt(new QWidget(this)),
       _infoIcon(new QLabel(_prompt)), _errorBox(new QFrame(_prompt)), _errorIcon(new QLabel(_errorBox)),
       _error(wrapped(QString(), _errorBox)),
       _hint(wrapped(QStringLiteral("If you see a macOS security alert, please go to System Settings > Privacy & Security "
@@ -67,14 +68,18 @@ LlamaModelPanel::LlamaModelPanel(home::HomePageState &state, home::LlamaSetup &s
       _start(button(QStringLiteral("Start Ollama"), QStringLiteral("primaryButton"), _serverRow)),
       _tryAgain(button(QStringLiteral("Try Again"), QStringLiteral("textButton"), _serverRow)),
       _howTo(button(QStringLiteral("How to install"), QStringLiteral("textButton"), _serverRow)),
-      _progress(new QWidget(_pages)), _ring(new QLabel(_progress)), _bar(new QProgressBar(_progress)),
+      _progress(new QWidget(this)), _ring(new QLabel(_progress)), _bar(new QProgressBar(_progress)),
       _percent(new QLabel(_progress))
 {
     setObjectName(QStringLiteral("llamaModelPanel"));
-    setMaximumWidth(560);
+    setMinimumWidth(380);
+    setMaximumWidth(540);
+    // The prompt or the progress, one of them shown (a stack would keep the
+    // taller one's height, and wrapped lines need their height for the width).
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 20, 24, 20);
-    outer->addWidget(_pages);
+    outer->addWidget(_prompt);
+    outer->addWidget(_progress);
 
     auto *column = new QVBoxLayout(_prompt);
     column->setContentsMargins(0, 0, 0, 0);
@@ -140,10 +145,7 @@ LlamaModelPanel::LlamaModelPanel(home::HomePageState &state, home::LlamaSetup &s
     _percent->setObjectName(QStringLiteral("llamaDownloadPercent"));
     progressColumn->addWidget(_percent);
     progressColumn->addWidget(wrapped(kModelSize, _progress, true));
-    progressColumn->addStretch(1);
-
-    _pages->addWidget(_prompt);
-    _pages->addWidget(_progress);
+    _progress->hide();
 
     connect(_download, &QPushButton::clicked, &_setup, &home::LlamaSetup::downloadModel);
     connect(_start, &QPushButton::clicked, &_setup, &home::LlamaSetup::startOllama);
@@ -158,7 +160,7 @@ LlamaModelPanel::LlamaModelPanel(home::HomePageState &state, home::LlamaSetup &s
 
 bool LlamaModelPanel::showsProgress() const
 {
-    return _pages->currentWidget() == _progress;
+    return !_progress->isHidden();
 }
 
 void LlamaModelPanel::showProgress(double progress)
@@ -189,12 +191,12 @@ void LlamaModelPanel::refresh()
 {
     const Theme::Palette &p = Theme::palette();
     const LlamaService &llama = _state.llamaService();
+    _progress->setVisible(llama.isDownloading());
+    _prompt->setVisible(!llama.isDownloading());
     if (llama.isDownloading()) {
-        _pages->setCurrentWidget(_progress);
         showProgress(llama.downloadProgress());
         return;
     }
-    _pages->setCurrentWidget(_prompt);
     const QString error = llama.errorMessage().value_or(QString());
     const bool notRunning = !llama.isOllamaRunning() || error.contains(QStringLiteral("not running"));
     _errorBox->setVisible(!error.isEmpty());
@@ -205,10 +207,12 @@ void LlamaModelPanel::refresh()
     _download->setIcon(Icons::icon(Icons::Glyph::Download, _download->isEnabled() ? Qt::white : p.mutedText));
     _serverRow->setVisible(notRunning);
     _start->setEnabled(!_setup.isStarting());
-    _start->setText(_setup.isStarting() ? QStringLiteral("Starting...") : QStringLiteral("Start Ollama"));
+    _start->setText(_setup.isStarting() ? QStringLiteral(" Starting...") : QStringLiteral(" Start Ollama"));
+    _start->setAccessibleName(_start->text().trimmed());
     _start->setIcon(Icons::icon(Icons::Glyph::Play, _start->isEnabled() ? Qt::white : p.mutedText));
     _tryAgain->setEnabled(!_setup.isCheckingAgain());
-    _tryAgain->setText(_setup.isCheckingAgain() ? QStringLiteral("Checking...") : QStringLiteral("Try Again"));
+    _tryAgain->setText(_setup.isCheckingAgain() ? QStringLiteral(" Checking...") : QStringLiteral(" Try Again"));
+    _tryAgain->setAccessibleName(_tryAgain->text().trimmed());
     _tryAgain->setIcon(Icons::icon(Icons::Glyph::Refresh, _tryAgain->isEnabled() ? p.accent : p.mutedText));
     _howTo->setIcon(Icons::icon(Icons::Glyph::Help, p.accent, 14));
 }

@@ -5,7 +5,6 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QStackedWidget;
 
 namespace quenlith::home {
 class HomePageState;
@@ -41,7 +40,6 @@ private:
 
     home::HomePageState &_state;
     home::LlamaSetup &_setup;
-    QStackedWidget *_pages;
     QWidget *_prompt;
     QLabel *_infoIcon;
     QFrame *_errorBox;

@@ -109,7 +109,13 @@ ReviewFrame::ReviewFrame(home::HomePageState &state, home::PageActions &actions,
         tab->setCheckable(true);
         tab->setCursor(Qt::PointingHandCursor);
         const QString key = kTabKeys[i];
-        connect(tab, &QToolButton::clicked, this, [this, key] { switchTab(key); });
+        // On toggling, not clicking: assistive technologies toggle a checkable
+        // button without a click. A tab whose state differs from the open tab
+        // was chosen (or, the open one, clicked again); refresh() sets them back.
+        connect(tab, &QToolButton::toggled, this, [this, key](bool checked) {
+            if (checked != (key == _state._activeTab))
+                switchTab(key);
+        });
         tabRow->addWidget(tab);
         _tabs << tab;
     }
@@ -284,7 +290,8 @@ void ReviewFrame::refresh()
     // Regenerate would replace the text being edited.
     _regenerate->setVisible(_state._activeTab == QStringLiteral("summary") && hasContent);
     _regenerate->setEnabled(!_state._isEditing && !_state._isGeneratingSummary);
-    _regenerate->setIcon(Icons::icon(Icons::Glyph::Refresh, _regenerate->isEnabled() ? p.purple : p.mutedText));
+    _regenerate->setIcon(_regenerate->isEnabled() ? Icons::icon(Icons::Glyph::Refresh, p.purple)
+                                                  : Icons::offIcon(Icons::Glyph::Refresh));
     _notice->setVisible(_state._settingsChanged && transcriptTab);
     rebuildContent();
 }
