@@ -84,7 +84,7 @@ QCoro::Task<> AiBatchRun::run(AiKind kind)
     const bool summary = kind == AiKind::summary;
     bool &running = summary ? _state._isBatchSummarizing : _state._isBatchTranslating;
     if (running)
-        co_return; // the toolbar's button is disabled meanwhile
+        co_return; // the toolbar's button is off meanwhile
     if (_state._selectedFiles.isEmpty()) {
         _state._showMessage(QStringLiteral("No files selected."));
         co_return;
@@ -125,20 +125,20 @@ QCoro::Task<> AiBatchRun::run(AiKind kind)
     // The language is the one of the moment the run starts, for every file.
     const QString code = _state.transcriptionService().currentLanguage();
     const QString language = languageNameOrEnglish(code);
-    running = true; // held from here: a second press waits for this run to end
-    emit _state.aiChanged();
     const std::optional<QStringList> chosen = co_await withoutExisting(kind, ready, code);
-    if (!page)
+    if (!page || !chosen)
         co_return;
+    running = true;
+    emit _state.aiChanged();
     QHash<QString, bool> &working = summary ? _state._summarizingFiles : _state._translatingFiles;
     working.clear();
     int successes = 0;
     int failures = 0;
     try {
-        if (chosen && chosen->isEmpty())
+        if (chosen->isEmpty())
             _state._showMessage(summary ? QStringLiteral("Every selected file already has a summary.")
                                         : QStringLiteral("Every selected file already has a translation."));
-        for (const QString &path : chosen.value_or(QStringList())) {
+        for (const QString &path : *chosen) {
             const QString name = QFileInfo(path).fileName();
             working.insert(path, true);
             emit _state.fileActivityChanged(path);
@@ -174,7 +174,7 @@ QCoro::Task<> AiBatchRun::run(AiKind kind)
             working.remove(path);
             emit _state.fileActivityChanged(path);
         }
-        if (chosen && !chosen->isEmpty()) {
+        if (!chosen->isEmpty()) {
             if (summary) {
                 if (successes > 0)
                     _state._showMessage(QStringLiteral("Summarized %1 of %2 file(s)!").arg(successes).arg(chosen->size()));

@@ -69,7 +69,7 @@ QCoro::Task<> LlamaSetup::tryAgain()
     if (!self)
         co_return;
     setBusy(_isCheckingAgain, false);
-    if (!available && llama->isOllamaRunning() && !llama->isDownloading())
+    if (!available && !llama->isDownloading())
         co_await downloadModel();
 }
 

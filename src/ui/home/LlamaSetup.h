@@ -20,7 +20,8 @@ public:
     QCoro::Task<> downloadModel();
     QCoro::Task<> startOllama();
     // Waits kTryAgainSeconds (the server may still be starting), looks
-    // again, and downloads the model when the server runs without it.
+    // again, and downloads the model when it is still missing (a server that
+    // does not run then says so in the download's error).
     QCoro::Task<> tryAgain();
     void openInstallPage();
 
