@@ -5,6 +5,7 @@ set(QUENLITH_SUPPORT_EMAIL "support@quenlith.app" CACHE STRING "Support e-mail a
 set(QUENLITH_BUILD_NUMBER "1" CACHE STRING "Build number shown beside the version")
 set(QUENLITH_OLLAMA_URL "http://127.0.0.1:11434" CACHE STRING "Ollama server on the loopback interface")
 set(QUENLITH_OLLAMA_WEBSITE "https://ollama.com" CACHE STRING "Ollama project website")
+set(QUENLITH_OLLAMA_DOWNLOAD_PAGE "https://ollama.com/download/linux" CACHE STRING "Ollama installation page for Linux")
 set(QUENLITH_MODEL_BASE_URL "https://huggingface.co/ggerganov/whisper.cpp/resolve/main"
     CACHE STRING "Folder of the public model repository that serves the GGML files")
 

@@ -5,6 +5,7 @@
 #include "WindowMessageDialogs.h"
 
 #include "engine/ProcessFfmpegRunner.h"
+#include "platform/DetachedProgramLauncher.h"
 #include "platform/Platform.h"
 #include "platform/QtAudioPlayer.h"
 #include "platform/QtStandardFolders.h"
@@ -155,6 +156,7 @@ void registerPlatformServices(QMainWindow *window)
     Platform::registerClipboard(std::make_shared<SystemClipboard>());
     Platform::registerFileManager(std::make_shared<DesktopFileManager>());
     Platform::registerDesktopNotifier(std::make_shared<FreedesktopNotifier>());
+    Platform::registerProgramLauncher(std::make_shared<DetachedProgramLauncher>());
     Platform::audioOutput().configure();
 }
 

@@ -21,6 +21,7 @@ struct Registry {
     std::shared_ptr<Clipboard> clipboard;
     std::shared_ptr<FileManager> fileManager;
     std::shared_ptr<DesktopNotifier> desktopNotifier;
+    std::shared_ptr<ProgramLauncher> programLauncher;
 };
 
 Registry &registry()
@@ -57,6 +58,7 @@ QUENLITH_PLATFORM_SERVICE(Clock, clock, registerClock, clock)
 QUENLITH_PLATFORM_SERVICE(Clipboard, clipboard, registerClipboard, clipboard)
 QUENLITH_PLATFORM_SERVICE(FileManager, fileManager, registerFileManager, fileManager)
 QUENLITH_PLATFORM_SERVICE(DesktopNotifier, desktopNotifier, registerDesktopNotifier, desktopNotifier)
+QUENLITH_PLATFORM_SERVICE(ProgramLauncher, programLauncher, registerProgramLauncher, programLauncher)
 
 #undef QUENLITH_PLATFORM_SERVICE
 

@@ -10,6 +10,7 @@
 #include "FileChooser.h"
 #include "FileManager.h"
 #include "MessageDialogs.h"
+#include "ProgramLauncher.h"
 #include "ScreenInfo.h"
 #include "StandardFolders.h"
 #include "UrlOpener.h"
@@ -37,6 +38,7 @@ public:
     static void registerClipboard(std::shared_ptr<Clipboard> service);
     static void registerFileManager(std::shared_ptr<FileManager> service);
     static void registerDesktopNotifier(std::shared_ptr<DesktopNotifier> service);
+    static void registerProgramLauncher(std::shared_ptr<ProgramLauncher> service);
 
     // Each throws a Failure naming the service when nothing is registered.
     static AudioOutput &audioOutput();
@@ -53,6 +55,7 @@ public:
     static Clipboard &clipboard();
     static FileManager &fileManager();
     static DesktopNotifier &desktopNotifier();
+    static ProgramLauncher &programLauncher();
     static bool hasAppearance();
 
     // Forgets every registration (tests).

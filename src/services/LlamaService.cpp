@@ -1,10 +1,12 @@
 #include "LlamaService.h"
 
 #include "BuildSettings.h"
+#include "platform/Platform.h"
 #include "platform/SignalWait.h"
 #include "core/AiPrompts.h"
 #include "core/ContextWindow.h"
 #include "core/DiagnosticLog.h"
+#include "core/Failure.h"
 #include "StagedGeneration.h"
 
 #include <QCoroTimer>
@@ -14,9 +16,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -241,11 +241,14 @@ QCoro::Task<bool> LlamaService::launchOllama()
                                           "please install Ollama from ") +
                            _options.ollamaWebsite;
     // The server runs as the user's own process: "ollama serve", detached.
-    const QString program = QStandardPaths::findExecutable(_options.ollamaProgram);
-    qint64 pid = 0;
-    if (program.isEmpty() || !QProcess::startDetached(program, {QStringLiteral("serve")}, QString(), &pid)) {
-        if (!program.isEmpty())
-            logLine(QStringLiteral("Failed to launch Ollama: cannot start %1").arg(program));
+    QString failure;
+    try {
+        Platform::programLauncher().startDetached(_options.ollamaProgram, {QStringLiteral("serve")});
+    } catch (const std::exception &error) {
+        failure = describe(error);
+    }
+    if (!failure.isEmpty()) {
+        logLine(QStringLiteral("Failed to launch Ollama: %1").arg(failure));
         _errorMessage = failed;
         _isOllamaRunning = false;
         notifyListeners();

@@ -24,7 +24,7 @@ public:
     struct Options {
         QUrl serverUrl;               // the Ollama server on the loopback interface
         QString ollamaWebsite;        // named in the launch failure message
-        QString ollamaProgram;        // started as "<program> serve"; default: ollama on the PATH
+        QString ollamaProgram;        // started as "<program> serve" through the program launcher; default: ollama
         std::chrono::milliseconds tagsLimit = std::chrono::seconds(2);
         std::chrono::milliseconds pullStartLimit = std::chrono::seconds(7200);
         std::chrono::milliseconds generateStartLimit = std::chrono::seconds(300);

@@ -3,10 +3,13 @@
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
 #include "home/ActionToolbar.h"
+#include "home/AiBatchRun.h"
+#include "home/AiTabRun.h"
 #include "home/BodyViews.h"
 #include "home/ExportRun.h"
 #include "home/HomePageState.h"
 #include "home/FileContextMenu.h"
+#include "home/LlamaSetup.h"
 #include "home/MediaAdder.h"
 #include "home/ModelDownloadWatcher.h"
 #include "home/PageActions.h"
@@ -42,11 +45,14 @@ HomePage::HomePage(StoreRegistry &stores, std::unique_ptr<HomeServices> services
     _playback = new review::PlaybackController(*_state, this);
     _follower = new review::TranscriptFollower(*_state, this);
     _editing = new review::TranscriptEditing(*_state, this);
+    _ai = new AiTabRun(*_state, this);
+    _batch = new AiBatchRun(*_state, this);
+    _llama = new LlamaSetup(*_state, this);
     connect(_playback, &review::PlaybackController::positionReported, _follower,
             &review::TranscriptFollower::_updateActiveSegment);
     connect(_follower, &review::TranscriptFollower::seekRequested, _playback, &review::PlaybackController::seek);
     _actions = std::make_unique<PageActions>(
-        PageActions{*_adder, *_menus, *_settings, *_run, *_playback, *_follower, *_editing});
+        PageActions{*_adder, *_menus, *_settings, *_run, *_playback, *_follower, *_editing, *_ai, *_batch, *_llama});
     _downloads = new ModelDownloadWatcher(*_state, this, this);
     _exports = new ExportRun(*_state, this, this);
     new WindowTitleFollower(*_state, this, this);
@@ -92,8 +98,11 @@ QWidget *HomePage::_buildBody()
         throw Failure(QStringLiteral("the workspace could not be built"));
     auto *workspace = new WorkspaceView(*_state, *_actions, _bodyHost);
     connect(workspace, &WorkspaceView::settingsRequested, this, &HomePage::showSettings);
-    if (auto *toolbar = qobject_cast<ActionToolbar *>(workspace->toolbar()))
+    if (auto *toolbar = qobject_cast<ActionToolbar *>(workspace->toolbar())) {
         connect(toolbar, &ActionToolbar::exportRequested, _exports, &ExportRun::_showExportDialog);
+        connect(toolbar, &ActionToolbar::summarizeRequested, _batch, &AiBatchRun::_startBatchSummarization);
+        connect(toolbar, &ActionToolbar::translateRequested, _batch, &AiBatchRun::_startBatchTranslation);
+    }
     return workspace;
 }
 

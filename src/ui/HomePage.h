@@ -19,7 +19,10 @@ class TranscriptFollower;
 
 namespace home {
 class ExportRun;
+class AiBatchRun;
+class AiTabRun;
 class FileContextMenu;
+class LlamaSetup;
 class HomePageState;
 class MediaAdder;
 class ModelDownloadWatcher;
@@ -45,6 +48,9 @@ public:
     home::FileContextMenu &contextMenus() const { return *_menus; }
     home::ModelDownloadWatcher &downloadWatcher() const { return *_downloads; }
     home::ExportRun &exportRun() const { return *_exports; }
+    home::AiTabRun &aiTabRun() const { return *_ai; }
+    home::AiBatchRun &aiBatchRun() const { return *_batch; }
+    home::LlamaSetup &llamaSetup() const { return *_llama; }
     review::PlaybackController &playback() const { return *_playback; }
     review::TranscriptFollower &follower() const { return *_follower; }
     review::TranscriptEditing &editing() const { return *_editing; }
@@ -65,6 +71,9 @@ private:
     home::FileContextMenu *_menus = nullptr;
     home::ModelDownloadWatcher *_downloads = nullptr;
     home::ExportRun *_exports = nullptr;
+    home::AiTabRun *_ai = nullptr;
+    home::AiBatchRun *_batch = nullptr;
+    home::LlamaSetup *_llama = nullptr;
     review::PlaybackController *_playback = nullptr;
     review::TranscriptFollower *_follower = nullptr;
     review::TranscriptEditing *_editing = nullptr;

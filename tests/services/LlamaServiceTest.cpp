@@ -1,4 +1,6 @@
 #include "core/AiPrompts.h"
+#include "platform/DetachedProgramLauncher.h"
+#include "platform/Platform.h"
 #include "services/LlamaService.h"
 #include "support/FakeOllama.h"
 #include "support/LongTranscript.h"
@@ -517,6 +519,7 @@ private slots:
 
     void launchingStartsOllamaServeOrExplainsWhereToGetIt()
     {
+        Platform::registerProgramLauncher(std::make_shared<DetachedProgramLauncher>());
         FakeOllama ollama;
         QTemporaryDir bin;
         const QString program = bin.path() + "/ollama";

@@ -34,6 +34,9 @@ public:
         R"({"status":"writing manifest"})",
         R"({"status":"success"})"};
     int pullDelayMs = 10;
+    // When set: generation and pull answers wait before piece `holdBeforePiece` until it opens.
+    std::shared_ptr<StreamGate> gate;
+    int holdBeforePiece = 1;
 
     explicit FakeOllama(quint16 port = 0)
         : server([this](const TestHttpServer::Request &request) { return answer(request); }, port)
@@ -78,9 +81,14 @@ private:
         }
         if (request.path == "/api/pull") {
             response.contentType = "application/x-ndjson";
-            for (const QByteArray &pull : pullLines)
+            for (const QByteArray &pull : pullLines) {
                 response.pieces << pull + '\n';
+                if (pull.contains(R"("status":"success")") && !models.contains(body.value("name").toString()))
+                    models << body.value("name").toString(); // listed from now on, as after a real pull
+            }
             response.pieceDelayMs = pullDelayMs;
+            response.gate = gate;
+            response.gateBeforePiece = holdBeforePiece;
             return response;
         }
         if (request.path == "/api/generate") {
@@ -121,6 +129,8 @@ private:
                                          {"eval_count", 3}});
             response.dropAfterPieces = dropMidStream;
             response.pieceDelayMs = 5;
+            response.gate = gate;
+            response.gateBeforePiece = holdBeforePiece;
             return response;
         }
         response.status = 404;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Failure.h"
 #include "platform/Platform.h"
 #include "platform/QtAudioPlayer.h"
 #include "platform/QtStandardFolders.h"
@@ -8,6 +9,7 @@
 #include <QQueue>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 namespace quenlith::test {
@@ -117,6 +119,23 @@ public:
     QList<std::pair<QString, QString>> shown;
 };
 
+// Records every program started; fails with `failure` when set, and runs
+// `onStart` (a test's stand-in for the program coming up) otherwise.
+class FakeProgramLauncher : public ProgramLauncher {
+public:
+    void startDetached(const QString &program, const QStringList &arguments) override
+    {
+        started.append(QStringList{program} + arguments);
+        if (failure)
+            throw Failure(*failure);
+        if (onStart)
+            onStart();
+    }
+    QList<QStringList> started;
+    std::optional<QString> failure;
+    std::function<void()> onStart;
+};
+
 class FakeAppearance : public Appearance {
 public:
     bool isDark() const override { return dark; }
@@ -144,6 +163,7 @@ struct FakePlatform {
         Platform::registerFileManager(fileManager);
         Platform::registerAppearance(appearance);
         Platform::registerDesktopNotifier(notifier);
+        Platform::registerProgramLauncher(launcher);
         Platform::registerAudioPlayerFactory(std::make_shared<QtAudioPlayerFactory>());
     }
     ~FakePlatform() { Platform::reset(); }
@@ -156,6 +176,7 @@ struct FakePlatform {
     std::shared_ptr<FakeFileManager> fileManager = std::make_shared<FakeFileManager>();
     std::shared_ptr<FakeAppearance> appearance = std::make_shared<FakeAppearance>();
     std::shared_ptr<FakeDesktopNotifier> notifier = std::make_shared<FakeDesktopNotifier>();
+    std::shared_ptr<FakeProgramLauncher> launcher = std::make_shared<FakeProgramLauncher>();
 };
 
 } // namespace quenlith::test

@@ -20,9 +20,10 @@ namespace quenlith::test {
 // at `ollama` (by default a loopback port nothing listens on).
 inline HomeServicesFactory fakeHomeServices(std::shared_ptr<FakeEngineFactory> engines,
                                             QUrl ollama = QUrl(QStringLiteral("http://127.0.0.1:9/")),
-                                            std::function<void(TranscriptionService::Options &)> adjust = {})
+                                            std::function<void(TranscriptionService::Options &)> adjust = {},
+                                            std::function<void(LlamaService::Options &)> adjustLlama = {})
 {
-    return [engines, ollama, adjust](StoreRegistry &stores) {
+    return [engines, ollama, adjust, adjustLlama](StoreRegistry &stores) {
         TranscriptionService::Options options = TranscriptionService::defaultOptions();
         options.engineFactory = engines;
         options.modelBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:9/")); // a download fails at once
@@ -30,6 +31,8 @@ inline HomeServicesFactory fakeHomeServices(std::shared_ptr<FakeEngineFactory> e
             adjust(options);
         LlamaService::Options llama = LlamaService::defaultOptions();
         llama.serverUrl = ollama;
+        if (adjustLlama)
+            adjustLlama(llama);
         auto services = std::make_unique<HomeServices>();
         services->transcription = std::make_unique<TranscriptionService>(stores, options);
         services->llama = std::make_unique<LlamaService>(llama);

@@ -27,6 +27,7 @@ struct BodySender : QObject {
     qint64 sent = 0;
     bool paused = false;
     bool finished = false;
+    bool waiting = false; // for the gate
     int piece = 0;
 
     void pump()
@@ -53,6 +54,13 @@ struct BodySender : QObject {
         if (sent < total)
             return;
         if (piece < response.pieces.size()) {
+            if (response.gate && !response.gate->isOpen() && piece == response.gateBeforePiece) {
+                if (!waiting) {
+                    waiting = true;
+                    QObject::connect(response.gate.get(), &StreamGate::opened, this, [this] { pump(); });
+                }
+                return;
+            }
             paused = true;
             QTimer::singleShot(response.pieceDelayMs, this, [this] {
                 if (!socket)

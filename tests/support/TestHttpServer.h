@@ -6,10 +6,28 @@
 #include <QTcpServer>
 #include <QUrl>
 #include <functional>
+#include <memory>
 
 class QTcpSocket;
 
 namespace quenlith::test {
+
+// Holds a streamed answer before one of its pieces until the test opens it.
+class StreamGate : public QObject {
+    Q_OBJECT
+public:
+    bool isOpen() const { return _open; }
+    void open()
+    {
+        _open = true;
+        emit opened();
+    }
+signals:
+    void opened();
+
+private:
+    bool _open = false;
+};
 
 // A small HTTP/1.1 server on 127.0.0.1 for tests: each request is answered by
 // the handler's Response, which can stall, pause, stream pieces or drop.
@@ -28,6 +46,8 @@ public:
         int pieceDelayMs = 0;
         bool dropAfterPieces = false; // close the connection instead of ending the stream
         int delayHeadersMs = 0;   // wait this long before answering at all
+        std::shared_ptr<StreamGate> gate; // when set and closed, hold before piece `gateBeforePiece`
+        int gateBeforePiece = 0;
     };
     struct Request {
         QByteArray method;

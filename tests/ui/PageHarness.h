@@ -46,6 +46,8 @@ struct Page {
     std::unique_ptr<HomePage> page;
     QTemporaryDir media;
     std::function<void(TranscriptionService::Options &)> adjust; // the service's options, before open()
+    QUrl ollama = QUrl("http://127.0.0.1:9/");                    // nothing listens there
+    std::function<void(LlamaService::Options &)> adjustLlama;
 
     Page()
     {
@@ -58,7 +60,7 @@ struct Page {
 
     HomePage &open()
     {
-        page = std::make_unique<HomePage>(stores, fakeHomeServices(engines, QUrl("http://127.0.0.1:9/"), adjust)(stores));
+        page = std::make_unique<HomePage>(stores, fakeHomeServices(engines, ollama, adjust, adjustLlama)(stores));
         page->resize(1200, 800);
         page->show();
         page->activateWindow();

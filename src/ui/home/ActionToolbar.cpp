@@ -182,7 +182,8 @@ void ActionToolbar::refresh()
     _export->setToolTip(ticked == 0        ? QStringLiteral("Select one or more files to export")
                         : anyTranscribed ? QStringLiteral("Export Selected (%1)").arg(ticked)
                                          : QStringLiteral("Files not transcribed"));
-    _export->setIcon(Icons::icon(Icons::Glyph::Download, _export->isEnabled() ? p.accent : p.mutedText, 20));
+    _export->setIcon(_export->isEnabled() ? Icons::icon(Icons::Glyph::Download, p.accent, 20)
+                                          : Icons::offIcon(Icons::Glyph::Download, 20));
 
     auto aiButton = [&](QToolButton *button, bool running, const QString &verbs, const QString &runningText,
                         const QString &label, Icons::Glyph glyph, const QColor &color) {
@@ -200,7 +201,8 @@ void ActionToolbar::refresh()
             tip = QStringLiteral("%1 (%2)").arg(label).arg(ticked);
         button->setToolTip(tip);
         button->setIcon(running ? spinnerIcon(color, _angle)
-                                : Icons::icon(glyph, button->isEnabled() ? color : p.mutedText, 20));
+                       : button->isEnabled() ? Icons::icon(glyph, color, 20)
+                                             : Icons::offIcon(glyph, 20));
     };
     aiButton(_translate, _state._isBatchTranslating, QStringLiteral("translate"), QStringLiteral("Translating..."),
              QStringLiteral("Translate"), Icons::Glyph::Translate, p.teal);

@@ -28,4 +28,21 @@ QList<FileBadge> badgesFor(const HomePageState &state, const FileFacts &file)
     return badges;
 }
 
+AiActivity aiActivityOf(const HomePageState &state, const QString &path)
+{
+    if (state._summarizingFiles.value(path))
+        return {QStringLiteral("Summarizing..."), true};
+    if (state._selectedFilePath == path)
+        return {}; // its tab shows the run
+    const bool summary = state._summaryDrafts.contains(path);
+    const bool translation = state._translationDrafts.contains(path);
+    if (summary && translation)
+        return {QStringLiteral("Summary and translation still being written..."), true};
+    if (summary)
+        return {QStringLiteral("Summary still being written..."), true};
+    if (translation)
+        return {QStringLiteral("Translation still being written..."), false};
+    return {};
+}
+
 } // namespace quenlith::home

@@ -27,4 +27,13 @@ struct FileFacts {
 
 QList<FileBadge> badgesFor(const HomePageState &state, const FileFacts &file);
 
+// The line under a file's name while its summary or translation is being
+// made out of sight: "Summarizing..." in a batch run, or a note that the
+// tab's run of a file no longer shown is still being written. Empty otherwise.
+struct AiActivity {
+    QString text;
+    bool summary = true; // drawn in the summary's colour, else the translation's
+};
+AiActivity aiActivityOf(const HomePageState &state, const QString &path);
+
 } // namespace quenlith::home

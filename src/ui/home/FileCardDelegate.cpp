@@ -76,8 +76,9 @@ struct Badge {
 
 // Everything a card shows, and where: shared by painting, sizing and clicks.
 struct CardLayout {
-    QRectF card, tick, tickHit, name, durationLine, progress, summarizing, indicator, resume, skip;
+    QRectF card, tick, tickHit, name, durationLine, progress, activity, indicator, resume, skip;
     QString nameText;
+    AiActivity activityNote;
     int nameLines = 1;
     QList<Badge> badges;
     bool processing = false, summarizingNow = false, translatingNow = false, transcribed = false, canResume = false,
@@ -123,6 +124,7 @@ CardLayout layoutCard(const HomePageState &state, const QRect &row, const QModel
     l.transcribed = index.data(LibraryModel::TranscribedRole).toBool();
     l.canResume = entry->canResume;
     l.summarizingNow = state._summarizingFiles.value(path);
+    l.activityNote = aiActivityOf(state, path);
     l.translatingNow = state._translatingFiles.value(path);
     l.shown = state._selectedFilePath == path;
     const Theme::Palette &p = Theme::palette();
@@ -147,9 +149,9 @@ CardLayout layoutCard(const HomePageState &state, const QRect &row, const QModel
         l.progress = QRectF(middleLeft, y + 6, middleWidth, 4);
         y = l.progress.bottom();
     }
-    if (l.summarizingNow) {
-        l.summarizing = QRectF(middleLeft, y + 6, middleWidth, 18);
-        y = l.summarizing.bottom();
+    if (!l.activityNote.text.isEmpty()) {
+        l.activity = QRectF(middleLeft, y + 6, middleWidth, 18);
+        y = l.activity.bottom();
     }
 
     for (const FileBadge &badge : badgesFor(state, {path, int(status), l.canResume, l.transcribed,
@@ -211,7 +213,7 @@ CardLayout layoutCard(const HomePageState &state, const QRect &row, const QModel
     if (cardHeight > needed) {
         // A short card holds its content in the middle, not at the top.
         const qreal shift = (cardHeight - needed) / 2;
-        for (QRectF *box : {&l.tick, &l.tickHit, &l.indicator, &l.name, &l.durationLine, &l.progress, &l.summarizing,
+        for (QRectF *box : {&l.tick, &l.tickHit, &l.indicator, &l.name, &l.durationLine, &l.progress, &l.activity,
                             &l.resume, &l.skip})
             if (!box->isNull())
                 box->translate(0, shift);
@@ -410,11 +412,13 @@ void FileCardDelegate::paintFile(QPainter &painter, const QStyleOptionViewItem &
         painter.setBrush(p.accent);
         painter.drawRoundedRect(done, 2, 2);
     }
-    if (l.summarizingNow) {
-        Icons::paintSpinner(painter, QRectF(l.summarizing.left(), l.summarizing.top() + 3, 12, 12), p.purple,
+    if (!l.activityNote.text.isEmpty()) {
+        const QColor color = l.activityNote.summary ? p.purple : p.teal;
+        Icons::paintSpinner(painter, QRectF(l.activity.left(), l.activity.top() + 3, 12, 12), color,
                             _view.spinnerAngle(), 1.6);
-        painter.setPen(p.purple);
-        painter.drawText(l.summarizing.adjusted(18, 0, 0, 0), Qt::AlignVCenter, QStringLiteral("Summarizing..."));
+        painter.setPen(color);
+        painter.drawText(l.activity.adjusted(18, 0, 0, 0), Qt::AlignVCenter,
+                         QFontMetrics(smallFont()).elidedText(l.activityNote.text, Qt::ElideRight, int(l.activity.width() - 18)));
         spinning = true;
     }
     for (const Badge &badge : l.badges) {

@@ -38,6 +38,7 @@ QCoro::Task<> openFile(HomePageState &state, PageActions &actions, QString path)
         state._summaryText = summary;
     state._translationText =
         state.storedText(StoreNames::kTranslations, RecordKeys::translation(key, service.currentLanguage()));
+    state.followAiDrafts(path); // a run of this file still being written shows again
 
     const std::shared_ptr<VideoFile> entry = [&] {
         for (const auto &candidate : service.queue())

@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <utility>
+
 namespace quenlith::home {
 
 HomePageState::HomePageState(StoreRegistry &stores, std::unique_ptr<HomeServices> services, QObject *parent)
@@ -221,8 +223,32 @@ void HomePageState::setSidebarNotice(std::optional<QString> text)
 
 void HomePageState::setSelectedFile(std::optional<QString> path)
 {
-    _selectedFilePath = std::move(path);
+    const std::optional<QString> previous = std::exchange(_selectedFilePath, std::move(path));
     emit reviewChanged();
+    // A run of a file that is not shown is noted on its card.
+    for (const std::optional<QString> &file : {previous, _selectedFilePath})
+        if (file && previous != _selectedFilePath && hasAiDraft(*file))
+            emit fileActivityChanged(*file);
+}
+
+bool HomePageState::hasAiDraft(const QString &path) const
+{
+    return _summaryDrafts.contains(path) || _translationDrafts.contains(path);
+}
+
+void HomePageState::followAiDrafts(const std::optional<QString> &shownPath)
+{
+    if (!shownPath)
+        return;
+    if (const auto summary = _summaryDrafts.constFind(*shownPath); summary != _summaryDrafts.cend()) {
+        _isGeneratingSummary = true;
+        _summaryText = summary->text;
+    }
+    const auto translation = _translationDrafts.constFind(*shownPath);
+    if (translation != _translationDrafts.cend() && translation->language == transcriptionService().currentLanguage()) {
+        _isTranslatingText = true;
+        _translationText = translation->text;
+    }
 }
 
 void HomePageState::releasePlayer()

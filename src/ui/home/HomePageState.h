@@ -22,6 +22,17 @@ namespace home {
 
 enum class FileSortOrder { dateAdded, nameAsc, durationAsc };
 
+enum class AiKind { summary, translation };
+
+// A summary or translation of one file being written from its tab: the text
+// so far and, for a long transcript, the stage the run is in. Kept per file,
+// so the tab can follow the selection while the run goes on.
+struct AiDraft {
+    QString language; // a translation's language code (empty for a summary)
+    QString text;
+    QString stage;
+};
+
 // The state of the main page: one table of fields shared by the library
 // pane, the review pane, the toolbar and the status bar, each of which reads
 // it and redraws on the announcement of its concern. It owns the page's two
@@ -85,6 +96,16 @@ public:
     void setExportProgress(std::optional<ExportProgress> progress);
     void setSidebarNotice(std::optional<QString> text);
     void setSelectedFile(std::optional<QString> path);
+    // After the shown file, tab or language changed: a run of the file about
+    // to be shown that is still being written fills _summaryText and
+    // _isGeneratingSummary (or their translation counterparts) again.
+    void followAiDrafts(const std::optional<QString> &shownPath);
+    bool hasAiDraft(const QString &path) const;
+    QHash<QString, AiDraft> &aiDrafts(AiKind kind) { return kind == AiKind::summary ? _summaryDrafts : _translationDrafts; }
+    const QHash<QString, AiDraft> &aiDrafts(AiKind kind) const
+    {
+        return kind == AiKind::summary ? _summaryDrafts : _translationDrafts;
+    }
     void setBusy(bool transcribing);
     // Lets go of the review pane's audio player and its playback copy.
     void releasePlayer();
@@ -160,6 +181,9 @@ public:
     std::optional<QString> _preparingAudioPath;
     QHash<QString, bool> _summarizingFiles;
     QHash<QString, bool> _translatingFiles;
+    // Single-file runs by media path.
+    QHash<QString, AiDraft> _summaryDrafts;
+    QHash<QString, AiDraft> _translationDrafts;
 
 signals:
     void bodyChanged();        // initialising, failure or workspace
@@ -171,6 +195,10 @@ signals:
     void reviewChanged();      // the file shown in the review pane
     void choicesChanged();     // language, model, recent languages, pending choices
     void aiChanged();          // the AI service and batch runs
+    void aiDraftChanged(const QString &path); // a single-file run's text or stage grew
+    // A file's summary or translation work started or ended, or its result
+    // was stored: its card and marks change.
+    void fileActivityChanged(const QString &path);
     void playerReleaseRequested();
     void playerChanged();      // position, length, playing, speed, volume, preparing
     void highlightChanged();   // the highlighted transcript row, following

@@ -35,6 +35,13 @@ LibraryModel::LibraryModel(HomePageState &state, QObject *parent) : QAbstractIte
                                  {Qt::CheckStateRole});
         }
     });
+    // A file's AI work started or ended, or its result was stored: its marks
+    // and the line under its name change, and with them its height.
+    connect(&state, &HomePageState::fileActivityChanged, this, [this](const QString &path) {
+        const QModelIndex at = indexOfPath(path);
+        if (at.isValid())
+            emit dataChanged(at, at, {SummarizedRole, TranslatedRole, Qt::AccessibleDescriptionRole});
+    });
     append(service.queue());
 }
 
@@ -242,6 +249,10 @@ QVariant LibraryModel::fileData(const FileRow &row, int role) const
         QStringList parts{FileListRules::_formatDuration(entry.duration)};
         const FileFacts facts{entry.file, int(entry.status), entry.canResume, fileData(row, TranscribedRole).toBool(),
                               fileData(row, SummarizedRole).toBool(), fileData(row, TranslatedRole).toBool()};
+        if (const AiActivity activity = aiActivityOf(_state, entry.file); !activity.text.isEmpty())
+            parts << activity.text;
+        else if (_state._translatingFiles.value(entry.file))
+            parts << QStringLiteral("Translating...");
         for (const FileBadge &badge : badgesFor(_state, facts))
             parts << badge.text;
         if (entry.canResume && !facts.transcribed && entry.status == TranscriptionStatus::failed)

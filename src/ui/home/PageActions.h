@@ -8,7 +8,10 @@ class TranscriptFollower;
 
 namespace quenlith::home {
 
+class AiBatchRun;
+class AiTabRun;
 class FileContextMenu;
+class LlamaSetup;
 class MediaAdder;
 class SettingsChoice;
 class TranscriptionRun;
@@ -22,6 +25,9 @@ struct PageActions {
     review::PlaybackController &playback;
     review::TranscriptFollower &follower;
     review::TranscriptEditing &editing;
+    AiTabRun &ai;
+    AiBatchRun &batch;
+    LlamaSetup &llama;
 };
 
 } // namespace quenlith::home

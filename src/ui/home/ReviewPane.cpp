@@ -19,7 +19,7 @@ ReviewPane::ReviewPane(HomePageState &state, PageActions &actions, QWidget *pare
     : GlassContainer(parent, 20), _state(state), _toolbarSlot(new QWidget(this)), _content(new QStackedWidget(this)),
       _placeholder(new CenteredNotice(Icons::Glyph::File, QStringLiteral("The converted text will be displayed here"), {},
                                       this)),
-      _frame(new review::ReviewFrame(state, actions.editing, actions.follower, this)),
+      _frame(new review::ReviewFrame(state, actions, this)),
       _player(new review::PlayerBar(state, actions.playback, actions.follower, this))
 {
     setObjectName(QStringLiteral("reviewPane"));

@@ -1,5 +1,6 @@
 #include "ReviewFrame.h"
 
+#include "AiTabContent.h"
 #include "TranscriptEditing.h"
 #include "TranscriptFollower.h"
 #include "TranscriptRowsView.h"
@@ -13,9 +14,11 @@
 #include "store/StoreNames.h"
 #include "store/StoreRegistry.h"
 #include "ui/Theme.h"
+#include "ui/home/AiTabRun.h"
 #include "ui/home/CenteredNotice.h"
 #include "ui/home/FileListRules.h"
 #include "ui/home/HomePageState.h"
+#include "ui/home/PageActions.h"
 #include "ui/widgets/Icons.h"
 
 #include <QFileInfo>
@@ -67,17 +70,21 @@ QString withLineHeight(const QString &text, int percent)
 
 } // namespace
 
-ReviewFrame::ReviewFrame(home::HomePageState &state, TranscriptEditing &editing, TranscriptFollower &follower, QWidget *parent)
-    : QWidget(parent), _state(state), _editing(editing), _title(new QLabel(this)), _subtitle(new QLabel(this)),
+ReviewFrame::ReviewFrame(home::HomePageState &state, home::PageActions &actions, QWidget *parent)
+    : QWidget(parent), _state(state), _editing(actions.editing), _title(new QLabel(this)), _subtitle(new QLabel(this)),
       _timestamps(actionButton(QStringLiteral("toggleTimestamps"), QStringLiteral("Toggle Timestamps"), this)),
       _edit(actionButton(QStringLiteral("editText"), QStringLiteral("Edit Text"), this)),
-      _copy(actionButton(QStringLiteral("copyText"), QStringLiteral("Copy to Clipboard"), this)), _notice(new QLabel(this)),
+      _copy(actionButton(QStringLiteral("copyText"), QStringLiteral("Copy to Clipboard"), this)),
+      _regenerate(actionButton(QStringLiteral("regenerateSummary"), QStringLiteral("Regenerate Summary"), this)),
+      _notice(new QLabel(this)),
       _content(new QStackedWidget(this)), _rowsModel(new TranscriptRowsModel(state, this)),
       _rows(new TranscriptRowsView(state, *_rowsModel, this)), _plain(textView(QStringLiteral("plainTranscript"), this)),
       _editorView(new QPlainTextEdit(this)),
       _placeholder(new home::CenteredNotice(Icons::Glyph::File, QStringLiteral("The converted text will be displayed here"), {}, this)),
-      _summary(textView(QStringLiteral("summaryText"), this)), _translation(textView(QStringLiteral("translationText"), this))
+      _summary(new AiTabContent(home::AiKind::summary, state, actions.ai, actions.llama, this)),
+      _translation(new AiTabContent(home::AiKind::translation, state, actions.ai, actions.llama, this))
 {
+    TranscriptFollower &follower = actions.follower;
     setObjectName(QStringLiteral("reviewFrame"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 4, 20, 8);
@@ -102,7 +109,13 @@ ReviewFrame::ReviewFrame(home::HomePageState &state, TranscriptEditing &editing,
         tab->setCheckable(true);
         tab->setCursor(Qt::PointingHandCursor);
         const QString key = kTabKeys[i];
-        connect(tab, &QToolButton::clicked, this, [this, key] { switchTab(key); });
+        // On toggling, not clicking: assistive technologies toggle a checkable
+        // button without a click. A tab whose state differs from the open tab
+        // was chosen (or, the open one, clicked again); refresh() sets them back.
+        connect(tab, &QToolButton::toggled, this, [this, key](bool checked) {
+            if (checked != (key == _state._activeTab))
+                switchTab(key);
+        });
         tabRow->addWidget(tab);
         _tabs << tab;
     }
@@ -110,6 +123,7 @@ ReviewFrame::ReviewFrame(home::HomePageState &state, TranscriptEditing &editing,
     tabRow->addWidget(_timestamps);
     tabRow->addWidget(_edit);
     tabRow->addWidget(_copy);
+    tabRow->addWidget(_regenerate);
     column->addSpacing(6);
     column->addLayout(tabRow);
 
@@ -139,6 +153,8 @@ ReviewFrame::ReviewFrame(home::HomePageState &state, TranscriptEditing &editing,
             _editing._initializeEditingControllers();
     });
     connect(_copy, &QToolButton::clicked, &_editing, &TranscriptEditing::_copyTranscription);
+    connect(_regenerate, &QToolButton::clicked, &actions.ai, &home::AiTabRun::regenerateSummary);
+    connect(_translation, &AiTabContent::seekRequested, &follower, &TranscriptFollower::seekRequested);
     auto *save = new QShortcut(QKeySequence::Save, this);
     save->setContext(Qt::WindowShortcut);
     connect(save, &QShortcut::activated, this, [this] {
@@ -200,6 +216,7 @@ void ReviewFrame::switchTab(const QString &key)
             state._translationText.reset();
             state._isTranslatingText = false;
         }
+        state.followAiDrafts(state._selectedFilePath);
         state._activeTab = next;
         emit state.reviewChanged();
     }(this, key);
@@ -257,9 +274,12 @@ void ReviewFrame::refresh()
     const bool hasContent = transcriptTab                                 ? transcript.has_value()
                             : _state._activeTab == QStringLiteral("summary") ? !TranscriptEditing::shownSummary(_state).isEmpty()
                                                                            : !TranscriptEditing::shownTranslation(_state).isEmpty();
+    // A text being written is not edited meanwhile: each piece would replace the edit.
+    const bool writing = (_state._activeTab == QStringLiteral("summary") && _state._isGeneratingSummary) ||
+                         (_state._activeTab == QStringLiteral("translation") && _state._isTranslatingText);
     _timestamps->setVisible(transcriptTab && hasContent);
     _timestamps->setIcon(Icons::icon(_state._showTimestamps ? Icons::Glyph::Timer : Icons::Glyph::TimerOff, p.mutedText));
-    _edit->setVisible(hasContent);
+    _edit->setVisible(hasContent && !writing);
     _edit->setIcon(Icons::icon(_state._isEditing ? Icons::Glyph::Check : Icons::Glyph::Pencil,
                                _state._isEditing ? p.success : p.mutedText));
     const QString editTip = _state._isEditing ? QStringLiteral("Save Changes") : QStringLiteral("Edit Text");
@@ -267,6 +287,11 @@ void ReviewFrame::refresh()
     _edit->setAccessibleName(editTip);
     _copy->setVisible(hasContent);
     _copy->setIcon(Icons::icon(Icons::Glyph::Copy, p.mutedText));
+    // Regenerate would replace the text being edited.
+    _regenerate->setVisible(_state._activeTab == QStringLiteral("summary") && hasContent);
+    _regenerate->setEnabled(!_state._isEditing && !_state._isGeneratingSummary);
+    _regenerate->setIcon(_regenerate->isEnabled() ? Icons::icon(Icons::Glyph::Refresh, p.purple)
+                                                  : Icons::offIcon(Icons::Glyph::Refresh));
     _notice->setVisible(_state._settingsChanged && transcriptTab);
     rebuildContent();
 }
@@ -280,17 +305,11 @@ void ReviewFrame::rebuildContent()
         _content->setCurrentWidget(_editorView);
         return;
     }
-    if (_state._activeTab == QStringLiteral("summary")) {
-        const QString summary = TranscriptEditing::shownSummary(_state);
-        _summary->setHtml(withLineHeight(summary, 190));
-        _content->setCurrentWidget(summary.isEmpty() ? static_cast<QWidget *>(_placeholder) : _summary);
-        return;
-    }
     const std::optional<QString> transcript = TranscriptEditing::_getTranscriptionSync(_state, path);
-    if (_state._activeTab == QStringLiteral("translation")) {
-        const QString translation = TranscriptView::_stripTranscriptionHeader(TranscriptEditing::shownTranslation(_state));
-        _translation->setHtml(withLineHeight(translation, 180));
-        _content->setCurrentWidget(translation.isEmpty() ? static_cast<QWidget *>(_placeholder) : _translation);
+    if (_state._activeTab != QStringLiteral("transcript")) {
+        AiTabContent *content = _state._activeTab == QStringLiteral("summary") ? _summary : _translation;
+        content->refresh(transcript);
+        _content->setCurrentWidget(content);
         return;
     }
     if (!transcript) {

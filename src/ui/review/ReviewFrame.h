@@ -11,10 +11,12 @@ class QToolButton;
 namespace quenlith::home {
 class HomePageState;
 class CenteredNotice;
+struct PageActions;
 } // namespace quenlith::home
 
 namespace quenlith::review {
 
+class AiTabContent;
 class TranscriptEditing;
 class TranscriptFollower;
 class TranscriptRowsModel;
@@ -27,8 +29,7 @@ class TranscriptRowsView;
 class ReviewFrame : public QWidget {
     Q_OBJECT
 public:
-    ReviewFrame(home::HomePageState &state, TranscriptEditing &editing, TranscriptFollower &follower,
-                QWidget *parent = nullptr);
+    ReviewFrame(home::HomePageState &state, home::PageActions &actions, QWidget *parent = nullptr);
 
     TranscriptRowsView *rows() const { return _rows; }
     QPlainTextEdit *editorView() const { return _editorView; }
@@ -38,6 +39,9 @@ public:
     QToolButton *timestampsButton() const { return _timestamps; }
     QToolButton *editButton() const { return _edit; }
     QToolButton *copyButton() const { return _copy; }
+    QToolButton *regenerateButton() const { return _regenerate; }
+    AiTabContent *summaryContent() const { return _summary; }
+    AiTabContent *translationContent() const { return _translation; }
     // What the content area shows: "rows", "plain", "editor", "placeholder", "summary", "translation".
     QString shownContent() const;
 
@@ -59,6 +63,7 @@ private:
     QToolButton *_timestamps;
     QToolButton *_edit;
     QToolButton *_copy;
+    QToolButton *_regenerate;
     QLabel *_notice;
     QStackedWidget *_content;
     TranscriptRowsModel *_rowsModel;
@@ -66,8 +71,8 @@ private:
     QTextBrowser *_plain;
     QPlainTextEdit *_editorView;
     home::CenteredNotice *_placeholder;
-    QTextBrowser *_summary;
-    QTextBrowser *_translation;
+    AiTabContent *_summary;
+    AiTabContent *_translation;
     QString _builtFor; // the file and text the rows were built from
 };
 

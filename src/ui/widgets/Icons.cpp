@@ -1,5 +1,7 @@
 #include "Icons.h"
 
+#include "ui/Theme.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -296,7 +298,9 @@ void paint(QPainter &painter, Glyph glyph, const QRectF &box, const QColor &colo
     }
 }
 
-QIcon icon(Glyph glyph, const QColor &color, int size)
+namespace {
+
+QIcon drawnIcon(Glyph glyph, const QColor &color, int size, std::initializer_list<QIcon::Mode> modes)
 {
     QIcon result;
     for (const qreal scale : {1.0, 2.0}) {
@@ -306,9 +310,24 @@ QIcon icon(Glyph glyph, const QColor &color, int size)
         QPainter painter(&pixmap);
         paint(painter, glyph, QRectF(0, 0, size, size), color);
         painter.end();
-        result.addPixmap(pixmap);
+        for (const QIcon::Mode mode : modes)
+            result.addPixmap(pixmap, mode);
     }
     return result;
+}
+
+} // namespace
+
+QIcon icon(Glyph glyph, const QColor &color, int size)
+{
+    return drawnIcon(glyph, color, size, {QIcon::Normal});
+}
+
+QIcon offIcon(Glyph glyph, int size)
+{
+    QColor faint = Theme::palette().mutedText;
+    faint.setAlphaF(Theme::isDark() ? 0.45f : 0.6f);
+    return drawnIcon(glyph, faint, size, {QIcon::Normal, QIcon::Disabled});
 }
 
 void paintSpinner(QPainter &painter, const QRectF &box, const QColor &color, int angle, qreal width)

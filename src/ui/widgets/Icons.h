@@ -19,6 +19,9 @@ enum class Glyph {
 
 void paint(QPainter &painter, Glyph glyph, const QRectF &box, const QColor &color);
 QIcon icon(Glyph glyph, const QColor &color, int size = 18);
+// The icon of a control that is off: faint, and drawn so in the disabled mode
+// too (the style's own disabled form of a muted icon is bright on a dark ground).
+QIcon offIcon(Glyph glyph, int size = 18);
 
 // An arc that turns with `angle` (degrees): a small activity spinner.
 void paintSpinner(QPainter &painter, const QRectF &box, const QColor &color, int angle, qreal width = 2.0);

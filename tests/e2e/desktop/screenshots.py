@@ -1,20 +1,24 @@
 """Pictures of the main page in a real window, light and dark: the empty
 state, the course folder of three modules added through the folder dialog, a
 batch of spoken lessons being transcribed, the speech-model download, a
-transcribed lesson playing in the review pane, and the export dialog. Each
-picture is taken in a fresh start of the app, as the desktop would start it.
+transcribed lesson playing in the review pane, its summary being written by a
+stand-in for the local AI server, and the export dialog. Each picture is taken
+in a fresh start of the app, as the desktop would start it.
 
     screenshots.py OUT_FOLDER [SCENE...]
 
-SCENE names some of main-page, running-batch, model-download, review and
-export (all of them when none is named).
+SCENE names some of main-page, running-batch, model-download, review,
+summary and export (all of them when none is named).
 """
 
+import http.server
+import json
 import os
 import socket
 import sys
 import tempfile
 import threading
+import time
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -84,6 +88,93 @@ class HeldNetwork:
     def close(self):
         self.release()
         self._server.close()
+
+
+# The summary the stand-in AI server writes, in pieces of a word or so.
+SUMMARY = (
+    "Welcome back to the watercolour course! In this lesson the teacher turns to one of the most useful skills "
+    "of landscape painting: mixing convincing greens from the colours already on your palette.\n\n"
+    "The method is simple and practical. You start with a warm yellow and add blue a little at a time, watching "
+    "the green shift with every touch of the brush. Go too far with the blue and the green turns cold, so the "
+    "lesson encourages patience and small steps rather than bold additions.\n\n"
+    "To finish, the teacher suggests keeping a swatch of every mix you like, so that your favourite greens are "
+    "always within reach for the next painting."
+)
+# Held back when the picture is taken, so that it shows the text still being written.
+SUMMARY_HELD = "always within reach for the next painting."
+OLLAMA_ADDRESS = ("127.0.0.1", 11434)  # the app's build setting
+
+
+class WritingOllama(http.server.ThreadingHTTPServer):
+    """A stand-in for the local Ollama server on its loopback port, speaking
+    its protocol: /api/tags lists the Llama 3 model, and /api/generate streams
+    SUMMARY as NDJSON lines, holding the last words back until release()."""
+
+    daemon_threads = True
+
+    def __init__(self):
+        self.released = threading.Event()
+        try:
+            super().__init__(OLLAMA_ADDRESS, _OllamaHandler)
+        except OSError as error:
+            raise SystemExit("port %d is taken (%s): stop what listens there first" % (OLLAMA_ADDRESS[1], error))
+        threading.Thread(target=self.serve_forever, daemon=True).start()
+
+    def pieces(self):
+        written, held = SUMMARY[: -len(SUMMARY_HELD)], SUMMARY_HELD
+        words = [word + " " for word in written.split(" ")]
+        words[-1] = words[-1][:-1]
+        return words, [held]
+
+    def close(self):
+        self.released.set()
+        self.shutdown()
+        self.server_close()
+
+
+class _OllamaHandler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *arguments):
+        pass
+
+    def _line(self, payload):
+        data = (json.dumps(payload) + "\n").encode()
+        self.wfile.write(b"%x\r\n%s\r\n" % (len(data), data))
+        self.wfile.flush()
+
+    def do_GET(self):
+        if self.path != "/api/tags":
+            self.send_error(404)
+            return
+        body = json.dumps({"models": [{"name": "llama3:8b", "model": "llama3:8b", "size": 4661224676}]}).encode()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json; charset=utf-8")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_POST(self):
+        self.rfile.read(int(self.headers.get("Content-Length", 0)))
+        if self.path != "/api/generate":
+            self.send_error(404)
+            return
+        self.send_response(200)
+        self.send_header("Content-Type", "application/x-ndjson")
+        self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        written, held = self.server.pieces()
+        try:
+            for piece in written:
+                self._line({"model": "llama3:8b", "response": piece, "done": False})
+                time.sleep(0.02)
+            self.server.released.wait()
+            for piece in held:
+                self._line({"model": "llama3:8b", "response": piece, "done": False})
+            self._line({"model": "llama3:8b", "response": "", "done": True, "done_reason": "stop"})
+            self.wfile.write(b"0\r\n\r\n")
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # the app was closed while it listened
 
 
 def without_message(app):
@@ -173,7 +264,9 @@ def model_download(desktop, out, appearance):
         network.close()
 
 
-def review(desktop, out, appearance):
+def open_reviewed_lesson(desktop):
+    """Starts the app with the transcribed lesson in its stores, adds its
+    folder and opens it in the review pane; the app is returned running."""
     home = new_home(desktop)
     lesson = fixtures.make_reviewed_lesson(tempfile.mkdtemp(dir=desktop.root))
     fixtures.store_transcript(home, lesson, fixtures.REVIEWED_ROWS)
@@ -187,6 +280,15 @@ def review(desktop, out, appearance):
 
         wait_until("the lesson with its duration", probed)
         app.open(fixtures.REVIEWED_LESSON)
+    except BaseException:
+        app.stop()
+        raise
+    return app
+
+
+def review(desktop, out, appearance):
+    app = open_reviewed_lesson(desktop)
+    try:
         third = transcript_row_name(*fixtures.REVIEWED_ROWS[2])
         app.window.wait_for("push button", "Play").press()
         # Playing, with the third line (from 4 s to 9 s) highlighted.
@@ -215,8 +317,31 @@ def export_dialog(desktop, out, appearance):
         app.stop()
 
 
+def summary(desktop, out, appearance):
+    ollama = WritingOllama()
+    app = None
+    try:
+        app = open_reviewed_lesson(desktop)
+        app.window.wait_for("check box", "Summary").press()  # the tab
+        app.window.wait_for("push button", "Generate Summary").press()
+        written = SUMMARY[: -len(SUMMARY_HELD)].strip()
+
+        def shown_summary():  # the read-only text is a label to assistive technologies
+            text = app.window.find("label", "Summary")
+            return text.text.strip() if text else None
+
+        wait_until("the summary written up to its last words", lambda: shown_summary() == written, 60)
+        without_message(app)
+        desktop.wait_until_still(SPINNING_PIXELS)  # but the blinking cursor
+        desktop.screenshot(os.path.join(out, "summary-%s.png" % appearance))
+    finally:
+        if app:
+            app.stop()
+        ollama.close()
+
+
 SCENES = {"main-page": main_page, "running-batch": running_batch, "model-download": model_download,
-          "review": review, "export": export_dialog}
+          "review": review, "summary": summary, "export": export_dialog}
 
 
 def main():

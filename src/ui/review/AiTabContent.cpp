@@ -1,0 +1,355 @@
+#include "AiTabContent.h"
+
+#include "LlamaModelPanel.h"
+#include "TranscriptEditing.h"
+#include "core/LanguageCatalogue.h"
+#include "core/TranscriptView.h"
+#include "services/LlamaService.h"
+#include "services/TranscriptionService.h"
+#include "ui/Theme.h"
+#include "ui/home/AiTabRun.h"
+#include "ui/home/CenteredNotice.h"
+#include "ui/widgets/TypingIndicator.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace quenlith::review {
+
+namespace {
+
+QFont textFont()
+{
+    QFont font = Theme::font(11.5);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.2);
+    return font;
+}
+
+} // namespace
+
+AiTabContent::AiTabContent(home::AiKind kind, home::HomePageState &state, home::AiTabRun &run, home::LlamaSetup &setup,
+                           QWidget *parent)
+    : QWidget(parent), _kind(kind), _state(state), _run(run), _pages(new QStackedWidget(this)),
+      _textPage(new QWidget(_pages)), _stage(new QLabel(_textPage)), _text(new QTextBrowser(_textPage)),
+      _typing(new TypingIndicator(_text->viewport())), _offer(new QWidget(_pages)), _offerIcon(new QLabel(_offer)),
+      _offerButton(new QPushButton(_offer)), _model(new QScrollArea(_pages)), _panel(new LlamaModelPanel(state, setup)),
+      _empty(new home::CenteredNotice(Icons::Glyph::File, QStringLiteral("No transcription available"), {}, _pages)),
+      _scroll(new QPropertyAnimation(_text->verticalScrollBar(), "value", this))
+{
+    const bool summary = kind == home::AiKind::summary;
+    setObjectName(summary ? QStringLiteral("summaryContent") : QStringLiteral("translationContent"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(_pages);
+
+    auto *textColumn = new QVBoxLayout(_textPage);
+    textColumn->setContentsMargins(0, 0, 0, 0);
+    textColumn->setSpacing(4);
+    _stage->setObjectName(QStringLiteral("aiStage"));
+    _stage->setProperty("muted", true);
+    _stage->setFont(Theme::font(9.5));
+    _stage->hide();
+    textColumn->addWidget(_stage);
+    _text->setObjectName(summary ? QStringLiteral("summaryText") : QStringLiteral("translationText"));
+    _text->setAccessibleName(summary ? QStringLiteral("Summary") : QStringLiteral("Translation"));
+    _text->setFrameShape(QFrame::NoFrame);
+    _text->setOpenLinks(false);
+    _text->setFont(textFont());
+    _text->document()->setDocumentMargin(2);
+    _text->setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
+    _text->viewport()->installEventFilter(this);
+    textColumn->addWidget(_text, 1);
+    _typing->setFont(textFont());
+    _typing->hide();
+    connect(_text->verticalScrollBar(), &QScrollBar::valueChanged, this, &AiTabContent::placeTypingIndicator);
+    connect(_text, &QTextBrowser::anchorClicked, this, [this](const QUrl &link) {
+        if (link.scheme() == QStringLiteral("seek"))
+            emit seekRequested(link.path().toLongLong());
+    });
+    _scroll->setDuration(100);
+    _scroll->setEasingCurve(QEasingCurve::OutCubic);
+
+    auto *offerColumn = new QVBoxLayout(_offer);
+    offerColumn->setContentsMargins(24, 24, 24, 24);
+    offerColumn->setSpacing(14);
+    offerColumn->addStretch(1);
+    _offerIcon->setAlignment(Qt::AlignCenter);
+    offerColumn->addWidget(_offerIcon);
+    _offerButton->setObjectName(QStringLiteral("primaryButton"));
+    _offerButton->setCursor(Qt::PointingHandCursor);
+    offerColumn->addWidget(_offerButton, 0, Qt::AlignHCenter);
+    auto *offerLine = new QLabel(summary ? QStringLiteral("Create a concise high-level summary with key takeaways")
+                                         : QStringLiteral("Translate your transcript into another language while "
+                                                          "preserving technical terms and context"),
+                                 _offer);
+    offerLine->setProperty("muted", true);
+    offerLine->setWordWrap(true);
+    offerLine->setAlignment(Qt::AlignCenter);
+    offerColumn->addWidget(offerLine);
+    offerColumn->addStretch(1);
+    connect(_offerButton, &QPushButton::clicked, this, [this] {
+        if (!_transcript)
+            return;
+        if (_kind == home::AiKind::summary)
+            _run._generateSummary(*_transcript);
+        else
+            _run._translateTranscript(*_transcript);
+    });
+
+    // The panel centred in whatever room there is, scrolling when there is little.
+    auto *modelArea = static_cast<QScrollArea *>(_model);
+    modelArea->setWidgetResizable(true);
+    modelArea->setFrameShape(QFrame::NoFrame);
+    auto *holder = new QWidget;
+    holder->setObjectName(QStringLiteral("llamaPanelHolder"));
+    holder->setStyleSheet(QStringLiteral("#llamaPanelHolder { background: transparent; }"));
+    auto *holderColumn = new QVBoxLayout(holder);
+    holderColumn->setContentsMargins(8, 12, 8, 12);
+    auto *panelRow = new QHBoxLayout;
+    panelRow->addStretch(1);
+    panelRow->addWidget(_panel, 4); // as wide as it may be, up to its maximum
+    panelRow->addStretch(1);
+    holderColumn->addStretch(1);
+    holderColumn->addLayout(panelRow);
+    holderColumn->addStretch(2);
+    modelArea->setWidget(holder);
+    modelArea->viewport()->setAutoFillBackground(false);
+
+    for (QWidget *page : {_textPage, _offer, _model, static_cast<QWidget *>(_empty)})
+        _pages->addWidget(page);
+
+    connect(&state, &home::HomePageState::aiDraftChanged, this, &AiTabContent::onDraftChanged);
+    connect(&state, &home::HomePageState::aiChanged, this, [this] {
+        // The server's state changes often while it writes; only the model's
+        // arrival or loss changes what the tab offers.
+        if (_state.llamaService().isModelAvailable() != _modelAvailable && _state._selectedFilePath)
+            refresh(_transcript);
+    });
+    connect(&run, &home::AiTabRun::modelMissing, this, [this](home::AiKind missing) {
+        if (missing != _kind)
+            return;
+        _wantsModelPanel = true;
+        refresh(_transcript);
+    });
+    connect(&Theme::notifier(), &Theme::Notifier::changed, this, &AiTabContent::restyle);
+    restyle();
+}
+
+QString AiTabContent::shown() const
+{
+    QWidget *page = _pages->currentWidget();
+    if (page == _textPage)
+        return QStringLiteral("text");
+    if (page == _offer)
+        return QStringLiteral("offer");
+    if (page == _model)
+        return QStringLiteral("model");
+    return QStringLiteral("empty");
+}
+
+QString AiTabContent::shownText() const
+{
+    return _text->toPlainText();
+}
+
+const home::AiDraft *AiTabContent::draft() const
+{
+    if (!_state._selectedFilePath)
+        return nullptr;
+    const QHash<QString, home::AiDraft> &drafts = _state.aiDrafts(_kind);
+    const auto found = drafts.constFind(*_state._selectedFilePath);
+    if (found == drafts.cend())
+        return nullptr;
+    if (_kind == home::AiKind::translation && found->language != _state.transcriptionService().currentLanguage())
+        return nullptr; // written in another language than the tab shows
+    return &*found;
+}
+
+void AiTabContent::refresh(const std::optional<QString> &transcript)
+{
+    _transcript = transcript;
+    if (_state._selectedFilePath != _shownFor) {
+        _shownFor = _state._selectedFilePath;
+        _wantsModelPanel = false;
+    }
+    _modelAvailable = _state.llamaService().isModelAvailable();
+    if (_modelAvailable)
+        _wantsModelPanel = false;
+    const bool summary = _kind == home::AiKind::summary;
+    const home::AiDraft *running = draft();
+    const QString text = running ? running->text
+                         : summary ? TranscriptEditing::shownSummary(_state)
+                                   : TranscriptEditing::shownTranslation(_state);
+    if (running || (!text.trimmed().isEmpty() && !_wantsModelPanel)) {
+        _pages->setCurrentWidget(_textPage);
+        showText(text, running != nullptr, running ? running->stage : QString());
+        return;
+    }
+    _typing->hide();
+    if (!_modelAvailable) {
+        _panel->refresh();
+        _pages->setCurrentWidget(_model);
+        return;
+    }
+    if (!transcript) {
+        _pages->setCurrentWidget(_empty);
+        return;
+    }
+    const QString label =
+        summary ? QStringLiteral("Generate Summary")
+                : QStringLiteral("Translate to %1").arg(languageNameOrEnglish(_state.transcriptionService().currentLanguage()));
+    _offerButton->setText(label);
+    _offerButton->setToolTip(label);
+    _offerButton->setAccessibleName(label);
+    _pages->setCurrentWidget(_offer);
+}
+
+void AiTabContent::showText(const QString &text, bool writing, const QString &stage)
+{
+    const QString shown =
+        _kind == home::AiKind::translation ? TranscriptView::_stripTranscriptionHeader(text) : text.trimmed();
+    const QScrollBar *bar = _text->verticalScrollBar();
+    const bool wasAtEnd = bar->value() >= bar->maximum() - 4;
+    // A draft only grows: add what is new rather than lay out the whole text
+    // again for every piece (a long translation comes in thousands of them).
+    if (!_rendered.isEmpty() && shown.startsWith(_rendered))
+        append(shown.mid(_rendered.size()));
+    else if (shown != _rendered || _text->document()->isEmpty() != shown.isEmpty())
+        renderAll(shown);
+    _rendered = shown;
+    _stage->setText(stage);
+    _stage->setVisible(writing && !stage.isEmpty());
+    _typing->setVisible(writing);
+    if (writing) {
+        placeTypingIndicator();
+        if (wasAtEnd)
+            followEnd(); // a reader who scrolled up stays where they are
+    }
+}
+
+void AiTabContent::renderAll(const QString &text)
+{
+    _text->setPlainText(text);
+    spaceLines(0);
+    markTimes(0);
+}
+
+void AiTabContent::append(const QString &more)
+{
+    if (more.isEmpty())
+        return;
+    QTextCursor end(_text->document());
+    end.movePosition(QTextCursor::End);
+    const int fromBlock = end.blockNumber();
+    end.insertText(more, QTextCharFormat()); // plain, whatever ended the text before
+    spaceLines(fromBlock);
+    markTimes(fromBlock);
+}
+
+void AiTabContent::spaceLines(int fromBlock)
+{
+    // Airy lines, but a blank line between paragraphs only one line high.
+    const int lineHeight = _kind == home::AiKind::summary ? 190 : 180;
+    for (QTextBlock block = _text->document()->findBlockByNumber(fromBlock); block.isValid(); block = block.next()) {
+        const int height = block.text().isEmpty() ? 100 : lineHeight;
+        if (block.blockFormat().lineHeight() == height)
+            continue;
+        QTextBlockFormat spacing;
+        spacing.setLineHeight(height, QTextBlockFormat::ProportionalHeight);
+        QTextCursor(block).mergeBlockFormat(spacing);
+    }
+}
+
+void AiTabContent::markTimes(int fromBlock)
+{
+    if (_kind != home::AiKind::translation)
+        return;
+    static const QRegularExpression marker(QStringLiteral("^\\s*(\\[\\d{2}:\\d{2}:\\d{2}(?:\\.\\d{3})?\\])"));
+    QTextCharFormat link;
+    link.setAnchor(true);
+    link.setForeground(Theme::isDark() ? Theme::palette().accentHover : Theme::palette().accent);
+    link.setFontWeight(QFont::DemiBold);
+    for (QTextBlock block = _text->document()->findBlockByNumber(fromBlock); block.isValid(); block = block.next()) {
+        const QRegularExpressionMatch match = marker.match(block.text());
+        if (!match.hasMatch())
+            continue;
+        const std::optional<double> seconds = TranscriptView::_parseTimestamp(match.captured(1));
+        if (!seconds)
+            continue;
+        link.setAnchorHref(QStringLiteral("seek:%1").arg(qint64(*seconds * 1000)));
+        QTextCursor cursor(block);
+        cursor.setPosition(block.position() + int(match.capturedStart(1)));
+        cursor.setPosition(block.position() + int(match.capturedEnd(1)), QTextCursor::KeepAnchor);
+        cursor.setCharFormat(link);
+    }
+}
+
+void AiTabContent::placeTypingIndicator()
+{
+    if (_typing->isHidden())
+        return;
+    QTextCursor end(_text->document());
+    end.movePosition(QTextCursor::End);
+    const QRect at = _text->cursorRect(end);
+    const QSize size = _typing->sizeHint();
+    _typing->setGeometry(at.left() + 1, at.top(), size.width(), size.height());
+}
+
+void AiTabContent::followEnd()
+{
+    // After the new text is laid out, scroll to its end.
+    QTimer::singleShot(0, this, [this] {
+        QScrollBar *bar = _text->verticalScrollBar();
+        if (bar->value() == bar->maximum())
+            return;
+        _scroll->stop();
+        _scroll->setStartValue(bar->value());
+        _scroll->setEndValue(bar->maximum());
+        _scroll->start();
+    });
+}
+
+void AiTabContent::onDraftChanged(const QString &path)
+{
+    if (_state._selectedFilePath != path)
+        return;
+    const home::AiDraft *running = draft();
+    if (!running)
+        return;
+    if (_pages->currentWidget() != _textPage) {
+        refresh(_transcript);
+        return;
+    }
+    showText(running->text, true, running->stage);
+}
+
+bool AiTabContent::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _text->viewport() && event->type() == QEvent::Resize)
+        QTimer::singleShot(0, this, &AiTabContent::placeTypingIndicator); // once the text is laid out anew
+    return QWidget::eventFilter(watched, event);
+}
+
+void AiTabContent::restyle()
+{
+    const Theme::Palette &p = Theme::palette();
+    const bool summary = _kind == home::AiKind::summary;
+    _offerIcon->setPixmap(Icons::icon(summary ? Icons::Glyph::Sparkle : Icons::Glyph::Translate,
+                                      summary ? p.purple : p.teal, 56)
+                              .pixmap(56, 56));
+    if (!_rendered.isEmpty())
+        renderAll(_rendered); // the time links take the new accent colour
+}
+
+} // namespace quenlith::review

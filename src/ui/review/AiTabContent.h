@@ -1,0 +1,93 @@
+#pragma once
+
+#include "ui/home/HomePageState.h"
+
+#include <QWidget>
+#include <optional>
+
+class QLabel;
+class QPropertyAnimation;
+class QPushButton;
+class QStackedWidget;
+class QTextBrowser;
+
+namespace quenlith {
+class TypingIndicator;
+}
+
+namespace quenlith::home {
+class AiTabRun;
+class CenteredNotice;
+class LlamaSetup;
+} // namespace quenlith::home
+
+namespace quenlith::review {
+
+class LlamaModelPanel;
+
+// The content of the Summary or the Translation tab for the open file: its
+// text (growing, with the blinking cursor, while it is being written, and the
+// stage of a long run above it), the offer to write it, the panel that gets
+// the Llama model, or a note that there is no transcript to work from. A
+// translation's time markers are links that seek the player.
+class AiTabContent : public QWidget {
+    Q_OBJECT
+public:
+    AiTabContent(home::AiKind kind, home::HomePageState &state, home::AiTabRun &run, home::LlamaSetup &setup,
+                 QWidget *parent = nullptr);
+
+    // Shows what the tab holds for the open file, whose transcript is given
+    // (none when it has none).
+    void refresh(const std::optional<QString> &transcript);
+
+    // "text", "offer", "model" or "empty".
+    QString shown() const;
+    QTextBrowser *textView() const { return _text; }
+    QString shownText() const;
+    QLabel *stageLine() const { return _stage; }
+    TypingIndicator *typingIndicator() const { return _typing; }
+    QPushButton *offerButton() const { return _offerButton; }
+    LlamaModelPanel *modelPanel() const { return _panel; }
+
+signals:
+    void seekRequested(qint64 positionMs);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // The running draft of the open file this tab shows, if any.
+    const home::AiDraft *draft() const;
+    void showText(const QString &text, bool writing, const QString &stage);
+    void renderAll(const QString &text);
+    void append(const QString &more);
+    void spaceLines(int fromBlock);
+    void markTimes(int fromBlock);
+    void placeTypingIndicator();
+    void followEnd();
+    void onDraftChanged(const QString &path);
+    void restyle();
+
+    home::AiKind _kind;
+    home::HomePageState &_state;
+    home::AiTabRun &_run;
+    QStackedWidget *_pages;
+    QWidget *_textPage;
+    QLabel *_stage;
+    QTextBrowser *_text;
+    TypingIndicator *_typing;
+    QWidget *_offer;
+    QLabel *_offerIcon;
+    QPushButton *_offerButton;
+    QWidget *_model;
+    LlamaModelPanel *_panel;
+    home::CenteredNotice *_empty;
+    QPropertyAnimation *_scroll;
+    std::optional<QString> _transcript;
+    std::optional<QString> _shownFor;   // the file the tab was last filled for
+    QString _rendered;                  // the text in the view, for appending what a draft adds
+    bool _wantsModelPanel = false;      // a run of this tab found no model
+    bool _modelAvailable = false;
+};
+
+} // namespace quenlith::review
