@@ -7,21 +7,14 @@
 #include "core/FileKey.h"
 #include "services/models/VideoFile.h"
 #include "store/RecordKeys.h"
-#include "support/PageFixture.h"
-#include "ui/HomePage.h"
-#include "ui/home/AddMediaBar.h"
-#include "ui/home/HomePageState.h"
+#include "BenchPage.h"
 #include "ui/home/LibraryFilterModel.h"
-#include "ui/home/LibraryPane.h"
 #include "ui/home/LibraryView.h"
 #include "ui/home/SearchBar.h"
-#include "ui/home/WorkspaceView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QTest>
 
 #include <cstdio>
 
@@ -33,15 +26,9 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 5000;
-    TemporaryHome home;
-    FakePlatform platform;
-    Platform::registerFfmpegRunner(std::make_shared<ProcessFfmpegRunner>());
-    placeModel(home.path());
-    StoreRegistry stores(home.documents());
-    for (const QString &name : StoreNames::all())
-        stores.open(name);
-
-    const QString root = home.path() + "/Course";
+    BenchPage bench;
+    StoreRegistry &stores = bench.stores;
+    const QString root = bench.root();
     QList<std::pair<QString, QString>> durations;
     for (int i = 0; i < count; ++i) {
         const QString folder = root + QStringLiteral("/Module %1").arg(i % 50 + 1, 2, 10, QLatin1Char('0'));
@@ -52,18 +39,13 @@ int main(int argc, char **argv)
     }
     stores.find(StoreNames::kFileMetadata)->putAll(durations);
 
-    HomePage page(stores, fakeHomeServices(std::make_shared<FakeEngineFactory>())(stores));
-    page.resize(1280, 800);
-    page.show();
-    QTest::qWaitFor([&] { return page.workspace() != nullptr; }, 10000);
-    auto *pane = qobject_cast<home::LibraryPane *>(page.workspace()->libraryPane());
+    bench.show();
+    HomePage &page = *bench.page;
+    home::LibraryPane *pane = &bench.pane();
 
-    platform.fileChooser->folders.enqueue(root);
     QElapsedTimer timer;
     timer.start();
-    QTest::mouseClick(pane->addBar()->addFolderButton(), Qt::LeftButton);
-    QTest::qWaitFor([&] { return !page.state()._isScanning && page.state().transcriptionService().queue().size() == count; },
-                    120000);
+    bench.addFolder(root, count);
     pane->view()->viewport()->repaint();
     const double listed = double(timer.nsecsElapsed()) / 1e9;
 

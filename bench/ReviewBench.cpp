@@ -6,23 +6,16 @@
 // the last two for one position report that moves the highlighted row.
 #include "core/FileKey.h"
 #include "store/RecordKeys.h"
-#include "support/PageFixture.h"
-#include "ui/HomePage.h"
-#include "ui/home/AddMediaBar.h"
+#include "BenchPage.h"
 #include "ui/home/FileOpening.h"
-#include "ui/home/HomePageState.h"
-#include "ui/home/LibraryPane.h"
 #include "ui/home/PageActions.h"
 #include "ui/home/ReviewPane.h"
-#include "ui/home/WorkspaceView.h"
 #include "ui/review/ReviewFrame.h"
 #include "ui/review/TranscriptFollower.h"
 #include "ui/review/TranscriptRowsView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QPushButton>
-#include <QTest>
 
 #include <cstdio>
 
@@ -34,15 +27,9 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const int lines = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 5000;
-    TemporaryHome home;
-    FakePlatform platform;
-    Platform::registerFfmpegRunner(std::make_shared<ProcessFfmpegRunner>());
-    placeModel(home.path());
-    StoreRegistry stores(home.documents());
-    for (const QString &name : StoreNames::all())
-        stores.open(name);
-
-    const QString root = home.path() + "/Course";
+    BenchPage bench;
+    StoreRegistry &stores = bench.stores;
+    const QString root = bench.root();
     const QString file = root + "/lecture.mp3";
     QDir().mkpath(root);
     writeAll(file, "");
@@ -58,15 +45,9 @@ int main(int argc, char **argv)
     stores.find(StoreNames::kFileMetadata)->put(RecordKeys::duration(getFileKey(file)), QString::number(lines * 2.0));
     stores.find(StoreNames::kTranscriptions)->put(getFileKey(file), transcript);
 
-    HomePage page(stores, fakeHomeServices(std::make_shared<FakeEngineFactory>())(stores));
-    page.resize(1280, 800);
-    page.show();
-    QTest::qWaitFor([&] { return page.workspace() != nullptr; }, 10000);
-    auto *pane = qobject_cast<home::LibraryPane *>(page.workspace()->libraryPane());
-    platform.fileChooser->folders.enqueue(root);
-    QTest::mouseClick(pane->addBar()->addFolderButton(), Qt::LeftButton);
-    QTest::qWaitFor([&] { return !page.state()._isScanning && page.state().transcriptionService().queue().size() == 1; },
-                    60000);
+    bench.show();
+    HomePage &page = *bench.page;
+    bench.addFolder(root, 1);
 
     auto *review = page.findChild<home::ReviewPane *>();
     QElapsedTimer timer;
