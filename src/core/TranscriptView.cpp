@@ -43,22 +43,26 @@ int bodyStart(const QStringList &lines)
 
 } // namespace
 
-QString _stripTranscriptionHeader(const QString &text)
+std::pair<qsizetype, qsizetype> bodyRange(const QString &text)
 {
     const QStringList lines = text.split(QLatin1Char('\n'));
     const int start = bodyStart(lines);
-    if (start < 0)
-        return text.trimmed();
-    return lines.mid(start).join(QLatin1Char('\n')).trimmed();
+    qsizetype from = 0;
+    for (int i = 0; i < start; ++i)
+        from += lines[i].size() + 1;
+    qsizetype to = text.size();
+    // Trimmed as QString::trimmed trims.
+    while (from < to && text.at(from).isSpace())
+        ++from;
+    while (to > from && text.at(to - 1).isSpace())
+        --to;
+    return {from, to - from};
 }
 
-QString headerOf(const QString &text)
+QString _stripTranscriptionHeader(const QString &text)
 {
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    const int start = bodyStart(lines);
-    if (start <= 0)
-        return QString();
-    return lines.mid(0, start).join(QLatin1Char('\n')) + QLatin1Char('\n');
+    const auto [from, length] = bodyRange(text);
+    return text.mid(from, length);
 }
 
 QString _processTranscriptionText(const QString &text, bool showTimestamps)
@@ -89,18 +93,24 @@ QList<TranscriptLine> rowsOf(const QString &processedText)
 {
     static const QRegularExpression row(QStringLiteral("^(\\[\\d{2}:\\d{2}:\\d{2}\\])\\s*(.*)$"));
     QList<TranscriptLine> rows;
+    bool hasTimed = false;
     for (const QString &line : processedText.split(QLatin1Char('\n'))) {
         const QString trimmed = line.trimmed();
         if (trimmed.isEmpty())
             continue;
         const QRegularExpressionMatch match = row.match(trimmed);
-        if (!match.hasMatch())
-            continue;
-        const std::optional<double> time = _parseTimestamp(match.captured(1));
-        if (!time)
-            continue;
-        rows.append({match.captured(2).trimmed(), *time});
+        const std::optional<double> time = match.hasMatch() ? _parseTimestamp(match.captured(1)) : std::nullopt;
+        if (time) {
+            rows.append({match.captured(2).trimmed(), *time, true});
+            hasTimed = true;
+        } else if (rows.isEmpty()) {
+            rows.append({trimmed, 0, false});
+        } else {
+            rows.last().content += QLatin1Char('\n') + trimmed;
+        }
     }
+    if (!hasTimed)
+        rows.clear();
     return rows;
 }
 
@@ -120,7 +130,7 @@ std::optional<int> rowAt(const QList<TranscriptLine> &rows, double seconds)
             high = middle - 1;
         }
     }
-    return found < 0 ? std::nullopt : std::optional<int>(found);
+    return found < 0 || !rows[found].timed ? std::nullopt : std::optional<int>(found);
 }
 
 QString _formatTime(qint64 seconds)

@@ -4,13 +4,15 @@
 #include <QList>
 #include <QString>
 #include <optional>
+#include <utility>
 
 namespace quenlith {
 
 // One row of a transcript as the review pane shows it.
 struct TranscriptLine {
-    QString content; // the text after the marker, trimmed
-    double time = 0; // start time in seconds
+    QString content;    // the text after the marker, trimmed; unmarked lines after it joined by "\n"
+    double time = 0;    // start time in seconds
+    bool timed = true;  // false for the lines before the first marker, which have no time of their own
 };
 
 // Reading a stored transcript for display: its header, its time markers and
@@ -20,9 +22,6 @@ namespace TranscriptView {
 // The body without the "File Name:" / "Timestamp:" header (and the blank line
 // after it); the whole text when no line starts a body.
 QString _stripTranscriptionHeader(const QString &text);
-// The header lines that _stripTranscriptionHeader removes, as they were
-// (kept so an edited body can be stored under its original header).
-QString headerOf(const QString &text);
 
 // The body, and without its time markers when `showTimestamps` is off (blank
 // line runs then collapse to one blank line).
@@ -32,11 +31,17 @@ QString _processTranscriptionText(const QString &text, bool showTimestamps);
 std::optional<double> _parseTimestamp(const QString &marker);
 
 // The rows of a processed text: each line that opens with a "[HH:MM:SS]"
-// marker; other lines are left out. Empty when no line has one.
+// marker starts a row. No line is left out: a line without such a marker is
+// joined to the row before it, and lines before the first marker make one
+// untimed row. Empty when no line has a marker.
 QList<TranscriptLine> rowsOf(const QString &processedText);
 
-// The row that is spoken at `seconds` (whole seconds compared): the last row
-// that starts at or before it. None before the first row.
+// Where the body (what _stripTranscriptionHeader returns) lies in `text`:
+// its start and length. The body is always a piece of the text as it is.
+std::pair<qsizetype, qsizetype> bodyRange(const QString &text);
+
+// The row that is spoken at `seconds` (whole seconds compared): the last timed
+// row that starts at or before it. None before the first timed row.
 std::optional<int> rowAt(const QList<TranscriptLine> &rows, double seconds);
 
 // "MM:SS" of whole seconds, minutes not split into hours ("75:03").

@@ -175,6 +175,117 @@ private slots:
         QVERIFY2(subtitles.contains("First, the whole numbers."), qPrintable(subtitles));
     }
 
+    void editingAgainAfterASaveOrALeftEditKeepsWorking()
+    {
+        Review p;
+        p.open();
+        const QString lesson = p.root() + "/lesson.mp3";
+        makeKnownFile(p.stores, lesson, 12);
+        p.storeTranscript(lesson);
+        p.addFolder(p.root());
+        p.openFile(lesson);
+        QPlainTextEdit *editor = p.frame().editorView();
+        const auto edit = [&] {
+            QTest::mouseClick(p.frame().editButton(), Qt::LeftButton);
+            QCOMPARE(p.frame().shownContent(), QString("editor"));
+        };
+        const auto typeAndSave = [&](const QString &word) {
+            editor->moveCursor(QTextCursor::End);
+            editor->insertPlainText(word);
+            QTest::mouseClick(p.frame().editButton(), Qt::LeftButton);
+            QTRY_COMPARE(p.frame().shownContent(), QString("rows"));
+        };
+        edit();
+        typeAndSave(" one");
+        edit(); // the view still shows the edit's document: no freed one behind it
+        QTest::mouseClick(p.frame().tab("summary"), Qt::LeftButton); // leaves the edit
+        QTest::mouseClick(p.frame().tab("transcript"), Qt::LeftButton);
+        edit();
+        QVERIFY2(editor->toPlainText().endsWith("fractions. one"), qPrintable(editor->toPlainText()));
+        typeAndSave(" three");
+        QVERIFY(p.stores.find(StoreNames::kTranscriptions)->get(getFileKey(lesson))->endsWith("fractions. one three\n"));
+    }
+
+    void aMarkerPastTheEndGoesToTheEnd()
+    {
+        Review p;
+        p.open();
+        const QString lesson = p.root() + "/lesson.mp3";
+        makeKnownFile(p.stores, lesson, 60);
+        p.stores.find(StoreNames::kTranscriptions)
+            ->put(getFileKey(lesson), "File Name: lesson.mp3\nTimestamp: 2026-01-15 10:00:00\n\n"
+                                      "[00:00:00] Start.\n[99:59:59] Written by hand.\n");
+        p.addFolder(p.root());
+        p.openFile(lesson);
+        const QModelIndex last = p.rows().index(1, 0);
+        QTest::mouseClick(p.frame().rows()->viewport(), Qt::LeftButton, {}, p.frame().rows()->visualRect(last).center());
+        QCOMPARE(p.bar().positionLabel()->text(), QString("01:00"));
+    }
+
+    void aSaveChangesOnlyWhatWasEdited()
+    {
+        Review p;
+        p.open();
+        const QString lesson = p.root() + "/lesson.mp3";
+        makeKnownFile(p.stores, lesson, 12);
+        // Characters a text editor would show differently: non-breaking
+        // spaces, line and paragraph separators, a carriage return.
+        const QString stored = QString::fromUtf8("File Name: lesson.mp3\r\nTimestamp: 2026-01-15 10:00:00\n\n"
+                                                 "[00:00:00] 5\u00a0km\u2028on foot.\r\n"
+                                                 "[00:00:04] Next\u2029 part.\r"
+                                                 "[00:00:08] End.\n\n");
+        p.stores.find(StoreNames::kTranscriptions)->put(getFileKey(lesson), stored);
+        p.addFolder(p.root());
+        p.openFile(lesson);
+        QTest::mouseClick(p.frame().editButton(), Qt::LeftButton);
+        QPlainTextEdit *editor = p.frame().editorView();
+        editor->moveCursor(QTextCursor::End);
+        editor->insertPlainText(" Bye.");
+        QTest::mouseClick(p.frame().editButton(), Qt::LeftButton);
+        QTRY_VERIFY(!p.state()._isEditing);
+        QString expected = stored;
+        expected.replace("End.", "End. Bye.");
+        QCOMPARE(*p.stores.find(StoreNames::kTranscriptions)->get(getFileKey(lesson)), expected);
+    }
+
+    void linesWithoutAMarkerAreShownAndKept()
+    {
+        Review p;
+        p.open();
+        const QString lesson = p.root() + "/lesson.mp3";
+        makeKnownFile(p.stores, lesson, 12);
+        p.stores.find(StoreNames::kTranscriptions)
+            ->put(getFileKey(lesson), "File Name: lesson.mp3\nTimestamp: 2026-01-15 10:00:00\n\n"
+                                      "Before any marker.\n"
+                                      "[00:00:00] Welcome.\n"
+                                      "An unmarked line.\n"
+                                      "[00:00:04] Numbers.\n");
+        p.addFolder(p.root());
+        p.openFile(lesson);
+        const auto shown = [&] {
+            QStringList texts;
+            for (int r = 0; r < p.rows().rowCount(); ++r)
+                texts << p.rows().index(r, 0).data(Qt::AccessibleTextRole).toString();
+            return texts;
+        };
+        QCOMPARE(shown(), QStringList({"Before any marker.", "0:00 Welcome.\nAn unmarked line.", "0:04 Numbers."}));
+
+        // A line added with Enter is saved, shown, and kept by the next save.
+        QTest::mouseClick(p.frame().editButton(), Qt::LeftButton);
+        QPlainTextEdit *editor = p.frame().editorView();
+        editor->moveCursor(QTextCursor::End);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::keyClicks(editor, "Added by hand.");
+        QTest::mouseClick(p.frame().editButton(), Qt::LeftButton);
+        QTRY_COMPARE(shown().last(), QString("0:04 Numbers.\nAdded by hand."));
+        QTest::mouseClick(p.frame().editButton(), Qt::LeftButton);
+        editor->moveCursor(QTextCursor::Start);
+        editor->insertPlainText("Note: ");
+        QTest::mouseClick(p.frame().editButton(), Qt::LeftButton);
+        QTRY_COMPARE(shown().first(), QString("Note: Before any marker."));
+        QVERIFY(p.stores.find(StoreNames::kTranscriptions)->get(getFileKey(lesson))->contains("Numbers.\nAdded by hand."));
+    }
+
     void leavingAnUnsavedEditAsksAndASaveGoesToTheEditsOwnFile()
     {
         Review p;
@@ -188,7 +299,7 @@ private slots:
         p.addFolder(p.root());
         p.openFile(one);
         QVERIFY(p.page->editing()._initializeEditingControllers());
-        p.page->editing().editor()->setPlainText("[00:00:00] Lesson one, corrected.");
+        p.page->editing().document()->setPlainText("[00:00:00] Lesson one, corrected.");
 
         // "Keep Editing": the first file stays open and in edit mode.
         p.platform.dialogs->answers.enqueue(1);

@@ -134,6 +134,9 @@ ReviewFrame::ReviewFrame(home::HomePageState &state, home::PageActions &actions,
 
     _editorView->setObjectName(QStringLiteral("textEditor"));
     _editorView->setAccessibleName(QStringLiteral("Text editor"));
+    // The editor shows the edit's one document for as long as both exist.
+    _editorView->setDocument(_editing.document());
+    connect(&_editing, &QObject::destroyed, _editorView, [view = _editorView] { view->setDocument(nullptr); });
     _editorView->setFrameShape(QFrame::NoFrame);
     _editorView->setFont(Theme::font(11.5));
     _editorView->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
@@ -160,6 +163,16 @@ ReviewFrame::ReviewFrame(home::HomePageState &state, home::PageActions &actions,
     connect(save, &QShortcut::activated, this, [this] {
         if (_state._isEditing)
             _editing._saveEditedText();
+    });
+    // Escape in the editor leaves the edit (asking first when something is unsaved).
+    auto *leave = new QShortcut(QKeySequence(Qt::Key_Escape), _editorView);
+    leave->setContext(Qt::WidgetShortcut);
+    connect(leave, &QShortcut::activated, this, [this] {
+        // The guard is a parameter: the coroutine's frame keeps it, not the lambda's.
+        [](QPointer<ReviewFrame> self) -> QCoro::Task<> {
+            if (self && co_await self->_editing.confirmLeaving() && self)
+                self->refresh();
+        }(this);
     });
 
     connect(_rows, &TranscriptRowsView::rowClicked, &follower, &TranscriptFollower::rowClicked);
@@ -299,9 +312,7 @@ void ReviewFrame::refresh()
 void ReviewFrame::rebuildContent()
 {
     const QString path = *_state._selectedFilePath;
-    if (_state._isEditing && _editing.editor()) {
-        if (_editorView->document() != _editing.editor())
-            _editorView->setDocument(_editing.editor());
+    if (_state._isEditing) {
         _content->setCurrentWidget(_editorView);
         return;
     }

@@ -1,6 +1,7 @@
 #include "TranscriptEditing.h"
 
 #include "core/DiagnosticLog.h"
+#include "core/EditedText.h"
 #include "core/Failure.h"
 #include "core/FileKey.h"
 #include "platform/Platform.h"
@@ -13,9 +14,15 @@
 #include <QPlainTextDocumentLayout>
 #include <QTextDocument>
 
+#include <tuple>
+
 namespace quenlith::review {
 
-TranscriptEditing::TranscriptEditing(home::HomePageState &state, QObject *parent) : QObject(parent), _state(state) {}
+TranscriptEditing::TranscriptEditing(home::HomePageState &state, QObject *parent)
+    : QObject(parent), _state(state), _document(new QTextDocument(this))
+{
+    _document->setDocumentLayout(new QPlainTextDocumentLayout(_document)); // the editor view is a plain-text one
+}
 
 std::optional<QString> TranscriptEditing::_getTranscriptionSync(home::HomePageState &state, const QString &path)
 {
@@ -63,15 +70,20 @@ bool TranscriptEditing::_initializeEditingControllers()
         original = shownTranslation(_state);
     if (original.trimmed().isEmpty())
         return false;
-    if (_editor)
-        _editor->deleteLater();
     // The markers stay in the text being edited, whatever the view shows; the
-    // header lines are kept aside and written back on save. A summary has none.
+    // header lines stay out of it and are written back on save. A summary has none.
     const bool summary = _state._activeTab == QStringLiteral("summary");
-    _originalHeader = summary ? QString() : TranscriptView::headerOf(original);
-    _editor = new QTextDocument(summary ? original.trimmed() : TranscriptView::_processTranscriptionText(original, true), this);
-    _editor->setDocumentLayout(new QPlainTextDocumentLayout(_editor)); // the editor view is a plain-text one
-    _editor->setModified(false);
+    _original = original;
+    if (summary) {
+        const QString trimmed = original.trimmed();
+        _bodyFrom = original.indexOf(trimmed);
+        _bodyLength = trimmed.size();
+    } else {
+        std::tie(_bodyFrom, _bodyLength) = TranscriptView::bodyRange(original);
+    }
+    _document->setPlainText(original.mid(_bodyFrom, _bodyLength)); // also empties the undo history
+    _document->setModified(false);
+    _loadedRaw = _document->toRawText();
     _tab = _state._activeTab;
     _language = _state.transcriptionService().currentLanguage();
     _state._isEditing = true;
@@ -83,14 +95,11 @@ bool TranscriptEditing::_initializeEditingControllers()
 
 bool TranscriptEditing::hasUnsavedChanges() const
 {
-    return _state._isEditing && _editor && _editor->isModified();
+    return _state._isEditing && _document->isModified();
 }
 
 void TranscriptEditing::endEditing()
 {
-    if (_editor)
-        _editor->deleteLater();
-    _editor = nullptr;
     const bool was = _state._isEditing;
     _state._isEditing = false;
     _state._editingPath.reset();
@@ -119,21 +128,20 @@ QCoro::Task<bool> TranscriptEditing::confirmLeaving()
 
 QCoro::Task<> TranscriptEditing::_saveEditedText()
 {
-    if (!_state._isEditing || !_editor || !_state._editingPath)
+    if (!_state._isEditing || !_state._editingPath)
         co_return;
     const QString path = *_state._editingPath; // the edit's own file, whatever is shown now
     const QString key = getFileKey(path);
-    const QString body = _editor->toPlainText().trimmed();
+    const QString body = EditedText::apply(_original.mid(_bodyFrom, _bodyLength), _loadedRaw, _document->toRawText());
+    const QString text = _original.left(_bodyFrom) + body + _original.mid(_bodyFrom + _bodyLength);
     try {
         if (_tab == QStringLiteral("transcript")) {
-            const QString text = _originalHeader.isEmpty() ? body : _originalHeader + body;
             _getStoreSync(_state.stores(), StoreNames::kTranscriptions).put(key, text);
             _state.transcriptionService().rememberEditedTranscript(path, text);
         } else if (_tab == QStringLiteral("summary")) {
-            _getStoreSync(_state.stores(), StoreNames::kSummaries).put(RecordKeys::summary(key), body);
-            _state._summaryText = body;
+            _getStoreSync(_state.stores(), StoreNames::kSummaries).put(RecordKeys::summary(key), text);
+            _state._summaryText = text;
         } else {
-            const QString text = _originalHeader.isEmpty() ? body : _originalHeader + body;
             _getStoreSync(_state.stores(), StoreNames::kTranslations)
                 .put(RecordKeys::translation(key, _language), text);
             _state._translationText = text;

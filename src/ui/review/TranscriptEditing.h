@@ -2,7 +2,6 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
-#include <QPointer>
 #include <optional>
 
 #include <QTextDocument>
@@ -17,7 +16,11 @@ namespace quenlith::review {
 // the file and tab it was opened for: a save goes there and nowhere else,
 // and leaving that file or tab with unsaved changes asks first. The
 // transcript is edited with its time markers (so rows and subtitles survive)
-// and saved under its original header lines.
+// and saved under its original header lines. A save changes only the stretch
+// the person changed: everything else is written back as it was stored.
+//
+// There is one document for the life of this object, reused by every edit,
+// so a view showing it never points at a document that is gone.
 class TranscriptEditing : public QObject {
     Q_OBJECT
 public:
@@ -32,7 +35,7 @@ public:
 
     // Starts editing the active tab's text; false when it has none.
     bool _initializeEditingControllers();
-    QTextDocument *editor() const { return _editor; }
+    QTextDocument *document() const { return _document; }
     bool hasUnsavedChanges() const;
     QCoro::Task<> _saveEditedText();
     void _copyTranscription();
@@ -47,10 +50,13 @@ signals:
 
 private:
     home::HomePageState &_state;
-    QPointer<QTextDocument> _editor;
-    QString _tab;             // the tab the edit was opened on
-    QString _originalHeader;  // header lines kept for the save
-    QString _language;        // the translation's language when the edit began
+    QTextDocument *_document;
+    QString _tab;       // the tab the edit was opened on
+    QString _original;  // the whole text the edit began from, header included
+    qsizetype _bodyFrom = 0;
+    qsizetype _bodyLength = 0; // the part of _original in the document
+    QString _loadedRaw; // the document's raw text right after loading
+    QString _language;  // the translation's language when the edit began
 };
 
 } // namespace quenlith::review

@@ -2,7 +2,10 @@
 
 #include "core/DiagnosticLog.h"
 #include "platform/Platform.h"
+#include "services/TranscriptionService.h"
 #include "ui/home/HomePageState.h"
+
+#include <algorithm>
 
 namespace quenlith::review {
 
@@ -49,13 +52,30 @@ void TranscriptFollower::rowClicked(int index)
         return;
     const TranscriptLine &line = _state._segments[index];
     logLine(QStringLiteral("🎯 Row %1 clicked (%2 s)").arg(index).arg(line.time));
+    // A marker past the end (a hand-written one, say) goes to the end, not beyond.
+    qint64 target = qint64(line.time * 1000);
+    const qint64 length = mediaLength();
+    if (length > 0)
+        target = std::min(target, length);
     _state._ignorePositionUntil = nowMs() + 2000;
     _state._activeSegmentIndex = index;
-    _state._position = qint64(line.time * 1000);
+    _state._position = target;
     emit _state.highlightChanged();
     emit _state.playerChanged();
     _onUserScroll();
-    emit seekRequested(qint64(line.time * 1000));
+    emit seekRequested(target);
+}
+
+qint64 TranscriptFollower::mediaLength() const
+{
+    if (_state._duration > 0)
+        return _state._duration;
+    if (!_state._selectedFilePath)
+        return 0;
+    for (const std::shared_ptr<VideoFile> &entry : _state.transcriptionService().queue())
+        if (entry->file == *_state._selectedFilePath && entry->duration)
+            return qint64(*entry->duration * 1000);
+    return 0;
 }
 
 void TranscriptFollower::_onUserScroll()

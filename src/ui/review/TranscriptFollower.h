@@ -32,6 +32,8 @@ signals:
     void seekRequested(qint64 positionMs);
 
 private:
+    // The open file's length in milliseconds: the player's, else the probed one; 0 when unknown.
+    qint64 mediaLength() const;
     home::HomePageState &_state;
     QTimer _autoScrollResumeTimer;
 };

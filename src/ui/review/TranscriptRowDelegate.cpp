@@ -95,18 +95,20 @@ void TranscriptRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
         painter->drawRoundedRect(QRectF(body).adjusted(kTextGap + kChipWidth - 4, 0, 0, 0), 10, 10);
     }
 
-    // The time chip.
-    const QRectF chip(row.left(), row.top() + kPadding - 2, kChipWidth, 28);
-    QColor chipFill = p.accent;
-    chipFill.setAlphaF(highlighted ? 0.22f : hovered ? 0.14f : 0.08f);
-    painter->setBrush(chipFill);
-    painter->setPen(highlighted ? QPen(p.accent, 1.2) : Qt::NoPen);
-    painter->drawRoundedRect(chip.adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-    Icons::paint(*painter, Icons::Glyph::Play, QRectF(chip.left() + 9, chip.center().y() - 5, 10, 10), accentText);
-    painter->setFont(chipFont());
-    painter->setPen(accentText);
-    painter->drawText(chip.adjusted(22, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                      index.data(TranscriptRowsModel::ChipRole).toString());
+    // The time chip; lines before the first marker have none.
+    const QString chipText = index.data(TranscriptRowsModel::ChipRole).toString();
+    if (!chipText.isEmpty()) {
+        const QRectF chip(row.left(), row.top() + kPadding - 2, kChipWidth, 28);
+        QColor chipFill = p.accent;
+        chipFill.setAlphaF(highlighted ? 0.22f : hovered ? 0.14f : 0.08f);
+        painter->setBrush(chipFill);
+        painter->setPen(highlighted ? QPen(p.accent, 1.2) : Qt::NoPen);
+        painter->drawRoundedRect(chip.adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+        Icons::paint(*painter, Icons::Glyph::Play, QRectF(chip.left() + 9, chip.center().y() - 5, 10, 10), accentText);
+        painter->setFont(chipFont());
+        painter->setPen(accentText);
+        painter->drawText(chip.adjusted(22, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, chipText);
+    }
 
     // The text, with the row's line height.
     const QRect text = textBox(row);
@@ -114,7 +116,8 @@ void TranscriptRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     painter->setPen(highlighted ? accentText : p.text);
     const QFontMetrics metrics(bodyFont(highlighted));
     const qreal step = metrics.height() * kLineHeight;
-    const QString content = index.data(Qt::DisplayRole).toString();
+    // Unmarked lines joined to the row keep their own lines.
+    const QString content = index.data(Qt::DisplayRole).toString().replace(QLatin1Char('\n'), QChar::LineSeparator);
     // Lay the text out line by line so the line height can be kept.
     QTextLayout layout(content, bodyFont(highlighted));
     layout.beginLayout();

@@ -118,6 +118,11 @@ class Widget:
         text = self.node.queryText()
         return text.getText(0, text.characterCount)
 
+    def caret_to_end(self):
+        """Puts a text field's caret after its last character."""
+        text = self.node.queryText()
+        text.setCaretOffset(text.characterCount)
+
     @property
     def extents(self):
         box = self.node.queryComponent().getExtents(atspi().DESKTOP_COORDS)

@@ -4,6 +4,7 @@ the accessibility tree, which plays from that line's time."""
 
 import os
 import sys
+import tempfile
 import unittest
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
@@ -46,6 +47,44 @@ class ReviewTest(DesktopTestCase):
         wait_until("playback from the third line", lambda: 5 <= app.player_position() < 9, 10)
         self.assertEqual(app.highlighted_rows(), [lines[2]])
         self.assertIsNotNone(app.window.find("push button", "Pause"))
+
+    def test_a_text_is_edited_saved_edited_again_left_and_edited_a_third_time(self):
+        home = self.new_home()
+        lesson = fixtures.make_reviewed_lesson(tempfile.mkdtemp(dir=self.desktop.root))
+        fixtures.store_transcript(home, lesson, fixtures.REVIEWED_ROWS)
+        app = self.start_app(home)
+        app.add_folder(os.path.dirname(lesson))
+        wait_until("the transcribed lesson", lambda: "✓ Transcribed" in (app.card(fixtures.REVIEWED_LESSON) or
+                                                                       _Nothing).description)
+        app.open(fixtures.REVIEWED_LESSON)
+        wait_until("the transcript's rows", lambda: len(app.transcript_rows()) == len(fixtures.REVIEWED_ROWS))
+
+        def edit(word):
+            """Edit Text, the end of the text, one word typed."""
+            app.window.wait_for("push button", "Edit Text").press()
+            editor = app.window.wait_for("text", "Text editor")
+            editor.focus()
+            editor.caret_to_end()
+            app.keyboard.type(word)
+            wait_until("the typed word", lambda: editor.text.endswith(word), 10)
+
+        edit(" one")
+        app.window.wait_for("push button", "Save Changes").press()
+        app.window.wait_for("push button", "Edit Text")
+        edit(" two")
+        app.keyboard.press("Escape")  # leaves the edit: asked first, as it is unsaved
+        app.answer("Unsaved Changes", "Discard Changes")
+        app.window.wait_for("push button", "Edit Text")
+        edit(" three")
+        app.window.wait_for("push button", "Save Changes").press()
+        app.window.wait_for("push button", "Edit Text")
+        last = fixtures.REVIEWED_ROWS[-1][1]
+        wait_until("the saved words in the last row", lambda: app.transcript_rows()[-1].name.endswith(last + " one three"))
+        self.assertIsNone(app.process.poll())
+
+
+class _Nothing:
+    description = ""
 
 
 if __name__ == "__main__":
