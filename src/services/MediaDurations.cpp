@@ -7,6 +7,7 @@
 #include "store/RecordKeys.h"
 #include "store/RecordStore.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -66,12 +67,35 @@ QCoro::Task<std::optional<double>> _extractDuration(QString path)
     }
 }
 
+namespace {
+
+// What identifies the file's content cheaply: its size and modification time.
+QString sourceOf(const QString &path)
+{
+    const QFileInfo info(path);
+    return QStringLiteral("%1:%2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch());
+}
+
+} // namespace
+
 QCoro::Task<std::optional<double>> durationFor(QString path, RecordStore &metadata)
 {
-    const QString key = RecordKeys::duration(getFileKey(path));
+    const QString fileKey = getFileKey(path);
+    const QString key = RecordKeys::duration(fileKey);
+    const QString sourceKey = RecordKeys::durationSource(fileKey);
+    const QString source = sourceOf(path);
+    bool stale = false;
     if (metadata.containsKey(key)) {
         try {
-            co_return usableDuration(metadata.get(key).value_or(QString()));
+            const std::optional<QString> measuredFrom = metadata.get(sourceKey);
+            if (!measuredFrom) {
+                // Measured before sources were kept: from now on a replacement is noticed.
+                metadata.put(sourceKey, source);
+            }
+            if (!measuredFrom || *measuredFrom == source)
+                co_return usableDuration(metadata.get(key).value_or(QString()));
+            logLine(QStringLiteral("🔄 %1 changed since its duration was measured; measuring again").arg(path));
+            stale = true;
         } catch (const std::exception &error) {
             logLine(QStringLiteral("⚠️ Could not read the stored duration of %1: %2").arg(path, describe(error)));
             co_return std::nullopt;
@@ -80,9 +104,15 @@ QCoro::Task<std::optional<double>> durationFor(QString path, RecordStore &metada
     const std::optional<double> measured = co_await _extractDuration(path);
     if (measured) {
         try {
-            metadata.put(key, durationText(*measured));
+            metadata.putAll({{key, durationText(*measured)}, {sourceKey, source}});
         } catch (const std::exception &error) {
             logLine(QStringLiteral("⚠️ Could not store the duration of %1: %2").arg(path, describe(error)));
+        }
+    } else if (stale) {
+        try {
+            metadata.removeAll({key, sourceKey}); // the old file's length is no one's
+        } catch (const std::exception &error) {
+            logLine(QStringLiteral("⚠️ Could not forget the duration of %1: %2").arg(path, describe(error)));
         }
     }
     co_return measured;

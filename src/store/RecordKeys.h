@@ -18,6 +18,9 @@ inline const QString kSummary = QStringLiteral("_summary");
 inline const QString kTranslation = QStringLiteral("_translation_");
 // file_metadata
 inline const QString kDuration = QStringLiteral("_duration");
+// The file's size and modification time when its duration was measured
+// ("<bytes>:<ms since the epoch>"): a file replaced since is measured again.
+inline const QString kDurationSource = QStringLiteral("_duration_source");
 inline const QString kLanguage = QStringLiteral("_language");
 inline const QString kSummaryLanguage = QStringLiteral("_summary_language");
 
@@ -32,6 +35,10 @@ inline QString translation(const QString &fileKey, const QString &language)
 inline QString duration(const QString &fileKey)
 {
     return fileKey + kDuration;
+}
+inline QString durationSource(const QString &fileKey)
+{
+    return fileKey + kDurationSource;
 }
 inline QString language(const QString &fileKey)
 {

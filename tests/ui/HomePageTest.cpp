@@ -26,6 +26,7 @@
 #include "ui/widgets/TickBox.h"
 
 #include <QLabel>
+
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -35,9 +36,26 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/fsuid.h>
+#include <unistd.h>
+
 using namespace quenlith;
 using namespace quenlith::home;
 using namespace quenlith::test;
+
+namespace {
+
+// Filesystem checks of this thread as another user until the end of the scope
+// (permissions do not stop root).
+struct ScopedFilesystemUser {
+    explicit ScopedFilesystemUser(uid_t user) : _before(::setfsuid(user)) {}
+    ~ScopedFilesystemUser() { ::setfsuid(_before); }
+    uid_t _before;
+};
+
+} // namespace
 
 class HomePageTest : public QObject {
     Q_OBJECT
@@ -272,6 +290,62 @@ private slots:
         QVERIFY(QFile::link(p.root() + "/Sub", p.root() + "/again"));
         p.addFolder(p.root());
         QCOMPARE(p.state().transcriptionService().queue().size(), 2);
+    }
+
+    void aFileReplacedSinceItWasListedIsMeasuredAgain()
+    {
+        Page p;
+        p.open();
+        const QString lesson = p.root() + "/lesson.mp3";
+        makeRecording(lesson, 2);
+        p.addFolder(p.root());
+        QCOMPARE(p.rowOf("lesson.mp3").data(Qt::AccessibleDescriptionRole).toString(), QString("00:02"));
+        QFile::remove(lesson);
+        makeRecording(lesson, 4);
+        QFile replaced(lesson);
+        QVERIFY(replaced.open(QIODevice::ReadWrite));
+        QVERIFY(replaced.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+        replaced.close();
+        p.addFolder(p.root());
+        QCOMPARE(p.rowOf("lesson.mp3").data(Qt::AccessibleDescriptionRole).toString(), QString("00:04"));
+    }
+
+    void whatCannotBeReadIsSkippedNamedAndTheRestListed()
+    {
+        Page p;
+        p.open();
+        makeKnownFile(p.stores, p.root() + "/a.mp3", 5);
+        makeKnownFile(p.stores, p.root() + "/m-secret/hidden.mp3", 5);
+        makeKnownFile(p.stores, p.root() + "/n-open/visible.mp3", 5);
+        makeKnownFile(p.stores, p.root() + "/z.mp3", 5);
+        // A name that is not valid UTF-8 (Latin-1 "é"), and one that is not media.
+        for (const QByteArray name : {QByteArray("caf\xe9.mp3"), QByteArray("notes\xe9.txt")}) {
+            const int fd = ::open((QFile::encodeName(p.root()) + '/' + name).constData(), O_CREAT | O_WRONLY, 0644);
+            QVERIFY(fd >= 0);
+            ::close(fd);
+        }
+        // The scan runs as a user who may not read m-secret: CI runs as root,
+        // and a permission is only refused once the filesystem user is another.
+        // (The group's bits count too: the process keeps root's group.)
+        const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                          QFile::ReadOther | QFile::ExeOther;
+        for (QDir up(p.root()); !up.isRoot(); up.cdUp()) // the test's own temporary folders, down to the course
+            QFile::setPermissions(up.path(), QFile::permissions(up.path()) | QFile::ExeGroup | QFile::ExeOther);
+        for (const QString &folder : {p.root(), p.root() + "/n-open"})
+            QFile::setPermissions(folder, open);
+        QFile::setPermissions(p.root() + "/m-secret", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QSignalSpy messages(&p.state(), &HomePageState::messageRequested);
+        {
+            const ScopedFilesystemUser nobody(65534);
+            p.addFolder(p.root());
+        }
+        QStringList rows = p.rows();
+        std::sort(rows.begin(), rows.end());
+        QCOMPARE(rows, QStringList({"  visible.mp3", "N-OPEN", "a.mp3", "z.mp3"}));
+        QCOMPARE(messages.last().first().toString(),
+                 QString("Found 3 video file(s). Skipped 1 folder that could not be read: m-secret. "
+                         "Skipped 1 item whose name is not valid UTF-8: caf\uFFFD.mp3"));
+        QVERIFY(messages.last().at(1).toBool()); // shown as a fault
     }
 
     void droppedFolderOrFilesAreAddedAsTheButtonsAddThem()

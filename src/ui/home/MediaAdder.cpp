@@ -2,6 +2,7 @@
 
 #include "HomePageState.h"
 #include "core/DiagnosticLog.h"
+#include "core/FolderListing.h"
 #include "core/Failure.h"
 #include "platform/Platform.h"
 #include "services/MediaDurations.h"
@@ -143,13 +144,18 @@ QCoro::Task<> MediaAdder::openFolder(QString folder)
         _state.setRootFolder(folder);
         _state.setScanning(true);
         TranscriptionService &service = _state.transcriptionService();
-        const QList<std::shared_ptr<VideoFile>> found = co_await _scanForVideos(
+        const FolderScan scan = co_await _scanForVideos(
             folder, [&service](const QList<std::shared_ptr<VideoFile>> &batch) { service.addToQueue(batch); });
         if (!self)
             co_return;
         _state.setScanning(false);
-        _state._showMessage(found.isEmpty() ? QStringLiteral("No video files found in the selected directory.")
-                                            : QStringLiteral("Found %1 video file(s).").arg(found.size()));
+        const QString outcome = scan.found.isEmpty() ? QStringLiteral("No video files found in the selected directory.")
+                                                     : QStringLiteral("Found %1 video file(s).").arg(scan.found.size());
+        const QString skipped = scan.skippedNotice();
+        if (skipped.isEmpty())
+            _state._showMessage(outcome);
+        else
+            _state._showMessage(outcome + QLatin1Char(' ') + skipped, true);
     } catch (const std::exception &error) {
         if (!self)
             co_return;
@@ -182,11 +188,27 @@ QCoro::Task<> MediaAdder::addDropped(QStringList paths)
     }
 }
 
-QCoro::Task<QList<std::shared_ptr<VideoFile>>> MediaAdder::_scanForVideos(
+QString MediaAdder::FolderScan::skippedNotice() const
+{
+    QStringList parts;
+    const auto say = [&parts](const QStringList &names, const QString &one, const QString &many) {
+        if (!names.isEmpty())
+            parts << (names.size() == 1 ? one : many.arg(names.size())).arg(names.join(QStringLiteral(", ")));
+    };
+    say(unreadableFolders, QStringLiteral("Skipped 1 folder that could not be read: %1"),
+        QStringLiteral("Skipped %1 folders that could not be read: %2"));
+    say(unreadableNames, QStringLiteral("Skipped 1 item whose name is not valid UTF-8: %1"),
+        QStringLiteral("Skipped %1 items whose names are not valid UTF-8: %2"));
+    return parts.join(QStringLiteral(". "));
+}
+
+QCoro::Task<MediaAdder::FolderScan> MediaAdder::_scanForVideos(
     QString folder, std::function<void(const QList<std::shared_ptr<VideoFile>> &)> found)
 {
     QPointer<MediaAdder> self(this);
-    QList<std::shared_ptr<VideoFile>> result;
+    FolderScan scan;
+    QList<std::shared_ptr<VideoFile>> &result = scan.found;
+    const QDir root(folder);
     QList<std::shared_ptr<VideoFile>> pending;
     QElapsedTimer sinceFlush;
     sinceFlush.start();
@@ -207,20 +229,23 @@ QCoro::Task<QList<std::shared_ptr<VideoFile>>> MediaAdder::_scanForVideos(
         if (canonical.isEmpty() || visited.contains(canonical))
             return true;
         visited.insert(canonical);
-        QDir listing(dir);
-        if (!listing.exists() || !listing.isReadable()) {
-            logLine(QStringLiteral("Error scanning directory: cannot list %1").arg(dir));
+        FolderListing listing = FolderListing::read(dir);
+        if (listing.error) {
+            logLine(QStringLiteral("Error scanning directory: cannot list %1: %2").arg(dir, *listing.error));
+            scan.unreadableFolders << root.relativeFilePath(dir);
             return false;
         }
-        QStringList entries;
-        for (const QFileInfo &info :
-             listing.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort))
-            entries << info.filePath();
-        stack.append(entries);
+        for (const FolderListing::Undecodable &entry : listing.undecodableNames) {
+            if (!entry.folder && !isAcceptedMedia(entry.name))
+                continue;
+            logLine(QStringLiteral("⚠️ Skipped a name that is not valid UTF-8 in %1: %2").arg(dir, entry.name));
+            scan.unreadableNames << root.relativeFilePath(QDir(dir).filePath(entry.name));
+        }
+        stack.append(std::move(listing.paths));
         return true;
     };
     if (!list(folder))
-        co_return result;
+        throw Failure(QStringLiteral("cannot read the folder %1").arg(folder));
     QElapsedTimer sinceYield;
     sinceYield.start();
     while (!stack.isEmpty()) {
@@ -231,8 +256,7 @@ QCoro::Task<QList<std::shared_ptr<VideoFile>>> MediaAdder::_scanForVideos(
         const QString path = stack.last().takeFirst();
         const QFileInfo info(path); // follows symbolic links
         if (info.isDir()) {
-            if (!list(path))
-                break;
+            list(path); // an unreadable folder is noted and left out
             continue;
         }
         if (!info.isFile() || !isAcceptedMedia(path))
@@ -241,7 +265,7 @@ QCoro::Task<QList<std::shared_ptr<VideoFile>>> MediaAdder::_scanForVideos(
         entry->file = path;
         entry->duration = co_await MediaDurations::durationFor(path, *metadata);
         if (!self)
-            co_return result;
+            co_return scan;
         result << entry;
         pending << entry;
         // Batches keep a large listing cheap; the time limit keeps it visible.
@@ -252,11 +276,11 @@ QCoro::Task<QList<std::shared_ptr<VideoFile>>> MediaAdder::_scanForVideos(
             co_await QCoro::sleepFor(std::chrono::milliseconds(0));
             sinceYield.restart();
             if (!self)
-                co_return result;
+                co_return scan;
         }
     }
     flush();
-    co_return result;
+    co_return scan;
 }
 
 } // namespace quenlith::home

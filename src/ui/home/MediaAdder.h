@@ -33,10 +33,20 @@ public:
     // become the project as Add File does for one.
     QCoro::Task<> addDropped(QStringList paths);
 
+    // What a folder scan found, and what it had to leave out.
+    struct FolderScan {
+        QList<std::shared_ptr<VideoFile>> found;
+        QStringList unreadableFolders; // below the scanned folder, as relative paths
+        QStringList unreadableNames;   // names that are not valid UTF-8, as shown
+        // "Skipped 1 folder that could not be read: m-secret" and its kin; empty when nothing was left out.
+        QString skippedNotice() const;
+    };
+
     // The media below `folder`, following symbolic links, each folder once.
-    // Found entries are handed to `found` in batches as the scan goes.
-    QCoro::Task<QList<std::shared_ptr<VideoFile>>> _scanForVideos(
-        QString folder, std::function<void(const QList<std::shared_ptr<VideoFile>> &)> found);
+    // Found entries are handed to `found` in batches as the scan goes. A
+    // folder that cannot be listed is skipped and the scan goes on.
+    QCoro::Task<FolderScan> _scanForVideos(QString folder,
+                                           std::function<void(const QList<std::shared_ptr<VideoFile>> &)> found);
 
 private:
     QCoro::Task<> openFolder(QString folder);
