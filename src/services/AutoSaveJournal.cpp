@@ -25,6 +25,14 @@ QString AutoSaveJournal::folderFor(const QString &mediaPath)
 
 bool AutoSaveJournal::append(const QString &path, const QString &text, bool sync)
 {
+    // The folder and the file appear with the first text, so a run that is
+    // killed or fails before writing anything leaves nothing beside the media.
+    const QString folder = QFileInfo(path).path();
+    if (!QFileInfo::exists(folder)) {
+        if (!QDir().mkpath(folder))
+            return false;
+        logLine(QStringLiteral("📁 Created auto-save folder: %1").arg(folder));
+    }
     QFile file(path);
     if (!file.open(QIODevice::Append) || file.write(text.toUtf8()) < 0 || !file.flush())
         return false;
@@ -47,23 +55,15 @@ QString AutoSaveJournal::_setupAutoSaveFolder(const QString &mediaPath)
 {
     try {
         const QString folder = folderFor(mediaPath);
-        bool createdFolder = false;
-        if (!QDir(folder).exists()) {
-            if (!QDir().mkpath(folder))
-                throw Failure(QStringLiteral("Cannot create folder %1").arg(folder));
-            createdFolder = true;
-            logLine(QStringLiteral("📁 Created auto-save folder: %1").arg(folder));
-        }
+        const QFileInfo folderInfo(folder);
+        if (folderInfo.exists() && !folderInfo.isDir())
+            throw Failure(QStringLiteral("%1 exists and is not a folder").arg(folder));
+        // Nothing is created yet: the first text written creates the folder and the file.
+        const bool createdFolder = !folderInfo.exists();
         const QString file = QDir(folder).filePath(kTranscriptName);
-        bool createdFile = false;
-        if (QFileInfo::exists(file)) {
+        const bool createdFile = !QFileInfo::exists(file);
+        if (!createdFile)
             logLine(QStringLiteral("📄 Using existing transcript.txt: %1").arg(file));
-        } else {
-            QFile created(file);
-            if (!created.open(QIODevice::WriteOnly))
-                throw Failure(QStringLiteral("Cannot create %1: %2").arg(file, created.errorString()));
-            createdFile = true;
-        }
         _autoSaveFolders[mediaPath] = folder;
         _autoSaveFiles[mediaPath] = file;
         _lastAutoSaveTimes[mediaPath] = 0.0;
@@ -110,18 +110,20 @@ void AutoSaveJournal::finalizeAutoSave(const QString &mediaPath, const QString &
 {
     try {
         const QString path = _autoSaveFiles.value(mediaPath);
-        if (path.isEmpty() || !QFileInfo::exists(path))
+        if (path.isEmpty())
             return;
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw Failure(file.errorString());
-        const QString content = QString::fromUtf8(file.readAll());
-        file.close();
+        QString content;
+        if (file.exists()) {
+            if (!file.open(QIODevice::ReadOnly))
+                throw Failure(file.errorString());
+            content = QString::fromUtf8(file.readAll());
+            file.close();
+        }
         if (!content.contains(body.left(100))) {
             if (content.trimmed().isEmpty()) {
-                if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(body.toUtf8()) < 0)
-                    throw Failure(file.errorString());
-                file.close();
+                if ((file.exists() && !file.resize(0)) || !append(path, body, false))
+                    throw Failure(QStringLiteral("cannot write %1").arg(path));
             } else {
                 logLine(QStringLiteral("✅ Auto-save file already contains incremental writes"));
             }
@@ -145,7 +147,7 @@ void AutoSaveJournal::discardIfUnused(const QString &mediaPath)
     _lastAutoSaveTimes.remove(mediaPath);
     _createdFiles.remove(mediaPath);
     _createdFolders.remove(mediaPath);
-    if (!QFile::remove(file)) {
+    if (QFileInfo::exists(file) && !QFile::remove(file)) {
         logLine(QStringLiteral("⚠️ Could not remove the empty auto-save file %1").arg(file));
         return;
     }

@@ -1,4 +1,5 @@
 #include "ServiceFixture.h"
+#include "services/AutoSaveJournal.h"
 
 #include "core/FileKey.h"
 #include "store/RecordStore.h"
@@ -272,6 +273,25 @@ private slots:
         const QStringList body = stored.section("\n\n", 1).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(body.size(), 3);
         QVERIFY2(body[0].startsWith("[00:00:03] Hello world."), qPrintable(body[0]));
+    }
+
+    void nothingIsPutBesideTheMediaBeforeTheFirstText()
+    {
+        ServiceFixture f;
+        f.placeModel(SpeechModel::base);
+        QTemporaryDir media;
+        QStringList besideWhileRecognising;
+        f.factory->answer = [&](const QString &) -> std::optional<QJsonObject> {
+            besideWhileRecognising = QDir(media.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+            return result(" Hello there.");
+        };
+        QCOMPARE(await(f.service->initialize()), QString());
+        auto entry = f.queue(speechVideo(media.path()));
+        await(f.service->transcribeSingleFile(entry->file, "en", SpeechModel::base));
+        // A run killed while the engine works leaves no empty transcript.txt behind.
+        QCOMPARE(besideWhileRecognising, QStringList{QFileInfo(entry->file).fileName()});
+        QCOMPARE(entry->status, TranscriptionStatus::completed);
+        QVERIFY(QFileInfo(AutoSaveJournal::folderFor(entry->file) + "/transcript.txt").size() > 0);
     }
 
     void anAutoSaveFolderThatCannotBeMadeDoesNotStopTheTranscript()
