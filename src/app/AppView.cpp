@@ -1,6 +1,7 @@
 #include "AppView.h"
 
 #include "StartupStores.h"
+#include "StoreReopener.h"
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
 #include "platform/Platform.h"
@@ -82,6 +83,10 @@ QCoro::Task<> AppView::main()
 
     _root = new QuenlithApp(*_stores, _services, this);
     layout()->addWidget(_root);
+    // A store the command line held at start opens once it lets go.
+    auto *reopener = new StoreReopener(*_stores, this);
+    connect(reopener, &StoreReopener::storesChanged, _root, &QuenlithApp::showStoreProblems);
+    reopener->start();
     emit started();
 }
 

@@ -13,9 +13,10 @@ inline constexpr int kWorkFailed = 1;
 // Something the command needs could not be opened or prepared: a store, the
 // speech model or engine, the Ollama server or its model.
 inline constexpr int kUnavailable = 2;
-// `store verify` findings: an incomplete last frame that the next write cuts
-// off; damaged bytes with intact frames after them; a frame this version
-// cannot read (written by a newer or a foreign program).
+// `store verify` findings: an incomplete last frame (a write cut short) that
+// the next write cuts off, keeping a copy; damaged bytes (a frame that does
+// not check out, anywhere in the file); a frame this version cannot read
+// (written by a newer or a foreign program).
 inline constexpr int kStoreTornTail = 10;
 inline constexpr int kStoreDamaged = 11;
 inline constexpr int kStoreFormatError = 12;
@@ -36,8 +37,8 @@ inline constexpr Meaning kExitCodes[] = {
     {kSuccess, "done"},
     {kWorkFailed, "some of the work failed (a file not transcribed, no summary or translation)"},
     {kUnavailable, "a store, the speech model or engine, or Ollama could not be opened or prepared"},
-    {kStoreTornTail, "store verify: the last frame is incomplete (the next write cuts it off)"},
-    {kStoreDamaged, "store verify: damaged bytes with intact frames after them"},
+    {kStoreTornTail, "store verify: the last frame is incomplete (the next write cuts it off, keeping a copy)"},
+    {kStoreDamaged, "store verify: damaged bytes (a frame that does not check out)"},
     {kStoreFormatError, "store verify: a frame this version cannot read (a newer or foreign writer)"},
     {kUsage, "bad command line: unknown command or option, missing argument, unknown model or language"},
     {kNoInput, "a FILE does not exist, or nothing is stored for it"},

@@ -36,7 +36,7 @@ StoreFile locate(const QString &argument)
 QString tornTail(const StoreScan &scan)
 {
     return QStringLiteral("%1 byte(s) from offset %2 (%3)")
-        .arg(scan.fileSize - scan.validEnd)
+        .arg(scan.tornTailBytes)
         .arg(scan.validEnd)
         .arg(scan.tornTailReason);
 }

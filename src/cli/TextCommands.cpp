@@ -23,12 +23,29 @@ namespace quenlith::cli {
 
 namespace {
 
-std::unique_ptr<StoreRegistry> openStores(const QStringList &names)
+std::unique_ptr<StoreRegistry> storeRegistry()
 {
     Platform::registerStandardFolders(std::make_shared<QtStandardFolders>());
-    auto stores = std::make_unique<StoreRegistry>(Platform::standardFolders().documentsFolder());
+    return std::make_unique<StoreRegistry>(Platform::standardFolders().documentsFolder());
+}
+
+// For commands that write.
+std::unique_ptr<StoreRegistry> openStores(const QStringList &names)
+{
+    auto stores = storeRegistry();
     for (const QString &name : names)
         openWithRecovery(*stores, name); // a damaged one is repaired; one held by the app fails, untouched
+    return stores;
+}
+
+// For commands that only read: no store file is created, cut or repaired;
+// unreadable bytes are skipped. A store without a file stays closed.
+std::unique_ptr<StoreRegistry> openStoresToRead(const QStringList &names)
+{
+    auto stores = storeRegistry();
+    for (const QString &name : names)
+        if (QFileInfo::exists(RecordStore::storeFilePath(stores->folder(), name)))
+            stores->open(name, RecordStore::OpenMode::Inspect); // one held by the app fails
     return stores;
 }
 
@@ -57,9 +74,11 @@ QString oneFile(const Arguments &parsed)
     return mediaPath(parsed.positionals.first());
 }
 
-QString storedTranscript(TranscriptionService &transcripts, const QString &file)
+QString storedTranscript(const StoreRegistry &stores, TranscriptionService &transcripts, const QString &file)
 {
-    const std::optional<QString> transcript = transcripts.getTranscriptionFromCache(file);
+    const std::optional<QString> transcript = stores.isOpen(StoreNames::kTranscriptions)
+                                                  ? transcripts.getTranscriptionFromCache(file)
+                                                  : std::nullopt;
     if (!transcript || transcript->isEmpty())
         throw CommandError(exitcode::kNoInput, QStringLiteral("no transcript is stored for %1").arg(file));
     return *transcript;
@@ -118,9 +137,9 @@ int runExport(const QStringList &arguments)
     const QString file = oneFile({{}, {}, parsed.positionals.mid(1)});
     if (format != QStringLiteral("srt") && parsed.flags.contains(QStringLiteral("--one-cue-per-line")))
         throw UsageError(QStringLiteral("--one-cue-per-line is an option of export srt"));
-    auto stores = openStores({StoreNames::kTranscriptions});
+    auto stores = openStoresToRead({StoreNames::kTranscriptions});
     TranscriptionService service(*stores);
-    storedTranscript(service, file);
+    storedTranscript(*stores, service, file);
     const SubRip::CueLayout layout = parsed.flags.contains(QStringLiteral("--one-cue-per-line"))
                                          ? SubRip::CueLayout::onePerLine
                                          : SubRip::CueLayout::readable;
@@ -136,7 +155,7 @@ QCoro::Task<int> runSummarize(QStringList arguments)
     const QString file = oneFile(parsed);
     auto stores = openStores({StoreNames::kTranscriptions, StoreNames::kSummaries, StoreNames::kFileMetadata});
     TranscriptionService transcripts(*stores);
-    const QString transcript = storedTranscript(transcripts, file);
+    const QString transcript = storedTranscript(*stores, transcripts, file);
     LlamaService llama;
     co_await requireModel(llama);
     logLine(QStringLiteral("🚀 Summarizing in language: ") + languageNameOrEnglish(code));
@@ -164,7 +183,7 @@ QCoro::Task<int> runTranslate(QStringList arguments)
     const QString file = oneFile(parsed);
     auto stores = openStores({StoreNames::kTranscriptions, StoreNames::kTranslations});
     TranscriptionService transcripts(*stores);
-    const QString transcript = storedTranscript(transcripts, file);
+    const QString transcript = storedTranscript(*stores, transcripts, file);
     LlamaService llama;
     co_await requireModel(llama);
     TrimmedPrinter printer;

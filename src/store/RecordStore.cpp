@@ -42,6 +42,12 @@ StoreScan scanNamed(int fd, const QString &name)
     }
 }
 
+QString describeTornTail(const StoreScan &scan)
+{
+    // The reason names the offset.
+    return QStringLiteral("an incomplete last record of %1 byte(s) (%2)").arg(scan.tornTailBytes).arg(scan.tornTailReason);
+}
+
 } // namespace
 
 QString RecordStore::storeFilePath(const QString &folder, const QString &name)
@@ -86,30 +92,45 @@ std::unique_ptr<RecordStore> RecordStore::open(const QString &folder, const QStr
     int fd = openStoreFile(storePath, inspect);
     try {
         StoreScan scan = scanNamed(fd, name);
-        if (scan.hasDamage() && mode == OpenMode::Normal) {
-            throw StoreDamagedError(QStringLiteral("Store \"%1\" is damaged: %2 unreadable byte(s) before intact "
-                                                   "records: %3")
+        QString keptCopy;
+        const bool damaged = scan.hasDamage() && !inspect;
+        if (damaged && mode == OpenMode::Normal) {
+            throw StoreDamagedError(QStringLiteral("Store \"%1\" is damaged: %2 unreadable byte(s): %3")
                                         .arg(name)
                                         .arg(scan.damagedBytes())
                                         .arg(scan.describeDamage()));
         }
-        if (scan.hasDamage() && mode == OpenMode::RepairDamage) {
-            const QString copy = rewriteWithoutDamage(folder, name, fd, scan);
-            logLine(QStringLiteral("🩹 Repaired %1 box: skipped %2 damaged byte(s): %3; kept %4 intact record(s); "
-                                   "the damaged file is kept as %5")
+        if (damaged) {
+            keptCopy = rewriteWithoutDamage(folder, name, fd, scan);
+            logLine(QStringLiteral("🩹 Repaired %1 box: skipped %2 damaged byte(s): %3%4; kept %5 intact record(s); "
+                                   "the damaged file is kept as %6")
                         .arg(name)
                         .arg(scan.damagedBytes())
-                        .arg(scan.describeDamage())
+                        .arg(scan.describeDamage(),
+                             scan.hasTornTail() ? QStringLiteral(" and ") + describeTornTail(scan) : QString())
                         .arg(scan.framesRead)
-                        .arg(copy));
+                        .arg(keptCopy));
             ::close(fd);
             fd = -1;
             fd = openStoreFile(storePath, false);
             scan = scanNamed(fd, name);
+        } else if (scan.hasTornTail() && !inspect) {
+            // A write cut short by a crash: the bytes go, but only after the
+            // file as it was is safe beside it.
+            keptCopy = keepDamagedCopy(folder, name, fd, scan.fileSize);
+            if (::ftruncate(fd, scan.validEnd) != 0)
+                throw Failure(QStringLiteral("Cannot cut the damaged tail of %1: %2").arg(storePath, lastSystemError()));
+            logLine(QStringLiteral("🩹 Repaired %1 box: cut %2; kept %3 intact record(s); the file as it was is kept "
+                                   "as %4")
+                        .arg(name, describeTornTail(scan))
+                        .arg(scan.framesRead)
+                        .arg(keptCopy));
         }
-        if (scan.hasTornTail() && !inspect && ::ftruncate(fd, scan.validEnd) != 0)
-            throw Failure(QStringLiteral("Cannot cut the damaged tail of %1: %2").arg(storePath, lastSystemError()));
-        return std::unique_ptr<RecordStore>(new RecordStore(folder, name, fd, std::move(lock), std::move(scan), inspect));
+        auto store = std::unique_ptr<RecordStore>(
+            new RecordStore(folder, name, fd, std::move(lock), std::move(scan), inspect));
+        store->_keptCopy = keptCopy;
+        store->_repairedDamage = damaged;
+        return store;
     } catch (...) {
         if (fd >= 0)
             ::close(fd);

@@ -23,11 +23,14 @@ class RecordStore {
 public:
     static constexpr const char *kExtension = ".qstore";
 
+    // Whenever an open cuts or skips bytes, it first keeps a copy of the file
+    // as it was beside it (`<name>.qstore.damaged-<time>`) and logs it.
     enum class OpenMode {
-        // Cuts a torn tail; fails with StoreDamagedError on damage before intact frames.
+        // Cuts a torn tail (a last write cut short); fails with
+        // StoreDamagedError on damage anywhere in the file.
         Normal,
-        // As Normal, but damage is repaired: a copy of the file is kept beside
-        // it and the store is rewritten without the damaged bytes.
+        // As Normal, but damage is repaired: the store is rewritten without
+        // the damaged bytes.
         RepairDamage,
         // Read-only: the file is not changed in any way, unreadable bytes are
         // skipped; changes are refused.
@@ -70,6 +73,12 @@ public:
     qint64 fileSize() const { return _end; }
     // What the scan at open found (frame counts, damage, torn tail).
     const StoreScan &scan() const { return _scan; }
+    // The copy of the file kept because this open cut or skipped bytes; empty
+    // when the open changed nothing.
+    const QString &keptCopy() const { return _keptCopy; }
+    // Whether that was a repair of damage (bytes that changed after they were
+    // written) rather than the cut of a write a crash left incomplete.
+    bool repairedDamage() const { return _repairedDamage; }
 
     // Visits every live record, integer keys first, then text keys in
     // ascending order, reading one value at a time.
@@ -106,6 +115,8 @@ private:
     qint64 _end = 0; // append position
     bool _readOnly = false;
     bool _compactionFailed = false;
+    QString _keptCopy;
+    bool _repairedDamage = false;
 };
 
 } // namespace quenlith

@@ -18,7 +18,7 @@ RecordStore &openWithRecovery(StoreRegistry &stores, const QString &name)
         logLine(QStringLiteral("⚠️ Error accessing %1 box: %2").arg(name, error.message()));
     } catch (const std::exception &error) {
         logLine(QStringLiteral("⚠️ Error accessing %1 box: %2").arg(name, describe(error)));
-        stores.markUnavailable(name, describe(error));
+        stores.markUnavailable(name, error);
         throw;
     }
     try {
@@ -27,7 +27,7 @@ RecordStore &openWithRecovery(StoreRegistry &stores, const QString &name)
         return stores.open(name, RecordStore::OpenMode::RepairDamage);
     } catch (const std::exception &error) {
         logLine(QStringLiteral("❌ Failed to recover %1 box: %2").arg(name, describe(error)));
-        stores.markUnavailable(name, describe(error));
+        stores.markUnavailable(name, error);
         throw;
     }
 }

@@ -1,5 +1,6 @@
 #include "StoreRegistry.h"
 
+#include "StoreErrors.h"
 #include "core/Failure.h"
 #include "platform/Background.h"
 
@@ -25,8 +26,7 @@ RecordStore &StoreRegistry::open(const QString &name, RecordStore::OpenMode mode
     if (RecordStore *store = find(name))
         return *store;
     std::shared_ptr<RecordStore> store = RecordStore::open(_folder, name, mode);
-    _open[name] = store;
-    _unavailable.remove(name);
+    opened(name, store);
     return *store;
 }
 
@@ -52,9 +52,17 @@ QCoro::Task<RecordStore *> StoreRegistry::openInBackground(QString name, RecordS
     std::shared_ptr<RecordStore> store = job->outcome();
     if (RecordStore *already = find(name))
         co_return already;
-    _open[name] = store;
-    _unavailable.remove(name);
+    opened(name, store);
     co_return store.get();
+}
+
+void StoreRegistry::opened(const QString &name, std::shared_ptr<RecordStore> store)
+{
+    _unavailable.remove(name);
+    _heldElsewhere.remove(name);
+    if (store->repairedDamage())
+        _repairedDamage.insert(name, store->keptCopy());
+    _open[name] = std::move(store);
 }
 
 void StoreRegistry::close(const QString &name)
@@ -68,9 +76,20 @@ void StoreRegistry::deleteFromDisk(const QString &name)
     RecordStore::deleteFiles(_folder, name);
 }
 
-void StoreRegistry::markUnavailable(const QString &name, const QString &reason)
+void StoreRegistry::markUnavailable(const QString &name, const std::exception &error)
 {
-    _unavailable.insert(name, reason);
+    _unavailable.insert(name, describe(error));
+    if (dynamic_cast<const StoreInUseError *>(&error))
+        _heldElsewhere.insert(name);
+    else
+        _heldElsewhere.remove(name);
+}
+
+QStringList StoreRegistry::heldElsewhere() const
+{
+    QStringList names(_heldElsewhere.cbegin(), _heldElsewhere.cend());
+    names.sort();
+    return names;
 }
 
 } // namespace quenlith

@@ -4,7 +4,10 @@
 
 #include <QCoro/QCoroTask>
 #include <QMap>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+#include <exception>
 #include <map>
 #include <memory>
 
@@ -37,8 +40,14 @@ public:
 
     // Stores that could not be opened, with the reason, so that screens can
     // tell the user. Opening a store removes it from the list.
-    void markUnavailable(const QString &name, const QString &reason);
+    void markUnavailable(const QString &name, const std::exception &error);
     const QMap<QString, QString> &unavailable() const { return _unavailable; }
+    // Those of them that failed because another process holds them: worth
+    // trying again once that process lets go.
+    QStringList heldElsewhere() const;
+    // Stores whose damage was repaired when they were opened here, with the
+    // copy of the damaged file kept beside them.
+    const QMap<QString, QString> &repairedDamage() const { return _repairedDamage; }
 
     // Expires when the registry goes away: coroutines that hold a reference
     // to it across a wait check this before using it again.
@@ -47,10 +56,14 @@ public:
 private:
     using OpenJob = BackgroundJob<std::shared_ptr<RecordStore>>;
 
+    void opened(const QString &name, std::shared_ptr<RecordStore> store);
+
     QString _folder;
     std::map<QString, std::shared_ptr<RecordStore>> _open;
     std::map<QString, std::shared_ptr<OpenJob>> _opening;
     QMap<QString, QString> _unavailable;
+    QSet<QString> _heldElsewhere;
+    QMap<QString, QString> _repairedDamage;
     std::shared_ptr<int> _lifetime = std::make_shared<int>(0);
 };
 

@@ -48,11 +48,17 @@ void writeCopy(int in, const QString &path, const std::vector<std::pair<qint64, 
 
 } // namespace
 
+QString keepDamagedCopy(const QString &folder, const QString &name, int fd, qint64 size)
+{
+    const QString copyPath = freeCopyPath(RecordStore::storeFilePath(folder, name));
+    writeCopy(fd, copyPath, {{0, size}});
+    return copyPath;
+}
+
 QString rewriteWithoutDamage(const QString &folder, const QString &name, int fd, const StoreScan &scan)
 {
     const QString storePath = RecordStore::storeFilePath(folder, name);
-    const QString copyPath = freeCopyPath(storePath);
-    writeCopy(fd, copyPath, {{0, scan.fileSize}});
+    const QString copyPath = keepDamagedCopy(folder, name, fd, scan.fileSize);
 
     // The intact stretches between the damaged ranges, up to the last intact frame.
     std::vector<std::pair<qint64, qint64>> intact;

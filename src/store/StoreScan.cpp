@@ -57,33 +57,41 @@ private:
     qint64 _start = 0;
 };
 
-// The cheap layout test that picks candidates when looking for the next
-// intact frame after damaged bytes: everything but the checksum.
-bool looksLikeFrame(const char *head, std::uint32_t length, qint64 available)
+// Whether the header at `head` fits a frame of `length` bytes as this
+// program writes them, as far as the `available` bytes reach: everything but
+// the checksum. With the whole frame available it picks the candidates when
+// looking for the next intact frame after damaged bytes; with fewer it tells
+// the start of a write cut short from bytes that were never a frame.
+bool headerFits(const char *head, std::uint32_t length, qint64 available)
 {
-    if (length < 10 || qint64(length) > available)
+    if (length < 10)
         return false;
+    if (available < 5)
+        return true;
     const auto kind = std::uint8_t(head[4]);
-    const auto keyLength = std::uint8_t(head[5]);
     if (kind != kTextKey && kind != kIntegerKey)
         return false;
+    if (available < 6)
+        return true;
+    const auto keyLength = std::uint8_t(head[5]);
     if (length == 10u + keyLength)
         return true; // a deletion
     if (length < 11u + keyLength)
         return false;
+    if (available < 7 + keyLength)
+        return true;
     const auto tag = std::uint8_t(head[6 + keyLength]);
     if (tag == kNoValue)
         return length == 11u + keyLength;
-    return tag == kTextValue && length >= 15u + keyLength;
+    if (tag != kTextValue || length < 15u + keyLength)
+        return false;
+    if (available < 11 + keyLength)
+        return true;
+    return 15u + keyLength + readU32(head + 7 + keyLength) == length;
 }
 
-bool valueLengthMatches(const char *frame, std::uint32_t length)
-{
-    const auto keyLength = std::uint8_t(frame[5]);
-    if (length == 10u + keyLength || std::uint8_t(frame[6 + keyLength]) == kNoValue)
-        return true;
-    return 15u + keyLength + readU32(frame + 7 + keyLength) == length;
-}
+// The most header bytes headerFits() reads.
+constexpr qint64 kHeaderBytes = 11 + 255;
 
 class Scanner {
 public:
@@ -102,7 +110,12 @@ public:
             }
             const qint64 resumed = findNextFrame(offset + 1);
             if (resumed < 0) {
-                _scan.tornTailReason = QStringLiteral("%1 at offset %2").arg(why).arg(offset);
+                if (isCutShort(offset)) {
+                    _scan.tornTailBytes = _size - offset;
+                    _scan.tornTailReason = QStringLiteral("%1 at offset %2").arg(why).arg(offset);
+                } else {
+                    _scan.damage.push_back({offset, _size - offset, why});
+                }
                 break;
             }
             _scan.damage.push_back({offset, resumed - offset, why});
@@ -128,7 +141,7 @@ private:
             return offset;
         }
         if (qint64(length) > left) {
-            why = QStringLiteral("frame of %1 bytes cut short").arg(length);
+            why = QStringLiteral("a frame length of %1 bytes runs past the end of the file").arg(length);
             return offset;
         }
         const char *frame = _reader.at(offset, length);
@@ -140,16 +153,30 @@ private:
         return offset + length;
     }
 
+    // Whether the bytes from `offset` to the end are the start of one frame
+    // whose write was cut short: a part of its length field, or a header that
+    // fits and a length that runs past the end. A whole frame that does not
+    // check out is damage, and so are bytes that were never a frame.
+    bool isCutShort(qint64 offset)
+    {
+        const qint64 left = _size - offset;
+        if (left < 4)
+            return true;
+        const char *head = _reader.at(offset, std::min(left, kHeaderBytes));
+        const std::uint32_t length = readU32(head);
+        return qint64(length) > left && headerFits(head, length, left);
+    }
+
     // The first offset from `from` on where an intact frame starts, or -1.
     qint64 findNextFrame(qint64 from)
     {
         for (qint64 offset = from; _size - offset >= 10; ++offset) {
-            const char *head = _reader.at(offset, std::min<qint64>(_size - offset, 11 + 255 + 4));
+            const char *head = _reader.at(offset, std::min(_size - offset, kHeaderBytes));
             const std::uint32_t length = readU32(head);
-            if (!looksLikeFrame(head, length, _size - offset))
+            if (qint64(length) > _size - offset || !headerFits(head, length, length))
                 continue;
             const char *frame = _reader.at(offset, length);
-            if (!valueLengthMatches(frame, length) || crc32(frame, length - 4) != readU32(frame + length - 4))
+            if (crc32(frame, length - 4) != readU32(frame + length - 4))
                 continue;
             if (std::uint8_t(frame[4]) == kTextKey && !decodeText(frame + 6, std::uint8_t(frame[5]), true))
                 continue;

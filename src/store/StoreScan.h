@@ -20,7 +20,9 @@ struct StoreEntry {
     bool hasValue() const { return valueSize() >= 0; }
 };
 
-// Bytes that cannot be read as frames but are followed by intact frames.
+// Bytes that cannot be read as frames and are not an incomplete last write:
+// followed by intact frames, or a frame at the end whose length is whole but
+// whose checksum or layout does not check out.
 struct DamagedRange {
     qint64 offset = 0;
     qint64 length = 0;
@@ -34,13 +36,14 @@ struct StoreScan {
     qint64 framesRead = 0;
     qint64 obsoleteFrames = 0;
     qint64 fileSize = 0;
-    std::vector<DamagedRange> damage; // skipped to the next intact frame
+    std::vector<DamagedRange> damage; // skipped to the next intact frame, or to the end
     qint64 validEnd = 0;              // end of the last intact frame
-    QString tornTailReason;           // why the bytes from validEnd on were not read
+    qint64 tornTailBytes = 0;         // from validEnd on: the start of a frame cut short
+    QString tornTailReason;           // why those bytes were not read
 
     // An incomplete last frame with nothing readable after it (a write cut short).
-    bool hasTornTail() const { return validEnd < fileSize; }
-    // Unreadable bytes somewhere before intact frames.
+    bool hasTornTail() const { return tornTailBytes > 0; }
+    // Unreadable bytes that a write cut short cannot explain.
     bool hasDamage() const { return !damage.empty(); }
     qint64 damagedBytes() const;
     QString describeDamage() const;

@@ -1,16 +1,20 @@
 #include "QuenlithApp.h"
 
 #include "AppInitializer.h"
+#include "HomePage.h"
 #include "Theme.h"
+#include "home/HomePageState.h"
 #include "platform/Platform.h"
 #include "store/StoreRegistry.h"
 #include "widgets/StoreProblemBanner.h"
+#include "widgets/StoreRepairBanner.h"
 
 #include <QVBoxLayout>
 
 namespace quenlith {
 
-QuenlithApp::QuenlithApp(StoreRegistry &stores, HomeServicesFactory services, QWidget *parent) : QWidget(parent)
+QuenlithApp::QuenlithApp(StoreRegistry &stores, HomeServicesFactory services, QWidget *parent)
+    : QWidget(parent), _stores(stores)
 {
     setObjectName(QStringLiteral("quenlithApp"));
     setWindowTitle(QStringLiteral("Quenlith"));
@@ -21,13 +25,37 @@ QuenlithApp::QuenlithApp(StoreRegistry &stores, HomeServicesFactory services, QW
         connect(&appearance, &Appearance::changed, this, [&appearance] { Theme::setDark(appearance.isDark()); });
     }
     Theme::apply();
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    if (!stores.unavailable().isEmpty())
-        column->addWidget(new StoreProblemBanner(stores.unavailable(), this));
+    _column = new QVBoxLayout(this);
+    _column->setContentsMargins(0, 0, 0, 0);
+    _column->setSpacing(0);
     _gate = new AppInitializer(stores, std::move(services), this);
-    column->addWidget(_gate);
+    _column->addWidget(_gate);
+    showStoreProblems();
+}
+
+void QuenlithApp::showStoreProblems()
+{
+    if (_stores.unavailable().isEmpty()) {
+        delete _problems;
+        _problems = nullptr;
+    } else if (_problems) {
+        _problems->setProblems(_stores.unavailable(), _stores.heldElsewhere());
+    } else {
+        _problems = new StoreProblemBanner(_stores.unavailable(), _stores.heldElsewhere(), this);
+        _column->insertWidget(0, _problems);
+    }
+    if (_stores.repairedDamage().isEmpty()) {
+        delete _repairs;
+        _repairs = nullptr;
+    } else if (_repairs) {
+        _repairs->setRepairs(_stores.repairedDamage());
+    } else {
+        _repairs = new StoreRepairBanner(_stores.repairedDamage(), this);
+        _column->insertWidget(_problems ? 1 : 0, _repairs);
+    }
+    // Records of a store that opened late: the page draws them now.
+    if (auto *page = qobject_cast<HomePage *>(_gate->currentWidget()))
+        emit page->state().libraryChanged();
 }
 
 } // namespace quenlith

@@ -4,12 +4,17 @@
 
 #include <QWidget>
 
+class QVBoxLayout;
+
 namespace quenlith {
 
 class StoreRegistry;
 class AppInitializer;
+class StoreProblemBanner;
+class StoreRepairBanner;
 
-// The root of the application's screens: theme, then the first-run gate.
+// The root of the application's screens: theme, the strips about the record
+// stores, then the first-run gate.
 class QuenlithApp : public QWidget {
     Q_OBJECT
 public:
@@ -17,7 +22,16 @@ public:
 
     AppInitializer *gate() const { return _gate; }
 
+    // Shows what the registry knows now: the stores that could not be opened
+    // and those repaired. A store that opened since leaves the strip, and the
+    // main page reads its records again.
+    void showStoreProblems();
+
 private:
+    StoreRegistry &_stores;
+    QVBoxLayout *_column = nullptr;
+    StoreProblemBanner *_problems = nullptr;
+    StoreRepairBanner *_repairs = nullptr;
     AppInitializer *_gate = nullptr;
 };
 

@@ -106,8 +106,8 @@ QString styleSheet(const Palette &p)
                "#stepCard { background: %5; border: 1px solid %7; border-radius: 12px; }"
                "#stepTile { background: %3; border-radius: 12px; }"
                "#infoHeader { border-bottom: 1px solid %7; }"
-               "#storeProblemBanner { background: %8; border-bottom: 1px solid #F59E0B; }"
-               "#storeProblemBanner QLabel { color: %9; }")
+               "#storeProblemBanner, #storeRepairBanner { background: %8; border-bottom: 1px solid #F59E0B; }"
+               "#storeProblemBanner QLabel, #storeRepairBanner QLabel { color: %9; }")
                .arg(p.accent.name(), p.accentHover.name(), p.accentSoft.name(), p.mutedText.name(), p.cardFill.name(),
                     p.track.name(), cssColor(p.cardBorder), p.dark ? QStringLiteral("#422006") : QStringLiteral("#FEF3C7"),
                     p.dark ? QStringLiteral("#FDE68A") : QStringLiteral("#78350F")) +

@@ -107,6 +107,79 @@ private slots:
         QVERIFY(!view->findChild<QWidget *>("storeProblemBanner"));
     }
 
+    // Whatever an open cuts or skips, the file as it was is kept beside the
+    // store first. The window names the copy when records that had been
+    // written completely were lost (damage); a last write that a crash cut
+    // short is the expected result of that crash and is only logged.
+    void anOpenThatCutsOrSkipsKeepsACopyFirst_data()
+    {
+        QTest::addColumn<QString>("store");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("keysLeft");
+        QTest::addColumn<bool>("namedOnScreen");
+        const QByteArray first = StoreFrame::encodePut("k1_summary", "summary one");
+        QByteArray last = StoreFrame::encodePut("k2_summary", "summary two");
+        QByteArray flipped = last;
+        flipped[flipped.size() - 7] = char(flipped[flipped.size() - 7] ^ 0x08);
+        QTest::newRow("a flipped bit in the last record")
+            << "summaries" << first + flipped << QStringList{"k1_summary"} << true;
+        QTest::newRow("the last record cut short by a crash")
+            << "summaries" << first + last.left(last.size() - 5) << QStringList{"k1_summary"} << false;
+        QTest::newRow("settings of random bytes") << "settings" << randomBytes(2048) << QStringList{} << true;
+    }
+
+    void anOpenThatCutsOrSkipsKeepsACopyFirst()
+    {
+        QFETCH(QString, store);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, keysLeft);
+        QFETCH(bool, namedOnScreen);
+        TemporaryHome home;
+        FakePlatform platform;
+        const QString docs = home.documents();
+        writeAll(RecordStore::storeFilePath(docs, store), bytes);
+
+        LogCapture log;
+        auto view = start();
+        QVERIFY(view);
+        const QStringList copies = QDir(docs).entryList({store + ".qstore.damaged-*"}, QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        const QString copy = docs + "/" + copies[0];
+        QCOMPARE(readAll(copy), bytes);
+        QVERIFY2(log.anyStartsWith("🩹 Repaired " + store + " box") && log.lines().join('\n').contains(copy),
+                 qPrintable(log.lines().join('\n')));
+        QCOMPARE(view->stores()->find(store)->keys(), keysLeft);
+        QVERIFY(!view->findChild<QWidget *>("storeProblemBanner"));
+        auto *repaired = view->findChild<QLabel *>("storeRepairText");
+        QCOMPARE(repaired != nullptr, namedOnScreen);
+        if (repaired)
+            QVERIFY2(repaired->text().contains("The " + store + " store was damaged") && repaired->text().contains(copy),
+                     qPrintable(repaired->text()));
+    }
+
+    // The command line held a store while the window started: the window
+    // opens it once the command line lets go, and stops naming it.
+    void aStoreHeldByTheCommandLineOpensOnceItLetsGo()
+    {
+        TemporaryHome home;
+        FakePlatform platform;
+        StoreHolder commandLine(home.documents(), "summaries", "k_summary", "written by the command line");
+        QVERIFY(commandLine.holds());
+        auto view = start();
+        QVERIFY(view);
+        auto *banner = view->findChild<QLabel *>("storeProblemText");
+        QVERIFY(banner);
+        QVERIFY2(banner->text().contains("The summaries store could not be opened: ") &&
+                     !banner->text().contains("restart Quenlith"),
+                 qPrintable(banner->text()));
+        QVERIFY(!view->stores()->isOpen("summaries"));
+
+        commandLine.release();
+        QTRY_VERIFY_WITH_TIMEOUT(view->stores()->isOpen("summaries"), 20000);
+        QTRY_VERIFY(!view->findChild<QWidget *>("storeProblemBanner"));
+        QCOMPARE(view->stores()->find("summaries")->get("k_summary"), QString("written by the command line"));
+    }
+
     // Only damage is repaired: for every other failure the file stays as it
     // is, the store stays closed and the window says which and why.
     void aStoreThatCannotBeOpenedIsLeftAsItIsAndNamedOnScreen_data()

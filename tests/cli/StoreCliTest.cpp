@@ -1,4 +1,5 @@
 #include "cli/ExitCodes.h"
+#include "core/FileKey.h"
 #include "store/RecordStore.h"
 #include "store/StoreFrame.h"
 #include "support/CliRunner.h"
@@ -117,6 +118,44 @@ TEST_F(StoreCli, APutAfterABitFlippedMidFileKeepsEveryIntactRecord)
     const QStringList copies = QDir(dir.path()).entryList({"transcriptions.qstore.damaged-*"});
     ASSERT_EQ(copies.size(), 1);
     EXPECT_EQ(test::readAll(dir.filePath(copies[0])), bytes);
+}
+
+// Commands that only read never change a store file, whatever they find in it.
+TEST_F(StoreCli, ReadingCommandsLeaveADamagedLastRecordAsItIs)
+{
+    const QString docs = dir.filePath("Documents");
+    QDir().mkpath(docs);
+    const QString store = RecordStore::storeFilePath(docs, "transcriptions");
+    const QString media = dir.filePath("talk.mp4");
+    const QByteArray first = StoreFrame::encodePut(getFileKey(media).toUtf8(),
+                                                   "File Name:    talk.mp4\nTimestamp:    2025-03-07 09:05:03\n\n"
+                                                   "[00:00:05] Hello\n[00:00:09] World\n");
+    QByteArray last = StoreFrame::encodePut("0123456789abcdef0123456789abcdef_duration", "61.5");
+    last[last.size() - 6] = char(last[last.size() - 6] ^ 0x02); // one flipped bit in the last value
+    const QByteArray bytes = first + last;
+    test::writeAll(store, bytes);
+    const QProcessEnvironment home = environmentWithHome(dir.path());
+
+    const CliResult txt = runCli({"export", "txt", media}, home);
+    EXPECT_EQ(txt.exitCode, 0) << txt.err.toStdString();
+    EXPECT_EQ(txt.out, "Hello\nWorld\n");
+    const CliResult srt = runCli({"export", "srt", media}, home);
+    EXPECT_EQ(srt.exitCode, 0) << srt.err.toStdString();
+    EXPECT_TRUE(srt.out.startsWith("1\n00:00:05,000 --> ")) << srt.out.toStdString();
+    const CliResult verify = runCli({"store", "verify", store});
+    EXPECT_EQ(verify.exitCode, cli::exitcode::kStoreDamaged) << verify.out.toStdString();
+    EXPECT_TRUE(verify.out.contains(QString("damage: %1 byte(s) at offset %2 (checksum mismatch)").arg(last.size()).arg(first.size())))
+        << verify.out.toStdString();
+    EXPECT_TRUE(verify.out.contains("damaged tail: none"));
+
+    EXPECT_EQ(test::readAll(store), bytes);
+    EXPECT_EQ(QDir(docs).entryList(QDir::Files), QStringList({"transcriptions.qstore"})) << "no copy, no lock left behind";
+
+    // Exporting from a home without stores creates none.
+    const QString empty = dir.filePath("empty");
+    QDir().mkpath(empty + "/Documents");
+    EXPECT_EQ(runCli({"export", "txt", media}, environmentWithHome(empty)).exitCode, cli::exitcode::kNoInput);
+    EXPECT_TRUE(QDir(empty + "/Documents").isEmpty());
 }
 
 TEST_F(StoreCli, CompactDropsObsoleteFrames)

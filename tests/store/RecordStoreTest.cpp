@@ -119,17 +119,31 @@ struct DamageCase {
     int keptFrames; // how many of the two good frames remain
 };
 
+QStringList copiesOf(const QString &folder, const QString &name = QStringLiteral("s"))
+{
+    return QDir(folder).entryList({name + ".qstore.damaged-*"}, QDir::Files);
+}
+
+// A write that a crash cut short: the next open cuts it off, but only after
+// keeping the file as it was beside it.
 class DamagedTailTest : public RecordStoreTest, public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(DamagedTailTest, OpensWithFramesBeforeTheDamageAndCutsTheFile)
 {
     const QByteArray a = StoreFrame::encodePut("a", "1");
     const QByteArray b = StoreFrame::encodePut("b", "2");
-    writeAll(storePath(), GetParam().damage(a, b));
+    const QByteArray damaged = GetParam().damage(a, b);
+    writeAll(storePath(), damaged);
+    test::LogCapture log;
     auto store = open();
     EXPECT_EQ(store->keys(), GetParam().keysLeft);
     const QByteArray good = a + b;
     EXPECT_EQ(readAll(storePath()), good.left(GetParam().keptFrames == 2 ? good.size() : GetParam().keptFrames * a.size()));
+    const QStringList copies = copiesOf(folder());
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(readAll(folder() + "/" + copies[0]), damaged) << "the file as it was is kept";
+    EXPECT_TRUE(log.anyStartsWith("🩹 Repaired s box: cut an incomplete last record")) << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(log.lines().join('\n').contains(folder() + "/" + copies[0]));
     store->put("c", "3"); // appends land right after the last good frame
     store.reset();
     EXPECT_TRUE(open()->containsKey("c"));
@@ -140,6 +154,51 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DamageCase{"ThreeStrayBytes", [](const QByteArray &a, const QByteArray &b) { return a + b + "xyz"; },
                    {"a", "b"}, 2},
+        DamageCase{"FrameCutShort", [](const QByteArray &a, const QByteArray &b) { return a + b.left(9); }, {"a"}, 1},
+        DamageCase{"OnlyTheLengthWritten", [](const QByteArray &a, const QByteArray &b) { return a + b.left(4); },
+                   {"a"}, 1},
+        DamageCase{"DeletionCutShort",
+                   [](const QByteArray &a, const QByteArray &) { return a + StoreFrame::encodeDeletion("a").left(8); },
+                   {"a"}, 1}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Bytes at the end that no crash during a write leaves behind: a whole last
+// frame that does not check out, or bytes that never were a frame. A plain
+// open refuses them and changes nothing; the repair keeps a copy first.
+class DamagedEndTest : public RecordStoreTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedEndTest, IsRefusedThenRepairedKeepingACopy)
+{
+    const QByteArray a = StoreFrame::encodePut("a", "1");
+    const QByteArray b = StoreFrame::encodePut("b", "a longer value");
+    const QByteArray damaged = GetParam().damage(a, b);
+    writeAll(storePath(), damaged);
+
+    EXPECT_THROW(open(), StoreDamagedError);
+    EXPECT_EQ(readAll(storePath()), damaged) << "a plain open changes nothing";
+    {
+        auto inspected = RecordStore::open(folder(), "s", RecordStore::OpenMode::Inspect);
+        EXPECT_EQ(inspected->keys(), GetParam().keysLeft);
+    }
+    EXPECT_EQ(readAll(storePath()), damaged) << "nor does a look";
+    EXPECT_TRUE(copiesOf(folder()).isEmpty());
+
+    test::LogCapture log;
+    {
+        auto store = RecordStore::open(folder(), "s", RecordStore::OpenMode::RepairDamage);
+        EXPECT_EQ(store->keys(), GetParam().keysLeft);
+    }
+    EXPECT_EQ(readAll(storePath()), a.left(GetParam().keptFrames * a.size()));
+    const QStringList copies = copiesOf(folder());
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(readAll(folder() + "/" + copies[0]), damaged);
+    EXPECT_TRUE(log.anyStartsWith("🩹 Repaired s box: skipped")) << log.lines().join('\n').toStdString();
+    EXPECT_EQ(open()->keys(), GetParam().keysLeft) << "the repaired store opens cleanly";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedEndTest,
+    ::testing::Values(
         DamageCase{"WrongChecksumInTheLastFrame",
                    [](const QByteArray &a, const QByteArray &b) {
                        QByteArray bad = b;
@@ -147,10 +206,19 @@ INSTANTIATE_TEST_SUITE_P(
                        return a + bad;
                    },
                    {"a"}, 1},
-        DamageCase{"FrameCutShort", [](const QByteArray &a, const QByteArray &b) { return a + b.left(9); }, {"a"}, 1},
+        DamageCase{"FlippedByteInTheLastValue",
+                   [](const QByteArray &a, const QByteArray &b) {
+                       QByteArray bad = b;
+                       bad[14] = char(bad[14] ^ 0x01);
+                       return a + bad;
+                   },
+                   {"a"}, 1},
         DamageCase{"ImpossibleLength",
                    [](const QByteArray &a, const QByteArray &) { return a + QByteArray("\x05\x00\x00\x00zzzz", 8); },
-                   {"a"}, 1}),
+                   {"a"}, 1},
+        DamageCase{"ZerosAfterTheLastFrame", [](const QByteArray &a, const QByteArray &) { return a + QByteArray(40, 0); },
+                   {"a"}, 1},
+        DamageCase{"RandomBytesOnly", [](const QByteArray &, const QByteArray &) { return test::randomBytes(4096); }, {}, 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A frame with its checksum made right again after `change`.

@@ -1,9 +1,11 @@
 #include "TestSupport.h"
 
+#include "store/RecordStore.h"
 #include "store/StoreFrame.h"
 #include "store/StoreScan.h"
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -104,6 +106,74 @@ QByteArray unreadableFrame(const QByteArray &key, const QByteArray &value, char 
     for (int i = 0; i < 4; ++i)
         frame[frame.size() - 4 + i] = char((crc >> (8 * i)) & 0xff);
     return frame;
+}
+
+QByteArray randomBytes(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    std::uint32_t state = 2463534242u; // xorshift32 from a fixed seed
+    for (char &byte : bytes) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        byte = char(state & 0xff);
+    }
+    return bytes;
+}
+
+StoreHolder::StoreHolder(const QString &folder, const QString &name, const QString &key, const QString &value)
+{
+    int ready[2];
+    int release[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0)
+        return;
+    if (::pipe2(release, O_CLOEXEC) != 0) {
+        ::close(ready[0]);
+        ::close(ready[1]);
+        return;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        ::close(release[1]);
+        char byte = 0;
+        try {
+            auto store = RecordStore::open(folder, name);
+            store->put(key, value);
+            byte = 1;
+            (void)!::write(ready[1], &byte, 1);
+            // Held until the other end closes (release() or the test's end).
+            (void)!::read(release[0], &byte, 1);
+        } catch (...) {
+            (void)!::write(ready[1], &byte, 1);
+        }
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    _pid = child;
+    _release = release[1];
+    char byte = 0;
+    _holds = child > 0 && ::read(ready[0], &byte, 1) == 1 && byte == 1;
+    ::close(ready[0]);
+}
+
+StoreHolder::~StoreHolder()
+{
+    release();
+}
+
+void StoreHolder::release()
+{
+    if (_release >= 0) {
+        ::close(_release);
+        _release = -1;
+    }
+    if (_pid > 0) {
+        ::waitpid(pid_t(_pid), nullptr, 0);
+        _pid = -1;
+    }
+    _holds = false;
 }
 
 StorePeek peekStore(const QString &path)

@@ -58,6 +58,30 @@ bool processRuns(qint64 pid);
 // can read: opening a file that holds it fails instead of cutting a tail.
 QByteArray unreadableFrame(const QByteArray &key = "a", const QByteArray &value = "1", char kind = 9);
 
+// `size` bytes that look random and are the same on every run.
+QByteArray randomBytes(int size);
+
+// A second process that opens the store `name` in `folder`, puts `value`
+// under `key` and keeps the store open (and locked) until release(), as the
+// command line does while it works.
+class StoreHolder {
+public:
+    StoreHolder(const QString &folder, const QString &name, const QString &key, const QString &value);
+    ~StoreHolder();
+    StoreHolder(const StoreHolder &) = delete;
+    StoreHolder &operator=(const StoreHolder &) = delete;
+
+    // Whether the process opened the store and holds it.
+    bool holds() const { return _holds; }
+    // The process closes the store and ends; returns when it has ended.
+    void release();
+
+private:
+    qint64 _pid = -1;
+    int _release = -1;
+    bool _holds = false;
+};
+
 // The records of a store file as they are on disk, read without taking its
 // lock (a running process may hold it).
 struct StorePeek {
