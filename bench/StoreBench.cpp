@@ -9,7 +9,7 @@
 #include "store/StoreNames.h"
 #include "support/FakePlatform.h"
 #include "ui/AppInitializer.h"
-#include "ui/HomePage.h"
+#include "ui/page/HomePage.h"
 #include "ui/QuenlithApp.h"
 
 #include <QApplication>
@@ -145,7 +145,7 @@ int startup(const QString &home)
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (view.root() && view.root()->gate()->isInitialized() &&
-            qobject_cast<HomePage *>(view.root()->gate()->currentWidget())) {
+            qobject_cast<page::HomePage *>(view.root()->gate()->currentWidget())) {
             const qint64 shown = timer.elapsed();
             std::printf("%.4f %.4f\n", double(shown) / 1000, double(longestStall) / 1000);
             QCoreApplication::exit(0);

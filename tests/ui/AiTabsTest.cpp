@@ -5,11 +5,10 @@
 #include "services/TranscriptionService.h"
 #include "support/FakeOllama.h"
 #include "support/LongTranscript.h"
-#include "ui/home/ActionToolbar.h"
-#include "ui/home/AiTabRun.h"
-#include "ui/home/FileOpening.h"
-#include "ui/home/PageActions.h"
-#include "ui/home/ReviewPane.h"
+#include "ui/page/ActionToolbar.h"
+#include "ui/runs/AiTabRun.h"
+#include "ui/runs/FileOpening.h"
+#include "ui/review/ReviewPane.h"
 #include "ui/review/AiTabContent.h"
 #include "ui/review/LlamaModelPanel.h"
 #include "ui/review/ReviewFrame.h"
@@ -25,7 +24,8 @@
 #include <QToolButton>
 
 using namespace quenlith;
-using namespace quenlith::home;
+using namespace quenlith::page;
+using namespace quenlith::runs;
 using namespace quenlith::review;
 using namespace quenlith::test;
 
@@ -50,17 +50,17 @@ struct Ai : Page {
 
     Ai() { ollama = ollamaServer.url(); }
 
-    HomePage &openPage()
+    page::HomePage &openPage()
     {
-        HomePage &opened = open();
-        messageSpy = std::make_unique<QSignalSpy>(&state(), &HomePageState::messageRequested);
+        page::HomePage &opened = open();
+        messageSpy = std::make_unique<QSignalSpy>(&page->status(), &status::PageStatus::messageRequested);
         return opened;
     }
     // The page's first question to the server has been answered.
     void waitForModelCheck(bool available)
     {
         QTRY_VERIFY(!ollamaServer.server.requests().isEmpty());
-        QTRY_COMPARE(state().llamaService().isModelAvailable(), available);
+        QTRY_COMPARE(page->llamaService().isModelAvailable(), available);
         messageSpy->clear(); // what adding the folder said
     }
     QString transcribed(const QString &name)
@@ -75,14 +75,18 @@ struct Ai : Page {
     AiTabContent &translationTab() { return *frame().translationContent(); }
     void openFile(const QString &path)
     {
-        QCoro::waitFor(FileOpening::openFile(state(), page->actions(), path));
-        QCOMPARE(state()._selectedFilePath, std::optional<QString>(path));
+        QCoro::waitFor(page->opening().openFile(path));
+        QCOMPARE(page->review().shownFile(), std::optional<QString>(path));
     }
     void showTab(const QString &key)
     {
-        QTest::mouseClick(frame().tab(key), Qt::LeftButton);
-        QTRY_COMPARE(state()._activeTab, key);
+        const ReviewTab tab = key == "summary" ? ReviewTab::Summary : key == "translation" ? ReviewTab::Translation
+                                                                                           : ReviewTab::Transcript;
+        QTest::mouseClick(frame().tab(tab), Qt::LeftButton);
+        QTRY_COMPARE(page->review().tab(), tab);
     }
+    // The open file's tab of that kind is being written.
+    bool writing(AiKind kind) { return page->drafts().has(kind, page->review().shownFile().value_or(QString())); }
     // One transcribed lesson, listed and open on `tab`, once the server said whether it has the model.
     QString openLessonOn(const QString &tab, bool modelAvailable = true)
     {
@@ -132,7 +136,7 @@ private slots:
         QTRY_COMPARE(p.summaryTab().shownText(), QString("In this lesson, the teacher"));
         QCOMPARE(p.summaryTab().shown(), QString("text"));
         QVERIFY(p.summaryTab().typingIndicator()->isVisible());
-        QVERIFY(p.state()._isGeneratingSummary);
+        QVERIFY(p.writing(AiKind::summary));
         // Nothing is edited or written again while the text comes in.
         QVERIFY(!p.frame().editButton()->isVisible());
         QVERIFY(!p.frame().regenerateButton()->isEnabled());
@@ -141,7 +145,7 @@ private slots:
         QVERIFY(prompt.endsWith(kTranscript.arg("lesson.mp3")));
 
         p.ollamaServer.gate->open();
-        QTRY_VERIFY(!p.state()._isGeneratingSummary);
+        QTRY_VERIFY(!p.writing(AiKind::summary));
         QCOMPARE(p.stored(StoreNames::kSummaries, RecordKeys::summary(getFileKey(lesson))),
                  std::optional<QString>("In this lesson, the teacher explains numbers."));
         QCOMPARE(p.stored(StoreNames::kFileMetadata, RecordKeys::summaryLanguage(getFileKey(lesson))),
@@ -154,7 +158,7 @@ private slots:
 
         // Regenerate is off while the summary is edited: it would replace the edit.
         QTest::mouseClick(p.frame().editButton(), Qt::LeftButton);
-        QVERIFY(p.state()._isEditing);
+        QVERIFY(p.page->review().isEditing());
         QVERIFY(!p.frame().regenerateButton()->isEnabled());
     }
 
@@ -178,7 +182,7 @@ private slots:
         p.openFile(two);
         QCOMPARE(p.summaryTab().shownText(), QString("Lesson two, summarised earlier."));
         QVERIFY(!p.summaryTab().typingIndicator()->isVisible());
-        QVERIFY(!p.state()._isGeneratingSummary);
+        QVERIFY(!p.writing(AiKind::summary));
         QVERIFY(p.frame().editButton()->isVisible());
         QVERIFY2(p.cardText(one).contains("Summary still being written..."), qPrintable(p.cardText(one)));
         QVERIFY(!p.cardText(two).contains("still being written"));
@@ -191,7 +195,7 @@ private slots:
 
         p.openFile(two);
         p.ollamaServer.gate->open();
-        QTRY_VERIFY(p.state()._summaryDrafts.isEmpty());
+        QTRY_VERIFY(!p.page->drafts().has(AiKind::summary, one));
         QCOMPARE(p.stored(StoreNames::kSummaries, RecordKeys::summary(getFileKey(one))),
                  std::optional<QString>("Lesson one is about numbers."));
         QCOMPARE(p.stored(StoreNames::kSummaries, RecordKeys::summary(getFileKey(two))),
@@ -209,17 +213,17 @@ private slots:
         p.ollamaServer.responses = {"File Name: lesson.mp3\nTimestamp: 2026-01-15 10:00:00\n\n",
                                     "[00:00:00] Willkommen zur Lektion.\n[00:00:04] Zuerst", " die Zahlen."};
         p.openPage();
-        p.state().transcriptionService().changeLanguage("de");
+        p.page->transcriptionService().changeLanguage("de");
         const QString lesson = p.openLessonOn("translation");
         QCOMPARE(p.translationTab().offerButton()->text(), QString("Translate to German"));
         QTest::mouseClick(p.translationTab().offerButton(), Qt::LeftButton);
         QTRY_VERIFY(p.stored(StoreNames::kTranslations, RecordKeys::translation(getFileKey(lesson), "de")));
-        QTRY_VERIFY(!p.state()._isTranslatingText);
+        QTRY_VERIFY(!p.writing(AiKind::translation));
         QCOMPARE(p.translationTab().shownText(), QString("[00:00:00] Willkommen zur Lektion.\n[00:00:04] Zuerst die Zahlen."));
         QVERIFY(p.ollamaServer.bodies("/api/generate").constFirst()["prompt"].toString().startsWith(
             "You are a professional translator. Translate the following text into German."));
 
-        QSignalSpy seeks(&p.page->follower(), &TranscriptFollower::seekRequested);
+        QSignalSpy seeks(&p.page->playback(), &PlaybackController::positionChanged);
         QTextBrowser *text = p.translationTab().textView();
         QTextCursor second(text->document()->findBlockByNumber(1));
         second.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor, 3);
@@ -228,7 +232,7 @@ private slots:
         QCOMPARE(seeks.constFirst().at(0).toLongLong(), 4000);
 
         // In another language the tab offers that language's translation.
-        p.state().transcriptionService().changeLanguage("uk");
+        p.page->transcriptionService().changeLanguage("uk");
         QCOMPARE(p.translationTab().shown(), QString("offer"));
         QCOMPARE(p.translationTab().offerButton()->text(), QString("Translate to Ukrainian"));
     }
@@ -255,7 +259,7 @@ private slots:
         QCOMPARE(p.summaryTab().shownText(), QString());
 
         p.ollamaServer.gate->open();
-        QTRY_VERIFY(!p.state()._isGeneratingSummary);
+        QTRY_VERIFY(!p.writing(AiKind::summary));
         QVERIFY(!p.summaryTab().stageLine()->isVisible());
         const std::optional<QString> summary = p.stored(StoreNames::kSummaries, RecordKeys::summary(getFileKey(lecture)));
         QVERIFY(summary);
@@ -274,17 +278,19 @@ private slots:
         makeKnownFile(p.stores, three, 12);
         p.addFolder(p.root());
         p.waitForModelCheck(true);
-        p.state().setSelection({one, two, three});
+        p.page->library().setTickedFiles({one, two, three});
         QSignalSpy resets(p.pane().view()->model(), &QAbstractItemModel::modelReset);
 
         QTRY_VERIFY(p.toolbar().summarizeButton()->isEnabled());
         QTest::mouseClick(p.toolbar().summarizeButton(), Qt::LeftButton);
-        QTRY_VERIFY(p.cardText(one).contains("Summarizing..."));
+        // The card of the file whose turn it is says so, and only that one.
+        const auto summarizing = [&](const QString &path) { return p.cardText(path).contains("Summarizing..."); };
+        QTRY_VERIFY(summarizing(one) || summarizing(two));
         QCOMPARE(p.messages(), QStringList{"Please transcribe 1 file(s) first to generate a summary."});
-        QVERIFY(!p.cardText(two).contains("Summarizing..."));
+        QVERIFY(summarizing(one) != summarizing(two));
         QVERIFY(!p.toolbar().summarizeButton()->isEnabled());
         p.ollamaServer.gate->open();
-        QTRY_VERIFY(!p.state()._isBatchSummarizing);
+        QTRY_VERIFY(!p.page->aiBatchRun().isRunning(review::AiKind::summary));
         QCOMPARE(p.messages().last(), QString("Summarized 2 of 2 file(s)!"));
         for (const QString &path : {one, two}) {
             QCOMPARE(p.stored(StoreNames::kSummaries, RecordKeys::summary(getFileKey(path))),
@@ -300,7 +306,7 @@ private slots:
         p.stores.find(StoreNames::kSummaries)->put(RecordKeys::summary(getFileKey(one)), "Edited by hand.");
         p.platform.dialogs->answers.enqueue(1);
         QTest::mouseClick(p.toolbar().summarizeButton(), Qt::LeftButton);
-        QTRY_VERIFY(!p.state()._isBatchSummarizing);
+        QTRY_VERIFY(!p.page->aiBatchRun().isRunning(review::AiKind::summary));
         QCOMPARE(p.platform.dialogs->shown.last().title, QString("⚠️ Replace Existing Summaries?"));
         QVERIFY(p.platform.dialogs->shown.last().text.startsWith("2 of the selected files already have a summary."));
         QCOMPARE(p.messages().last(), QString("Every selected file already has a summary."));
@@ -317,14 +323,14 @@ private slots:
         const QString two = p.transcribed("two.mp3");
         p.addFolder(p.root());
         p.waitForModelCheck(true);
-        p.state().setSelection({one, two});
+        p.page->library().setTickedFiles({one, two});
         QTRY_VERIFY(p.toolbar().translateButton()->isEnabled());
         QTest::mouseClick(p.toolbar().translateButton(), Qt::LeftButton);
-        QTRY_VERIFY(!p.state()._isBatchTranslating);
+        QTRY_VERIFY(!p.page->aiBatchRun().isRunning(review::AiKind::translation));
         QCOMPARE(p.messages(), QStringList{"Successfully translated 0 file(s) (2 failed)!"});
         QCOMPARE(p.messageSpy->constLast().at(1).toBool(), true);
         QCOMPARE(p.ollamaServer.bodies("/api/generate").size(), 2);
-        QVERIFY(p.state()._translatingFiles.isEmpty());
+        QVERIFY(!p.page->aiBatchRun().isRunning(AiKind::translation));
         for (const QString &path : {one, two}) {
             QVERIFY(!p.stored(StoreNames::kTranslations, RecordKeys::translation(getFileKey(path), "en")));
             QVERIFY(!p.cardText(path).contains("Translat"));
@@ -379,7 +385,7 @@ private slots:
         p.addFolder(p.root());
         p.openFile(lesson);
         p.showTab("summary");
-        QTRY_VERIFY(!p.state().llamaService().isOllamaRunning());
+        QTRY_VERIFY(!p.page->llamaService().isOllamaRunning());
         LlamaModelPanel &panel = *p.summaryTab().modelPanel();
         QTRY_VERIFY(panel.startButton()->isVisible());
         QVERIFY(!panel.downloadButton()->isEnabled());
@@ -423,7 +429,7 @@ private slots:
         p.openFile(two);
         p.showTab("translation");
         QTest::mouseClick(p.translationTab().offerButton(), Qt::LeftButton);
-        p.state().setSelection({one, two});
+        p.page->library().setTickedFiles({one, two});
         QTRY_VERIFY(p.toolbar().summarizeButton()->isEnabled());
         QTest::mouseClick(p.toolbar().summarizeButton(), Qt::LeftButton);
         QTRY_COMPARE(p.ollamaServer.bodies("/api/generate").size(), 3);
