@@ -2,6 +2,7 @@
 // cards, switch and Export button, and whole exports through the dialog with
 // the progress in the status bar, the folder shown and the confirmation.
 #include "PageHarness.h"
+#include "support/SmallDisk.h"
 #include "ui/dialogs/CheckableExportCard.h"
 #include "ui/dialogs/ExportButton.h"
 #include "ui/dialogs/ExportDialog.h"
@@ -216,6 +217,23 @@ private slots:
         QTest::mouseClick(message->actionButton(), Qt::LeftButton);
         QTRY_COMPARE(p.platform.fileManager->opened, QStringList({firstFolder, firstFolder}));
         QTRY_VERIFY_WITH_TIMEOUT(!p.page->status().text(), 5000);
+    }
+
+    void aDiskThatFillsUpIsReportedAsFailedFiles()
+    {
+        Page p;
+        SmallDisk disk(p.root(), 16);
+        if (!disk.mounted())
+            QSKIP(qPrintable(disk.refusal()));
+        p.open();
+        addTranscribedLessons(p);
+        disk.fillLeaving(2); // the first lesson's transcript and metadata.json, then nothing more
+
+        exportAndWait(p, openDialog(p));
+
+        SuccessMessage *message = confirmation(p);
+        QVERIFY(message);
+        QCOMPARE(message->text(), QString("Exported 1 file(s) successfully. 2 failed."));
     }
 
     void aCustomFolderIsAskedForOnce()
