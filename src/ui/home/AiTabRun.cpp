@@ -3,8 +3,12 @@
 #include "AiResults.h"
 #include "core/DiagnosticLog.h"
 #include "core/LanguageCatalogue.h"
+#include "core/FileKey.h"
 #include "services/LlamaService.h"
 #include "services/TranscriptionService.h"
+#include "services/async/CancelToken.h"
+#include "store/RecordKeys.h"
+#include "store/StoreNames.h"
 #include "ui/review/TranscriptEditing.h"
 
 #include <QPointer>
@@ -56,6 +60,13 @@ void grow(HomePageState &state, AiKind kind, const QString &path, const QString 
         emit state.reviewChanged(); // the tab's actions apply from the first words on
 }
 
+// A translation's notice belongs to its language, as its text does.
+QString noticeKey(AiKind kind, const QString &path, const QString &languageCode)
+{
+    return kind == AiKind::summary ? QStringLiteral("summary:") + path
+                                   : QStringLiteral("translation:%1:%2").arg(languageCode, path);
+}
+
 void setStage(HomePageState &state, AiKind kind, const QString &path, const QString &stage)
 {
     const auto draft = state.aiDrafts(kind).find(path);
@@ -87,6 +98,42 @@ AiTabRun::AiTabRun(HomePageState &state, QObject *parent)
 int AiTabRun::runsInFlight()
 {
     return inFlight;
+}
+
+void AiTabRun::cancel(AiKind kind, const QString &path)
+{
+    const auto draft = _state.aiDrafts(kind).constFind(path);
+    if (draft == _state.aiDrafts(kind).cend() || !draft->cancel || draft->cancel->isCancelled())
+        return;
+    draft->cancel->cancel();
+    emit _state.aiDraftChanged(path); // the button goes off until the run has stopped
+}
+
+AiTabRun::Notice AiTabRun::notice(AiKind kind, const QString &path, const QString &languageCode) const
+{
+    return _notices.value(noticeKey(kind, path, languageCode));
+}
+
+AiTabRun::Notice AiTabRun::endedWithoutText(AiKind kind, const QString &path, const QString &languageCode,
+                                            bool cancelled) const
+{
+    const bool summary = kind == AiKind::summary;
+    Notice notice;
+    notice.failed = !cancelled;
+    if (cancelled)
+        notice.text = summary ? QStringLiteral("Summary cancelled.") : QStringLiteral("Translation cancelled.");
+    else
+        notice.text = _state.llamaService().errorMessage().value_or(
+            summary ? QStringLiteral("Error generating summary: the model gave no summary")
+                    : QStringLiteral("Error translating: the model gave no translation"));
+    const QString key = getFileKey(path);
+    const bool kept = summary ? _state.storedText(StoreNames::kSummaries, RecordKeys::summary(key)).has_value()
+                              : _state.storedText(StoreNames::kTranslations, RecordKeys::translation(key, languageCode))
+                                    .has_value();
+    if (kept)
+        notice.text += summary ? QStringLiteral("\nThe earlier summary is kept.")
+                               : QStringLiteral("\nThe earlier translation is kept.");
+    return notice;
 }
 
 QCoro::Task<> AiTabRun::_generateSummary(QString transcript)
@@ -128,7 +175,9 @@ QCoro::Task<> AiTabRun::run(AiKind kind, QString transcript)
     const QString language = languageNameOrEnglish(code);
     if (summary)
         logLine(QStringLiteral("🚀 Summarizing in language: %1").arg(language));
-    _state.aiDrafts(kind).insert(path, AiDraft{summary ? QString() : code, {}, {}});
+    const auto cancel = std::make_shared<CancelToken>();
+    _state.aiDrafts(kind).insert(path, AiDraft{summary ? QString() : code, {}, {}, cancel});
+    _notices.remove(noticeKey(kind, path, code));
     setShownFields(_state, kind, true, QString());
     emit _state.fileActivityChanged(path);
     emit _state.reviewChanged();
@@ -155,15 +204,18 @@ QCoro::Task<> AiTabRun::run(AiKind kind, QString transcript)
                 setStage(*page, kind, path, stage);
         };
         if (summary)
-            result = co_await llama->generateSummary(transcript, language, onChunk, onStage);
+            result = co_await llama->generateSummary(transcript, language, onChunk, onStage, cancel);
         else
-            result = co_await llama->translateTranscript(transcript, language, onChunk, onStage);
+            result = co_await llama->translateTranscript(transcript, language, onChunk, onStage, cancel);
         if (!page)
             co_return;
     }
 
     HomePageState &state = *page;
     const AiDraft draft = state.aiDrafts(kind).take(path);
+    // A cancelled run keeps nothing of what it wrote, even when it ended first.
+    if (cancel->isCancelled())
+        result.reset();
     if (isShown(state, kind, path, draft))
         setShownFields(state, kind, false, result.value_or(QString()));
     if (result && !result->isEmpty()) {
@@ -171,11 +223,16 @@ QCoro::Task<> AiTabRun::run(AiKind kind, QString transcript)
             AiResults::storeSummary(state, path, *result, code);
         else
             AiResults::storeTranslation(state, path, *result, code);
-    } else if (!available) {
+    } else if (!available && !cancel->isCancelled()) {
         if (self)
             emit self->modelMissing(kind);
-    } else if (const std::optional<QString> error = llama->errorMessage()) {
-        state._showMessage(*error, true);
+    } else {
+        // The earlier text shows again; the tab says why the new one is not there.
+        if (self)
+            self->_notices.insert(noticeKey(kind, path, code),
+                                  self->endedWithoutText(kind, path, code, cancel->isCancelled()));
+        if (const std::optional<QString> error = llama->errorMessage(); error && !cancel->isCancelled())
+            state._showMessage(*error, true);
     }
     emit state.fileActivityChanged(path);
     emit state.reviewChanged();

@@ -12,10 +12,12 @@
 #include <QString>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace quenlith {
 
+class CancelToken;
 class StoreRegistry;
 
 namespace home {
@@ -31,6 +33,7 @@ struct AiDraft {
     QString language; // a translation's language code (empty for a summary)
     QString text;
     QString stage;
+    std::shared_ptr<CancelToken> cancel; // the tab's Cancel stops the run through it
 };
 
 // The state of the main page: one table of fields shared by the library

@@ -6,6 +6,7 @@
 #include "core/TranscriptView.h"
 #include "services/LlamaService.h"
 #include "services/TranscriptionService.h"
+#include "services/async/CancelToken.h"
 #include "ui/Theme.h"
 #include "ui/home/AiTabRun.h"
 #include "ui/home/CenteredNotice.h"
@@ -20,6 +21,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTimer>
@@ -40,8 +42,9 @@ QFont textFont()
 
 AiTabContent::AiTabContent(home::AiKind kind, home::HomePageState &state, home::AiTabRun &run, home::LlamaSetup &setup,
                            QWidget *parent)
-    : QWidget(parent), _kind(kind), _state(state), _run(run), _pages(new QStackedWidget(this)),
-      _textPage(new QWidget(_pages)), _stage(new QLabel(_textPage)), _text(new QTextBrowser(_textPage)),
+    : QWidget(parent), _kind(kind), _state(state), _run(run), _notice(new QLabel(this)), _pages(new QStackedWidget(this)),
+      _textPage(new QWidget(_pages)), _stageRow(new QWidget(_textPage)), _stage(new QLabel(_stageRow)),
+      _cancel(new QPushButton(QStringLiteral("Cancel"), _stageRow)), _text(new QTextBrowser(_textPage)),
       _typing(new TypingIndicator(_text->viewport())), _offer(new QWidget(_pages)), _offerIcon(new QLabel(_offer)),
       _offerButton(new QPushButton(_offer)), _model(new QScrollArea(_pages)), _panel(new LlamaModelPanel(state, setup)),
       _empty(new home::CenteredNotice(Icons::Glyph::File, QStringLiteral("No transcription available"), {}, _pages)),
@@ -51,16 +54,36 @@ AiTabContent::AiTabContent(home::AiKind kind, home::HomePageState &state, home::
     setObjectName(summary ? QStringLiteral("summaryContent") : QStringLiteral("translationContent"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(_pages);
+    outer->setSpacing(6);
+    _notice->setObjectName(QStringLiteral("aiNotice"));
+    _notice->setWordWrap(true);
+    _notice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    _notice->hide();
+    outer->addWidget(_notice);
+    outer->addWidget(_pages, 1);
 
     auto *textColumn = new QVBoxLayout(_textPage);
     textColumn->setContentsMargins(0, 0, 0, 0);
     textColumn->setSpacing(4);
+    auto *stageRow = new QHBoxLayout(_stageRow);
+    stageRow->setContentsMargins(0, 0, 0, 0);
     _stage->setObjectName(QStringLiteral("aiStage"));
     _stage->setProperty("muted", true);
     _stage->setFont(Theme::font(9.5));
-    _stage->hide();
-    textColumn->addWidget(_stage);
+    stageRow->addWidget(_stage, 1);
+    _cancel->setObjectName(QStringLiteral("aiCancel"));
+    _cancel->setAccessibleName(QStringLiteral("Cancel"));
+    _cancel->setToolTip(summary ? QStringLiteral("Stop writing this summary; the earlier one stays")
+                                : QStringLiteral("Stop writing this translation; the earlier one stays"));
+    _cancel->setFont(Theme::font(9.5));
+    _cancel->setCursor(Qt::PointingHandCursor);
+    stageRow->addWidget(_cancel, 0, Qt::AlignRight);
+    _stageRow->hide();
+    textColumn->addWidget(_stageRow);
+    connect(_cancel, &QPushButton::clicked, this, [this] {
+        if (_state._selectedFilePath && draft())
+            _run.cancel(_kind, *_state._selectedFilePath);
+    });
     _text->setObjectName(summary ? QStringLiteral("summaryText") : QStringLiteral("translationText"));
     _text->setAccessibleName(summary ? QStringLiteral("Summary") : QStringLiteral("Translation"));
     _text->setFrameShape(QFrame::NoFrame);
@@ -193,17 +216,20 @@ void AiTabContent::refresh(const std::optional<QString> &transcript)
                                    : TranscriptEditing::shownTranslation(_state);
     if (running || (!text.trimmed().isEmpty() && !_wantsModelPanel)) {
         _pages->setCurrentWidget(_textPage);
-        showText(text, running != nullptr, running ? running->stage : QString());
+        showText(text, running);
+        showNotice();
         return;
     }
     _typing->hide();
     if (!_modelAvailable) {
         _panel->refresh();
         _pages->setCurrentWidget(_model);
+        showNotice();
         return;
     }
     if (!transcript) {
         _pages->setCurrentWidget(_empty);
+        showNotice();
         return;
     }
     const QString label =
@@ -213,10 +239,28 @@ void AiTabContent::refresh(const std::optional<QString> &transcript)
     _offerButton->setToolTip(label);
     _offerButton->setAccessibleName(label);
     _pages->setCurrentWidget(_offer);
+    showNotice();
 }
 
-void AiTabContent::showText(const QString &text, bool writing, const QString &stage)
+void AiTabContent::showNotice()
 {
+    // Beside the earlier text or the offer to write one; the model panel and
+    // the empty note say enough themselves.
+    home::AiTabRun::Notice notice;
+    const QWidget *page = _pages->currentWidget();
+    if (_state._selectedFilePath && !draft() && (page == _textPage || page == _offer))
+        notice = _run.notice(_kind, *_state._selectedFilePath, _state.transcriptionService().currentLanguage());
+    _notice->setText(notice.text);
+    _notice->setProperty("failed", notice.failed);
+    _notice->style()->unpolish(_notice);
+    _notice->style()->polish(_notice);
+    _notice->setVisible(!notice.text.isEmpty());
+}
+
+void AiTabContent::showText(const QString &text, const home::AiDraft *running)
+{
+    const bool writing = running != nullptr;
+    const QString stage = running ? running->stage : QString();
     const QString shown =
         _kind == home::AiKind::translation ? TranscriptView::_stripTranscriptionHeader(text) : text.trimmed();
     const QScrollBar *bar = _text->verticalScrollBar();
@@ -229,7 +273,9 @@ void AiTabContent::showText(const QString &text, bool writing, const QString &st
         renderAll(shown);
     _rendered = shown;
     _stage->setText(stage);
-    _stage->setVisible(writing && !stage.isEmpty());
+    _stage->setVisible(!stage.isEmpty());
+    _stageRow->setVisible(writing);
+    _cancel->setEnabled(running && running->cancel && !running->cancel->isCancelled());
     _typing->setVisible(writing);
     if (writing) {
         placeTypingIndicator();
@@ -331,7 +377,8 @@ void AiTabContent::onDraftChanged(const QString &path)
         refresh(_transcript);
         return;
     }
-    showText(running->text, true, running->stage);
+    showText(running->text, running);
+    showNotice();
 }
 
 bool AiTabContent::eventFilter(QObject *watched, QEvent *event)
@@ -345,6 +392,14 @@ void AiTabContent::restyle()
 {
     const Theme::Palette &p = Theme::palette();
     const bool summary = _kind == home::AiKind::summary;
+    _notice->setStyleSheet(QStringLiteral("#aiNotice { color: %1; }"
+                                          "#aiNotice[failed=\"true\"] { color: %2; }")
+                               .arg(p.mutedText.name(), p.dark ? p.danger.lighter(115).name() : p.danger.darker(125).name()));
+    _cancel->setStyleSheet(QStringLiteral("#aiCancel { background: transparent; color: %1; border: none; padding: 2px 6px;"
+                                          "  font-weight: 600; }"
+                                          "#aiCancel:hover { color: %2; }"
+                                          "#aiCancel:disabled { color: %3; }")
+                               .arg(p.accent.name(), p.accentHover.name(), p.mutedText.name()));
     _offerIcon->setPixmap(Icons::icon(summary ? Icons::Glyph::Sparkle : Icons::Glyph::Translate,
                                       summary ? p.purple : p.teal, 56)
                               .pixmap(56, 56));

@@ -27,9 +27,10 @@ class LlamaModelPanel;
 
 // The content of the Summary or the Translation tab for the open file: its
 // text (growing, with the blinking cursor, while it is being written, and the
-// stage of a long run above it), the offer to write it, the panel that gets
-// the Llama model, or a note that there is no transcript to work from. A
-// translation's time markers are links that seek the player.
+// stage of a long run and a Cancel above it), the offer to write it, the
+// panel that gets the Llama model, or a note that there is no transcript to
+// work from. A run that gave no text leaves a line above what the tab shows
+// saying why. A translation's time markers are links that seek the player.
 class AiTabContent : public QWidget {
     Q_OBJECT
 public:
@@ -45,6 +46,9 @@ public:
     QTextBrowser *textView() const { return _text; }
     QString shownText() const;
     QLabel *stageLine() const { return _stage; }
+    QPushButton *cancelButton() const { return _cancel; }
+    // Why the last run of this tab for the open file gave no text; hidden when there is nothing to say.
+    QLabel *noticeLine() const { return _notice; }
     TypingIndicator *typingIndicator() const { return _typing; }
     QPushButton *offerButton() const { return _offerButton; }
     LlamaModelPanel *modelPanel() const { return _panel; }
@@ -58,7 +62,8 @@ protected:
 private:
     // The running draft of the open file this tab shows, if any.
     const home::AiDraft *draft() const;
-    void showText(const QString &text, bool writing, const QString &stage);
+    void showText(const QString &text, const home::AiDraft *running);
+    void showNotice();
     void renderAll(const QString &text);
     void append(const QString &more);
     void spaceLines(int fromBlock);
@@ -71,9 +76,12 @@ private:
     home::AiKind _kind;
     home::HomePageState &_state;
     home::AiTabRun &_run;
+    QLabel *_notice;
     QStackedWidget *_pages;
     QWidget *_textPage;
+    QWidget *_stageRow;
     QLabel *_stage;
+    QPushButton *_cancel;
     QTextBrowser *_text;
     TypingIndicator *_typing;
     QWidget *_offer;
