@@ -15,6 +15,7 @@
 #include "ui/review/TranscriptFollower.h"
 #include "ui/widgets/TypingIndicator.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -36,6 +37,25 @@ const QString kTranscript = QStringLiteral("File Name: %1\n"
                                            "\n"
                                            "[00:00:00] Welcome to the lesson.\n"
                                            "[00:00:04] First, the numbers.\n");
+
+// The button of `area` that assistive technology names `name`, when it is shown.
+QAbstractButton *shownButton(QWidget &area, const QString &name)
+{
+    for (QAbstractButton *button : area.findChildren<QAbstractButton *>())
+        if (button->isVisible() && (button->accessibleName().isEmpty() ? button->text() : button->accessibleName()) == name)
+            return button;
+    return nullptr;
+}
+
+// The texts of the labels shown in `area`.
+QStringList shownLabels(QWidget &area)
+{
+    QStringList texts;
+    for (QLabel *label : area.findChildren<QLabel *>())
+        if (label->isVisible() && !label->text().isEmpty())
+            texts << label->text();
+    return texts;
+}
 
 quint16 freePort()
 {
@@ -96,6 +116,12 @@ struct Ai : Page {
         openFile(lesson);
         showTab(tab);
         return lesson;
+    }
+    // openLessonOn, for a lesson whose summary was written before.
+    QString openSummarizedLessonOn(const QString &tab)
+    {
+        stores.find(StoreNames::kSummaries)->put(RecordKeys::summary(getFileKey(root() + "/lesson.mp3")), "The earlier summary.");
+        return openLessonOn(tab);
     }
     QStringList messages() const
     {
@@ -256,6 +282,7 @@ private slots:
         QVERIFY2(p.summaryTab().stageLine()->text().startsWith("Summarising part 1 of "),
                  qPrintable(p.summaryTab().stageLine()->text()));
         QVERIFY(p.summaryTab().typingIndicator()->isVisible());
+        QVERIFY(shownButton(p.summaryTab(), "Cancel"));
         QCOMPARE(p.summaryTab().shownText(), QString());
 
         p.ollamaServer.gate->open();
@@ -264,6 +291,120 @@ private slots:
         const std::optional<QString> summary = p.stored(StoreNames::kSummaries, RecordKeys::summary(getFileKey(lecture)));
         QVERIFY(summary);
         QCOMPARE(p.summaryTab().shownText(), *summary);
+    }
+
+    // A run that gives no finished text stores nothing: the tab shows the
+    // earlier text again (or the offer to write one) and says what happened.
+    void aRunWithoutAFinishedAnswerKeepsTheEarlierTextAndSaysWhy_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<FakeOllama::Fault>("fault");
+        QTest::addColumn<QString>("notice");
+        using Fault = FakeOllama::Fault;
+        const QString kept = "\nThe earlier summary is kept.";
+        QTest::newRow("summary, the server ends early")
+            << "summary" << Fault::endsEarly << "Error generating summary: the server's answer ended before it was finished" + kept;
+        QTest::newRow("summary, the server stalls")
+            << "summary" << Fault::stalls << "Error generating summary: the server sent nothing for 1 second" + kept;
+        QTest::newRow("summary, the answer is junk")
+            << "summary" << Fault::junk << "Error generating summary: the server's answer could not be read" + kept;
+        QTest::newRow("translation, the server ends early")
+            << "translation" << Fault::endsEarly << "Error translating: the server's answer ended before it was finished";
+    }
+
+    void aRunWithoutAFinishedAnswerKeepsTheEarlierTextAndSaysWhy()
+    {
+        QFETCH(QString, tab);
+        QFETCH(FakeOllama::Fault, fault);
+        QFETCH(QString, notice);
+        const bool summary = tab == "summary";
+        Ai p;
+        p.adjustLlama = [](LlamaService::Options &options) { options.streamIdleLimit = std::chrono::seconds(1); };
+        p.ollamaServer.responses = {"A new text", " cut short."};
+        p.ollamaServer.fault = fault;
+        p.openPage();
+        const QString lesson = p.openSummarizedLessonOn(tab);
+        const QString summaryKey = RecordKeys::summary(getFileKey(lesson));
+        AiTabContent &content = summary ? p.summaryTab() : p.translationTab();
+        QTest::mouseClick(summary ? static_cast<QAbstractButton *>(p.frame().regenerateButton()) : content.offerButton(),
+                          Qt::LeftButton);
+        QVERIFY(p.writing(AiKind::summary) || p.writing(AiKind::translation));
+        QTRY_VERIFY(!p.writing(AiKind::summary) && !p.writing(AiKind::translation));
+
+        QCOMPARE(p.stored(StoreNames::kSummaries, summaryKey), std::optional<QString>("The earlier summary."));
+        QVERIFY(!p.stored(StoreNames::kTranslations, RecordKeys::translation(getFileKey(lesson), "en")));
+        QCOMPARE(content.shown(), summary ? QString("text") : QString("offer"));
+        if (summary)
+            QCOMPARE(content.shownText(), QString("The earlier summary."));
+        QVERIFY(!content.typingIndicator()->isVisible());
+        QVERIFY(!shownButton(content, "Cancel"));
+        QVERIFY2(shownLabels(content).contains(notice), qPrintable(shownLabels(content).join(" | ")));
+        QCOMPARE(p.messages().last(), notice.section('\n', 0, 0));
+    }
+
+    void cancelStopsTheRunAndShowsTheEarlierSummaryAgain()
+    {
+        Ai p;
+        p.ollamaServer.responses = {"A new summary", " that is never finished."};
+        p.ollamaServer.gate = std::make_shared<StreamGate>();
+        p.openPage();
+        const QString lesson = p.openSummarizedLessonOn("summary");
+        const QString summaryKey = RecordKeys::summary(getFileKey(lesson));
+        QVERIFY(!shownButton(p.summaryTab(), "Cancel")); // nothing to stop yet
+
+        QTest::mouseClick(p.frame().regenerateButton(), Qt::LeftButton);
+        QTRY_COMPARE(p.summaryTab().shownText(), QString("A new summary"));
+        QAbstractButton *cancel = shownButton(p.summaryTab(), "Cancel");
+        QVERIFY(cancel);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QTRY_VERIFY(!p.writing(AiKind::summary));
+        QCOMPARE(p.summaryTab().shownText(), QString("The earlier summary."));
+        QVERIFY(!p.summaryTab().typingIndicator()->isVisible());
+        QVERIFY(!shownButton(p.summaryTab(), "Cancel"));
+        QVERIFY2(shownLabels(p.summaryTab()).contains("Summary cancelled.\nThe earlier summary is kept."),
+                 qPrintable(shownLabels(p.summaryTab()).join(" | ")));
+        QVERIFY(p.messages().isEmpty()); // nothing went wrong
+        QVERIFY(p.frame().regenerateButton()->isEnabled());
+
+        // What the server would still have sent changes nothing.
+        p.ollamaServer.gate->open();
+        QTest::qWait(100);
+        QCOMPARE(p.stored(StoreNames::kSummaries, summaryKey), std::optional<QString>("The earlier summary."));
+        QCOMPARE(p.summaryTab().shownText(), QString("The earlier summary."));
+    }
+
+    // A file whose answer never ends counts as failed; its earlier summary stays.
+    void aBatchCountsAnAnswerWithoutItsEndAsAFailure_data()
+    {
+        QTest::addColumn<FakeOllama::Fault>("fault");
+        QTest::newRow("the server ends early") << FakeOllama::Fault::endsEarly;
+        QTest::newRow("the server stalls") << FakeOllama::Fault::stalls;
+    }
+
+    void aBatchCountsAnAnswerWithoutItsEndAsAFailure()
+    {
+        QFETCH(FakeOllama::Fault, fault);
+        Ai p;
+        p.adjustLlama = [](LlamaService::Options &options) { options.streamIdleLimit = std::chrono::seconds(1); };
+        p.ollamaServer.responses = {"A summary", " of the lesson."};
+        p.ollamaServer.fault = fault;
+        p.ollamaServer.errorOnRequest = 1;
+        p.openPage();
+        const QString one = p.transcribed("one.mp3");
+        const QString two = p.transcribed("two.mp3");
+        p.stores.find(StoreNames::kSummaries)->put(RecordKeys::summary(getFileKey(one)), "The earlier summary of one.");
+        p.addFolder(p.root());
+        p.waitForModelCheck(true);
+        p.page->library().setTickedFiles({one, two});
+        p.platform.dialogs->answers.enqueue(0); // Replace
+        QTRY_VERIFY(p.toolbar().summarizeButton()->isEnabled());
+        QTest::mouseClick(p.toolbar().summarizeButton(), Qt::LeftButton);
+        QTRY_COMPARE(p.messages(), QStringList({"Summarized 1 of 2 file(s)!", "Failed to summarize 1 file(s)."}));
+        QVERIFY(!p.page->aiBatchRun().isRunning(AiKind::summary));
+        QCOMPARE(p.stored(StoreNames::kSummaries, RecordKeys::summary(getFileKey(one))),
+                 std::optional<QString>("The earlier summary of one."));
+        QCOMPARE(p.stored(StoreNames::kSummaries, RecordKeys::summary(getFileKey(two))),
+                 std::optional<QString>("A summary of the lesson."));
     }
 
     void aBatchSummarySkipsUntranscribedFilesAndAsksBeforeReplacing()
