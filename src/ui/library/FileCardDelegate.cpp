@@ -305,8 +305,16 @@ QSize FileCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
     const int width = _view.viewport()->width();
     if (isGroup(index))
         return {width, kGroupHeight};
-    const CardLayout layout = layoutCard(QRect(0, 0, width, 0), index);
-    return {width, int(std::ceil(layout.height))};
+    if (width != _heightsWidth) {
+        _heights.clear();
+        _heightsWidth = width;
+    }
+    const QString path = index.data(LibraryModel::PathRole).toString();
+    if (const auto known = _heights.constFind(path); known != _heights.cend())
+        return {width, *known};
+    const int height = int(std::ceil(layoutCard(QRect(0, 0, width, 0), index).height));
+    _heights.insert(path, height);
+    return {width, height};
 }
 
 void FileCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QStyledItemDelegate>
 
 namespace quenlith::library {
@@ -22,6 +23,11 @@ public:
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override;
 
+    // A card's height is worked out once and kept until its row changes: a
+    // long list is laid out again as it grows, and each layout asks every row.
+    void forgetHeight(const QString &path) const { _heights.remove(path); }
+    void forgetHeights() const { _heights.clear(); }
+
     // Where the clickable parts of a row lie (empty when the row has none).
     enum class Target { Tick, Resume, Skip, Card };
     QRectF targetRect(const QRect &row, const QModelIndex &index, Target target) const;
@@ -31,6 +37,8 @@ private:
     void paintFile(QPainter &painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
 
     LibraryView &_view;
+    mutable QHash<QString, int> _heights; // by media path, at _heightsWidth
+    mutable int _heightsWidth = -1;
 };
 
 } // namespace quenlith::library

@@ -80,6 +80,22 @@ QStringList LibraryFilterModel::filesOf(const QModelIndex &group) const
     return paths;
 }
 
+int LibraryFilterModel::listedCount() const
+{
+    int count = 0;
+    for (int r = 0; r < rowCount(); ++r) {
+        const QModelIndex row = index(r, 0);
+        count += row.data(LibraryModel::KindRole).toInt() == int(LibraryModel::Kind::Group) ? rowCount(row) : 1;
+    }
+    return count;
+}
+
+bool LibraryFilterModel::isListed(const QString &path) const
+{
+    const auto *source = static_cast<const LibraryModel *>(sourceModel());
+    return mapFromSource(source->indexOfPath(path)).isValid();
+}
+
 QStringList LibraryFilterModel::listedFiles() const
 {
     QStringList paths;

@@ -20,6 +20,9 @@ public:
     QStringList listedFiles() const;
     // The media paths listed below one group row.
     QStringList filesOf(const QModelIndex &group) const;
+    // How many files are listed, and whether one is: without walking the list.
+    int listedCount() const;
+    bool isListed(const QString &path) const;
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;

@@ -4,6 +4,7 @@
 #include "ui/library/LibraryState.h"
 #include "ui/library/LibraryFilterModel.h"
 #include "ui/library/LibraryModel.h"
+#include "ui/Theme.h"
 
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -62,6 +63,15 @@ LibraryView::LibraryView(LibraryState &library, LibraryFilterModel &model, QWidg
             applyExpansion();
     });
     connect(&model, &QAbstractItemModel::modelReset, this, &LibraryView::applyExpansion);
+    // A changed row is measured again; the rest keep their heights.
+    auto *cards = static_cast<FileCardDelegate *>(itemDelegate());
+    connect(&model, &QAbstractItemModel::dataChanged, cards,
+            [cards](const QModelIndex &from, const QModelIndex &to) {
+                for (int row = from.row(); row <= to.row(); ++row)
+                    cards->forgetHeight(from.siblingAtRow(row).data(LibraryModel::PathRole).toString());
+            });
+    connect(&model, &QAbstractItemModel::modelReset, cards, &FileCardDelegate::forgetHeights);
+    connect(&Theme::notifier(), &Theme::Notifier::changed, cards, &FileCardDelegate::forgetHeights);
     connect(&model, &QAbstractItemModel::layoutChanged, this, &LibraryView::applyExpansion);
     connect(&library, &LibraryState::expandedChanged, this, &LibraryView::applyExpansion);
 }

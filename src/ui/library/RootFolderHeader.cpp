@@ -58,18 +58,19 @@ RootFolderHeader::RootFolderHeader(LibraryState &library, LibraryFilterModel &mo
 
 void RootFolderHeader::refresh()
 {
-    const QStringList listed = _model.listedFiles();
+    // Counted without walking the list: it may hold thousands of files.
+    const int listed = _model.listedCount();
     int ticked = 0;
-    for (const QString &path : listed)
-        ticked += _library.isTicked(path) ? 1 : 0;
-    _tick->setEnabled(!listed.isEmpty());
-    _tick->setTickState(ticked == 0 ? Qt::Unchecked : ticked == listed.size() ? Qt::Checked : Qt::PartiallyChecked);
+    for (const QString &path : _library.tickedFiles())
+        ticked += _model.isListed(path) ? 1 : 0;
+    _tick->setEnabled(listed > 0);
+    _tick->setTickState(ticked == 0 ? Qt::Unchecked : ticked == listed ? Qt::Checked : Qt::PartiallyChecked);
     const QString root = _library.rootFolder().value_or(QString());
     const QString name = QFileInfo(root).fileName().isEmpty() ? root : QFileInfo(root).fileName();
     _name->setText(_name->fontMetrics().elidedText(name, Qt::ElideRight, std::max(40, _name->width())));
     _name->setToolTip(root);
-    _count->setText(QStringLiteral("%1 files").arg(listed.size()));
-    setAccessibleName(QStringLiteral("%1, %2 files").arg(name).arg(listed.size()));
+    _count->setText(QStringLiteral("%1 files").arg(listed));
+    setAccessibleName(QStringLiteral("%1, %2 files").arg(name).arg(listed));
 }
 
 void RootFolderHeader::setScrolledUnder(bool scrolled)

@@ -22,6 +22,8 @@
 #include <QPointer>
 #include <QSet>
 
+#include <algorithm>
+
 namespace quenlith::runs {
 
 const QStringList &MediaAdder::extensions()
@@ -218,6 +220,7 @@ QCoro::Task<MediaAdder::FolderScan> MediaAdder::_scanForVideos(
     QList<std::shared_ptr<VideoFile>> pending;
     QElapsedTimer sinceFlush;
     sinceFlush.start();
+    RecordStore *metadata = co_await metadataStore();
     auto flush = [&] {
         if (!pending.isEmpty() && found)
             found(pending);
@@ -225,7 +228,6 @@ QCoro::Task<MediaAdder::FolderScan> MediaAdder::_scanForVideos(
         sinceFlush.restart();
     };
 
-    RecordStore *metadata = co_await metadataStore();
     // Depth first, in listing order. A folder is entered once, by its
     // canonical path, so a link that points back up the tree ends there.
     QSet<QString> visited;
@@ -274,8 +276,11 @@ QCoro::Task<MediaAdder::FolderScan> MediaAdder::_scanForVideos(
             co_return scan;
         result << entry;
         pending << entry;
-        // Batches keep a large listing cheap; the time limit keeps it visible.
-        if (pending.size() >= 200 || sinceFlush.elapsed() >= 100)
+        // Batches keep a large listing cheap: each one lays the list out again,
+        // so they grow with the list (a few layouts in all, not one per 200
+        // files); the time limit keeps the listing visible as it goes.
+        if (pending.size() >= std::max<qsizetype>(200, result.size() / 2) ||
+            sinceFlush.elapsed() >= (result.size() < 1000 ? 100 : 250))
             flush();
         if (sinceYield.elapsed() >= 16) {
             // About a frame's worth of work: let the window paint and respond.
