@@ -95,7 +95,9 @@ void StoreFileMaintenance::put(const QString &key, const QString &value)
 {
     asRecordsErrors([&] {
         StoreRegistry stores(_folder);
-        openWithRecovery(stores, _name).put(key, value);
+        RecordStore &store = openWithRecovery(stores, _name);
+        store.put(key, value);
+        store.waitForCompaction(); // the command ends here: a compaction it starts is finished first
     });
 }
 
@@ -103,7 +105,9 @@ void StoreFileMaintenance::remove(const QString &key)
 {
     asRecordsErrors([&] {
         StoreRegistry stores(_folder);
-        openWithRecovery(stores, _name).remove(key);
+        RecordStore &store = openWithRecovery(stores, _name);
+        store.remove(key);
+        store.waitForCompaction();
     });
 }
 
