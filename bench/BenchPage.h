@@ -2,11 +2,12 @@
 // The main page on the offscreen platform with real stores in a temporary
 // home, as the page benchmarks measure it.
 #include "support/PageFixture.h"
-#include "ui/HomePage.h"
-#include "ui/home/AddMediaBar.h"
-#include "ui/home/HomePageState.h"
-#include "ui/home/LibraryPane.h"
-#include "ui/home/WorkspaceView.h"
+#include "ui/page/HomePage.h"
+#include "ui/library/AddMediaBar.h"
+#include "ui/library/LibraryPane.h"
+#include "ui/page/WorkspaceView.h"
+#include "services/TranscriptionService.h"
+#include "ui/library/LibraryState.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -17,7 +18,7 @@ struct BenchPage {
     TemporaryHome home;
     FakePlatform platform;
     StoreRegistry stores{home.documents()};
-    std::unique_ptr<HomePage> page;
+    std::unique_ptr<page::HomePage> page;
 
     BenchPage()
     {
@@ -32,13 +33,13 @@ struct BenchPage {
     // Shows the page and waits for its workspace.
     void show()
     {
-        page = std::make_unique<HomePage>(stores, fakeHomeServices(std::make_shared<FakeEngineFactory>())(stores));
+        page = std::make_unique<page::HomePage>(stores, fakeHomeServices(std::make_shared<FakeEngineFactory>())(stores));
         page->resize(1280, 800);
         page->show();
         if (!QTest::qWaitFor([&] { return page->workspace() != nullptr; }, 10000))
             qFatal("The workspace did not appear");
     }
-    home::LibraryPane &pane() const { return *qobject_cast<home::LibraryPane *>(page->workspace()->libraryPane()); }
+    library::LibraryPane &pane() const { return *qobject_cast<library::LibraryPane *>(page->workspace()->libraryPane()); }
 
     // Adds `folder` through Add Folder and waits until `expected` files are listed.
     void addFolder(const QString &folder, qsizetype expected)
@@ -47,7 +48,7 @@ struct BenchPage {
         QTest::mouseClick(pane().addBar()->addFolderButton(), Qt::LeftButton);
         // A measurement of a list that never filled would be meaningless.
         if (!QTest::qWaitFor(
-                [&] { return !page->state()._isScanning && page->state().transcriptionService().queue().size() == expected; },
+                [&] { return !page->library().isScanning() && page->transcriptionService().queue().size() == expected; },
                 120000))
             qFatal("The folder was not listed");
     }

@@ -8,9 +8,9 @@
 #include "services/models/VideoFile.h"
 #include "store/RecordKeys.h"
 #include "BenchPage.h"
-#include "ui/home/LibraryFilterModel.h"
-#include "ui/home/LibraryView.h"
-#include "ui/home/SearchBar.h"
+#include "ui/library/LibraryFilterModel.h"
+#include "ui/library/LibraryView.h"
+#include "ui/library/SearchBar.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -40,8 +40,8 @@ int main(int argc, char **argv)
     stores.find(StoreNames::kFileMetadata)->putAll(durations);
 
     bench.show();
-    HomePage &page = *bench.page;
-    home::LibraryPane *pane = &bench.pane();
+    page::HomePage &page = *bench.page;
+    library::LibraryPane *pane = &bench.pane();
 
     QElapsedTimer timer;
     timer.start();
@@ -66,10 +66,10 @@ int main(int argc, char **argv)
         ++ranges;
         rows += to.row() - from.row() + 1;
     });
-    const std::shared_ptr<VideoFile> entry = page.state().transcriptionService().queue().at(count / 2);
+    const std::shared_ptr<VideoFile> entry = page.transcriptionService().queue().at(count / 2);
     entry->status = TranscriptionStatus::processing;
     entry->progress = 0.5;
-    emit page.state().transcriptionService().entryChanged(entry);
+    emit page.transcriptionService().entryChanged(entry);
 
     std::printf("%.4f %.4f %d %d\n", listed, keystroke, ranges, rows);
     return 0;

@@ -7,11 +7,10 @@
 #include "core/FileKey.h"
 #include "store/RecordKeys.h"
 #include "BenchPage.h"
-#include "ui/home/FileOpening.h"
-#include "ui/home/PageActions.h"
-#include "ui/home/ReviewPane.h"
+#include "ui/runs/FileOpening.h"
+#include "ui/review/ReviewPane.h"
 #include "ui/review/ReviewFrame.h"
-#include "ui/review/TranscriptFollower.h"
+#include "ui/review/ReviewState.h"
 #include "ui/review/TranscriptRowsView.h"
 
 #include <QApplication>
@@ -46,13 +45,13 @@ int main(int argc, char **argv)
     stores.find(StoreNames::kTranscriptions)->put(getFileKey(file), transcript);
 
     bench.show();
-    HomePage &page = *bench.page;
+    page::HomePage &page = *bench.page;
     bench.addFolder(root, 1);
 
-    auto *review = page.findChild<home::ReviewPane *>();
+    auto *review = page.findChild<review::ReviewPane *>();
     QElapsedTimer timer;
     timer.start();
-    QCoro::waitFor(home::FileOpening::openFile(page.state(), page.actions(), file));
+    QCoro::waitFor(page.opening().openFile(file));
     review->repaint();
     const double opened = double(timer.nsecsElapsed()) / 1e9;
     if (review->frame()->rows()->model()->rowCount() != lines) {
@@ -62,15 +61,14 @@ int main(int argc, char **argv)
 
     // One position report that moves the highlight from one row to the next.
     QAbstractItemModel *rows = review->frame()->rows()->model();
-    page.state()._isPlaying = true;
-    page.follower()._updateActiveSegment(qint64(lines) * 1000); // the middle row
+    page.review().setActiveRow(lines / 2); // the middle row
     int ranges = 0;
     int covered = 0;
     QObject::connect(rows, &QAbstractItemModel::dataChanged, [&](const QModelIndex &from, const QModelIndex &to) {
         ++ranges;
         covered += to.row() - from.row() + 1;
     });
-    page.follower()._updateActiveSegment(qint64(lines) * 1000 + 2000);
+    page.review().setActiveRow(lines / 2 + 1);
 
     std::printf("%.4f %d %d\n", opened, ranges, covered);
     return 0;

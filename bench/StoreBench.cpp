@@ -15,7 +15,7 @@
 #include "store/StoreRegistry.h"
 #include "support/FakePlatform.h"
 #include "ui/AppInitializer.h"
-#include "ui/HomePage.h"
+#include "ui/page/HomePage.h"
 #include "ui/QuenlithApp.h"
 
 #include <QApplication>
@@ -172,7 +172,7 @@ int startup(const QString &home)
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (view.root() && view.root()->gate()->isInitialized() &&
-            qobject_cast<HomePage *>(view.root()->gate()->currentWidget())) {
+            qobject_cast<page::HomePage *>(view.root()->gate()->currentWidget())) {
             std::printf("%.4f %.4f\n", stalls.seconds(), stalls.longest());
             QCoreApplication::exit(0);
         }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/home/HomeServices.h"
+#include "ui/page/HomeServices.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>

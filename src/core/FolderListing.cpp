@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -35,6 +36,10 @@ FolderListing FolderListing::read(const QString &folder)
             listing.paths << prefix + name;
     }
     ::closedir(dir);
+    // By name, ignoring case, as folder listings are shown everywhere else.
+    std::stable_sort(listing.paths.begin(), listing.paths.end(), [](const QString &a, const QString &b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
     return listing;
 }
 

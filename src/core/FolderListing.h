@@ -15,7 +15,7 @@ struct FolderListing {
         QString name; // as shown, with replacement characters
         bool folder = false;
     };
-    QStringList paths;                   // full paths of the entries, in listing order
+    QStringList paths;                   // full paths of the entries, by name (case ignored)
     QList<Undecodable> undecodableNames; // entries whose names are not valid UTF-8
     std::optional<QString> error; // why the folder could not be read
 

@@ -39,6 +39,14 @@ bool AutoSaveJournal::append(const QString &path, const QString &text, bool sync
     return !sync || ::fsync(file.handle()) == 0;
 }
 
+bool AutoSaveJournal::replace(const QString &path, const QString &text)
+{
+    QFile existing(path);
+    if (existing.exists() && !existing.resize(0))
+        return false;
+    return append(path, text, false);
+}
+
 void AutoSaveJournal::statusMessage(const QString &text) const
 {
     if (onStatusMessage)
@@ -122,7 +130,7 @@ void AutoSaveJournal::finalizeAutoSave(const QString &mediaPath, const QString &
         }
         if (!content.contains(body.left(100))) {
             if (content.trimmed().isEmpty()) {
-                if ((file.exists() && !file.resize(0)) || !append(path, body, false))
+                if (!replace(path, body))
                     throw Failure(QStringLiteral("cannot write %1").arg(path));
             } else {
                 logLine(QStringLiteral("✅ Auto-save file already contains incremental writes"));

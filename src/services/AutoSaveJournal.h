@@ -20,6 +20,8 @@ public:
     // Appends UTF-8 text; with `sync`, the file is flushed to disk as well, so a
     // crash right after loses nothing already written. False on any failure.
     static bool append(const QString &path, const QString &text, bool sync);
+    // Replaces the file's content with `text` (the folder made when missing). False on any failure.
+    static bool replace(const QString &path, const QString &text);
 
     // Creates the folder and an empty transcript.txt when missing and registers
     // them for the media file; returns the file. Throws when that fails.

@@ -8,6 +8,7 @@
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
 #include "StagedGeneration.h"
+#include "async/CancelToken.h"
 
 #include <QCoroTimer>
 #include <QDeadlineTimer>
@@ -45,64 +46,113 @@ std::optional<int> statusOf(QNetworkReply *reply)
     return status.isValid() ? std::optional<int>(status.toInt()) : std::nullopt;
 }
 
-// Wakes on any progress of a reply: headers, data or its end.
-QCoro::Task<bool> waitForProgress(QNetworkReply *reply, std::chrono::milliseconds limit)
+bool isCancelled(const CancelToken *cancel)
 {
-    const bool woke = co_await waitForWake([reply](WakeRelay *relay) {
+    return cancel && cancel->isCancelled();
+}
+
+// Wakes on any progress of a reply (headers, data or its end) or on `cancel`.
+QCoro::Task<bool> waitForProgress(QNetworkReply *reply, std::chrono::milliseconds limit,
+                                  CancelToken *cancel = nullptr)
+{
+    const bool woke = co_await waitForWake([reply, cancel](WakeRelay *relay) {
         QObject::connect(reply, &QNetworkReply::metaDataChanged, relay, &WakeRelay::fire);
         QObject::connect(reply, &QNetworkReply::readyRead, relay, &WakeRelay::fire);
         QObject::connect(reply, &QNetworkReply::finished, relay, &WakeRelay::fire);
+        if (cancel)
+            QObject::connect(cancel, &CancelToken::cancelled, relay, &WakeRelay::fire);
     }, limit);
     co_return woke;
 }
 
-// Waits until the response has started (status known) or the reply ended;
-// false when `limit` passed first.
-QCoro::Task<bool> waitForResponseStart(QNetworkReply *reply, std::chrono::milliseconds limit)
+// Waits until the response has started (status known), the reply ended or
+// `cancel` fired; false when `limit` passed first.
+QCoro::Task<bool> waitForResponseStart(QNetworkReply *reply, std::chrono::milliseconds limit,
+                                       CancelToken *cancel = nullptr)
 {
     QPointer<QNetworkReply> guard(reply);
     QDeadlineTimer deadline(limit);
-    while (guard && !guard->isFinished() && !statusOf(guard)) {
+    while (guard && !guard->isFinished() && !statusOf(guard) && !isCancelled(cancel)) {
         if (deadline.hasExpired())
             co_return false;
-        co_await waitForProgress(guard, std::chrono::milliseconds(deadline.remainingTime()));
+        co_await waitForProgress(guard, std::chrono::milliseconds(deadline.remainingTime()), cancel);
     }
     co_return bool(guard);
 }
 
-// The next line of a streamed body; none at its end. Bytes are split at line
-// breaks before decoding, so a character cut across two reads stays whole.
-QCoro::Task<std::optional<QByteArray>> nextLine(QNetworkReply *reply, QByteArray *buffer)
+// A streamed body being read line by line. Reading ends at the body's end, or
+// early when the body stays silent for `idleLimit` or `cancel` fires; `stop`
+// then says which.
+struct StreamReader {
+    enum class Stop { none, silent, cancelled };
+
+    StreamReader(QNetworkReply *reply, std::optional<std::chrono::milliseconds> idleLimit = std::nullopt,
+                 CancelToken *cancel = nullptr)
+        : reply(reply), idleLimit(idleLimit), cancel(cancel),
+          silence(idleLimit ? QDeadlineTimer(*idleLimit) : QDeadlineTimer(QDeadlineTimer::Forever))
+    {
+    }
+
+    QPointer<QNetworkReply> reply;
+    std::optional<std::chrono::milliseconds> idleLimit;
+    CancelToken *cancel;
+    QDeadlineTimer silence; // restarts with every byte
+    QByteArray buffer;
+    Stop stop = Stop::none;
+    int unreadableLines = 0;
+};
+
+// The next line of a streamed body; none at its end or when reading stopped.
+// Bytes are split at line breaks before decoding, so a character cut across
+// two reads stays whole.
+QCoro::Task<std::optional<QByteArray>> nextLine(StreamReader *stream)
 {
-    QPointer<QNetworkReply> guard(reply);
-    while (guard) {
-        *buffer += guard->readAll();
-        const qsizetype end = buffer->indexOf('\n');
+    QByteArray &buffer = stream->buffer;
+    while (QNetworkReply *reply = stream->reply) {
+        if (isCancelled(stream->cancel)) {
+            stream->stop = StreamReader::Stop::cancelled;
+            co_return std::nullopt;
+        }
+        const QByteArray more = reply->readAll();
+        if (!more.isEmpty()) {
+            buffer += more;
+            if (stream->idleLimit)
+                stream->silence.setRemainingTime(*stream->idleLimit);
+        }
+        const qsizetype end = buffer.indexOf('\n');
         if (end >= 0) {
-            QByteArray line = buffer->left(end);
-            buffer->remove(0, end + 1);
+            QByteArray line = buffer.left(end);
+            buffer.remove(0, end + 1);
             co_return line;
         }
-        if (guard->isFinished()) {
-            *buffer += guard->readAll();
-            if (buffer->isEmpty())
+        if (reply->isFinished()) {
+            buffer += reply->readAll();
+            if (buffer.isEmpty())
                 co_return std::nullopt;
-            QByteArray rest = *buffer;
-            buffer->clear();
+            QByteArray rest = buffer;
+            buffer.clear();
             co_return rest;
         }
-        // No limit on the body; look again now and then in case the reply went away.
-        co_await waitForProgress(guard, std::chrono::seconds(1));
+        if (stream->silence.hasExpired()) {
+            stream->stop = StreamReader::Stop::silent;
+            co_return std::nullopt;
+        }
+        // Look again now and then in case the reply went away.
+        std::chrono::milliseconds wait = std::chrono::seconds(1);
+        if (stream->idleLimit)
+            wait = std::min(wait, std::chrono::milliseconds(std::max<qint64>(0, stream->silence.remainingTime())));
+        co_await waitForProgress(reply, wait, stream->cancel);
     }
     co_return std::nullopt;
 }
 
 // The next JSON object of a streamed NDJSON body; none at its end. Empty lines
-// are skipped, and so are malformed ones after a log line behind `parseError`.
-QCoro::Task<std::optional<QJsonObject>> nextObject(QNetworkReply *reply, QByteArray *buffer, QString parseError)
+// are skipped, and so are malformed ones after a log line behind `parseError`
+// (they are counted).
+QCoro::Task<std::optional<QJsonObject>> nextObject(StreamReader *stream, QString parseError)
 {
     while (true) {
-        const std::optional<QByteArray> line = co_await nextLine(reply, buffer);
+        const std::optional<QByteArray> line = co_await nextLine(stream);
         if (!line)
             co_return std::nullopt;
         if (line->trimmed().isEmpty())
@@ -111,8 +161,19 @@ QCoro::Task<std::optional<QJsonObject>> nextObject(QNetworkReply *reply, QByteAr
         const QJsonDocument document = QJsonDocument::fromJson(*line, &error);
         if (document.isObject())
             co_return document.object();
+        ++stream->unreadableLines;
         logLine(parseError + error.errorString());
     }
+}
+
+// A span for a message: whole seconds as such, anything shorter in ms.
+QString spanText(std::chrono::milliseconds span)
+{
+    if (span == std::chrono::seconds(1))
+        return QStringLiteral("1 second");
+    if (span.count() % 1000 == 0)
+        return QStringLiteral("%1 seconds").arg(span.count() / 1000);
+    return QStringLiteral("%1 ms").arg(span.count());
 }
 
 // Deletes a reply (later, from the event loop) when the operation that made it ends.
@@ -331,10 +392,10 @@ QCoro::Task<bool> LlamaService::pullModel()
         co_return false;
     }
 
-    QByteArray buffer;
+    StreamReader stream(reply);
     while (true) {
         const std::optional<QJsonObject> next =
-            co_await nextObject(reply, &buffer, QStringLiteral("Error parsing download chunk: "));
+            co_await nextObject(&stream, QStringLiteral("Error parsing download chunk: "));
         if (!self)
             co_return false;
         if (!next)
@@ -377,18 +438,20 @@ QCoro::Task<bool> LlamaService::pullModel()
 }
 
 QCoro::Task<std::optional<QString>> LlamaService::generateSummary(QString text, QString language, ChunkCallback onChunk,
-                                                                   StageCallback onStage)
+                                                                   StageCallback onStage,
+                                                                   std::shared_ptr<CancelToken> cancel)
 {
-    std::optional<QString> answer =
-        co_await generate(std::move(text), std::move(language), Kind::summary, std::move(onChunk), std::move(onStage));
+    std::optional<QString> answer = co_await generate(std::move(text), std::move(language), Kind::summary,
+                                                      std::move(onChunk), std::move(onStage), std::move(cancel));
     co_return answer;
 }
 
 QCoro::Task<std::optional<QString>> LlamaService::translateTranscript(QString text, QString language,
-                                                                       ChunkCallback onChunk, StageCallback onStage)
+                                                                       ChunkCallback onChunk, StageCallback onStage,
+                                                                       std::shared_ptr<CancelToken> cancel)
 {
     std::optional<QString> answer = co_await generate(std::move(text), std::move(language), Kind::translation,
-                                                      std::move(onChunk), std::move(onStage));
+                                                      std::move(onChunk), std::move(onStage), std::move(cancel));
     co_return answer;
 }
 
@@ -402,7 +465,8 @@ QCoro::Task<std::optional<QString>> noAnswer()
 } // namespace
 
 QCoro::Task<std::optional<QString>> LlamaService::generate(QString text, QString language, Kind kind,
-                                                           ChunkCallback onChunk, StageCallback onStage)
+                                                           ChunkCallback onChunk, StageCallback onStage,
+                                                           std::shared_ptr<CancelToken> cancel)
 {
     QPointer<LlamaService> self(this);
     const bool summary = kind == Kind::summary;
@@ -421,12 +485,12 @@ QCoro::Task<std::optional<QString>> LlamaService::generate(QString text, QString
         const QString prompt = summary ? AiPrompts::summaryPrompt(text, language) : AiPrompts::translationPrompt(text, language);
         const int answerTokens = summary ? ContextWindow::summaryAnswerTokens(language)
                                          : ContextWindow::translationAnswerTokens(text, language);
-        answer = co_await request(prompt, kind, answerTokens, std::move(onChunk));
+        answer = co_await request(prompt, kind, answerTokens, std::move(onChunk), cancel);
     } else {
         // Every request of the run goes through here, and stops once the service is gone.
-        const StagedGeneration::Request send = [self, kind](QString prompt, int answerTokens,
-                                                            StagedGeneration::TextCallback onAnswer) {
-            return self ? self->request(std::move(prompt), kind, answerTokens, std::move(onAnswer)) : noAnswer();
+        const StagedGeneration::Request send = [self, kind, cancel](QString prompt, int answerTokens,
+                                                                    StagedGeneration::TextCallback onAnswer) {
+            return self ? self->request(std::move(prompt), kind, answerTokens, std::move(onAnswer), cancel) : noAnswer();
         };
         StagedGeneration run(send, std::move(onChunk), std::move(onStage));
         StagedGeneration::Outcome outcome;
@@ -453,11 +517,21 @@ void LlamaService::failGeneration(Kind kind, const QString &error)
             error);
 }
 
+void LlamaService::logCancelled(Kind kind)
+{
+    logLine(kind == Kind::summary ? QStringLiteral("ℹ️ Llama summary generation cancelled")
+                                  : QStringLiteral("ℹ️ Llama translation cancelled"));
+}
+
 QCoro::Task<std::optional<QString>> LlamaService::request(QString prompt, Kind kind, int answerTokens,
-                                                          ChunkCallback onAnswer)
+                                                          ChunkCallback onAnswer, std::shared_ptr<CancelToken> cancel)
 {
     QPointer<LlamaService> self(this);
     const bool summary = kind == Kind::summary;
+    if (isCancelled(cancel.get())) {
+        logCancelled(kind);
+        co_return std::nullopt;
+    }
     // Ollama silently cuts a prompt that does not fit its context window, and
     // its default window is small: ask for one that holds the prompt and the answer.
     const int contextTokens = ContextWindow::windowFor(ContextWindow::estimateTokens(prompt) + answerTokens);
@@ -472,9 +546,15 @@ QCoro::Task<std::optional<QString>> LlamaService::request(QString prompt, Kind k
 
     QPointer<QNetworkReply> reply = post(QStringLiteral("/api/generate"), body);
     const ReplyOwner owner{reply};
-    const bool started = co_await waitForResponseStart(reply, _options.generateStartLimit);
+    const bool started = co_await waitForResponseStart(reply, _options.generateStartLimit, cancel.get());
     if (!self)
         co_return std::nullopt;
+    if (isCancelled(cancel.get())) {
+        if (reply)
+            reply->abort(); // the server stops writing when the connection goes
+        logCancelled(kind);
+        co_return std::nullopt;
+    }
     if (!started) {
         if (reply)
             reply->abort();
@@ -496,11 +576,12 @@ QCoro::Task<std::optional<QString>> LlamaService::request(QString prompt, Kind k
     static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
     QString answer;
     int words = 0;
-    QByteArray buffer;
+    bool done = false;
+    StreamReader stream(reply, _options.streamIdleLimit, cancel.get());
     const QString parseError =
         summary ? QStringLiteral("Error parsing generation chunk: ") : QStringLiteral("Error parsing translation chunk: ");
     while (true) {
-        const std::optional<QJsonObject> next = co_await nextObject(reply, &buffer, parseError);
+        const std::optional<QJsonObject> next = co_await nextObject(&stream, parseError);
         if (!self)
             co_return std::nullopt;
         if (!next)
@@ -511,8 +592,10 @@ QCoro::Task<std::optional<QString>> LlamaService::request(QString prompt, Kind k
             failGeneration(kind, object.value(QStringLiteral("error")).toString());
             co_return std::nullopt;
         }
-        if (object.value(QStringLiteral("done")).toBool())
+        if (object.value(QStringLiteral("done")).toBool()) {
+            done = true;
             break;
+        }
         const QString piece = object.value(QStringLiteral("response")).toString();
         if (piece.isEmpty())
             continue;
@@ -525,8 +608,25 @@ QCoro::Task<std::optional<QString>> LlamaService::request(QString prompt, Kind k
         if (onAnswer)
             onAnswer(answer);
     }
+    if (stream.stop != StreamReader::Stop::none && reply)
+        reply->abort(); // the server stops writing when the connection goes
+    if (stream.stop == StreamReader::Stop::cancelled) {
+        logCancelled(kind);
+        co_return std::nullopt;
+    }
+    if (stream.stop == StreamReader::Stop::silent) {
+        failGeneration(kind, QStringLiteral("the server sent nothing for %1").arg(spanText(_options.streamIdleLimit)));
+        co_return std::nullopt;
+    }
     if (reply && reply->error() != QNetworkReply::NoError && reply->error() != QNetworkReply::OperationCanceledError) {
         failGeneration(kind, replyError(reply));
+        co_return std::nullopt;
+    }
+    // Only the server's "done" ends an answer: without it the text is cut
+    // short, and an answer made only of unreadable lines is no answer.
+    if (!done || (answer.isEmpty() && stream.unreadableLines > 0)) {
+        failGeneration(kind, stream.unreadableLines > 0 ? QStringLiteral("the server's answer could not be read")
+                                                        : QStringLiteral("the server's answer ended before it was finished"));
         co_return std::nullopt;
     }
     co_return answer;

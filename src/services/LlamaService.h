@@ -6,12 +6,15 @@
 #include <QUrl>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
 class QNetworkReply;
 
 namespace quenlith {
+
+class CancelToken;
 
 // The client of the local Ollama server: whether it runs and holds the Llama 3
 // model, starting it, pulling the model with progress, and streamed summaries
@@ -28,6 +31,8 @@ public:
         std::chrono::milliseconds tagsLimit = std::chrono::seconds(2);
         std::chrono::milliseconds pullStartLimit = std::chrono::seconds(7200);
         std::chrono::milliseconds generateStartLimit = std::chrono::seconds(300);
+        // Once an answer has started, a server silent this long has stopped writing it.
+        std::chrono::milliseconds streamIdleLimit = std::chrono::seconds(120);
         std::chrono::milliseconds launchSettle = std::chrono::seconds(3);
     };
     static Options defaultOptions();
@@ -52,11 +57,15 @@ public:
     // done in parts (see StagedGeneration): `onStage` then hears each stage
     // ("Summarising part 2 of 6…"), and `onChunk` the final summary as it
     // streams, or the translated parts joined so far. Any part failing fails the
-    // whole run with that part's error.
+    // whole run with that part's error. Only an answer the server marks done
+    // is a result: one cut short, silent too long or unreadable is a failure.
+    // `cancel` stops the run: it gives none and leaves errorMessage as it is.
     QCoro::Task<std::optional<QString>> generateSummary(QString text, QString language, ChunkCallback onChunk = {},
-                                                        StageCallback onStage = {});
+                                                        StageCallback onStage = {},
+                                                        std::shared_ptr<CancelToken> cancel = {});
     QCoro::Task<std::optional<QString>> translateTranscript(QString text, QString language, ChunkCallback onChunk = {},
-                                                            StageCallback onStage = {});
+                                                            StageCallback onStage = {},
+                                                            std::shared_ptr<CancelToken> cancel = {});
 
     static QString _cleanMarkdown(const QString &text);
 
@@ -73,10 +82,13 @@ private:
 
     QCoro::Task<bool> _checkModelAvailability();
     QCoro::Task<std::optional<QString>> generate(QString text, QString language, Kind kind, ChunkCallback onChunk,
-                                                 StageCallback onStage);
-    // One streamed generation request; the raw answer, or none with errorMessage set.
-    QCoro::Task<std::optional<QString>> request(QString prompt, Kind kind, int answerTokens, ChunkCallback onAnswer);
+                                                 StageCallback onStage, std::shared_ptr<CancelToken> cancel);
+    // One streamed generation request; the raw answer, or none with errorMessage
+    // set (or, when cancelled, without).
+    QCoro::Task<std::optional<QString>> request(QString prompt, Kind kind, int answerTokens, ChunkCallback onAnswer,
+                                                std::shared_ptr<CancelToken> cancel);
     void failGeneration(Kind kind, const QString &error);
+    void logCancelled(Kind kind);
     QNetworkReply *post(const QString &path, const QJsonObject &body);
     void notifyListeners();
     void pushProgress(double progress);

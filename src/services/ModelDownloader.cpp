@@ -31,6 +31,15 @@ ModelDownloader::ModelDownloader(ModelFiles &files, Options options, QObject *pa
 QCoro::Task<bool> ModelDownloader::ensureModelExists(SpeechModel model, QString modelPath)
 {
     QPointer<ModelDownloader> self(this);
+    // One download at a time, whatever asks for it: the partial file being
+    // written is never deleted or written by a second request.
+    while (_running) {
+        logLine(QStringLiteral("⏳ A model download is already running; waiting for it"));
+        QPointer<SharedOutcome> running = _running;
+        co_await running->wait();
+        if (!self)
+            co_return false;
+    }
     const QString path = modelPath;
     const qint64 minimum = modelInfo(model).minimumBytes;
     const QFileInfo file(path);
@@ -50,16 +59,24 @@ QCoro::Task<bool> ModelDownloader::ensureModelExists(SpeechModel model, QString 
     if (QFile::exists(ModelFiles::partialPath(path)))
         QFile::remove(ModelFiles::partialPath(path));
     logLine(QStringLiteral("⚠️ Model file not found, downloading..."));
+    auto *running = new SharedOutcome(this);
+    _running = running;
+    bool succeeded = false;
     try {
         co_await _downloadModel(model, path);
-        if (!self)
-            co_return false;
-        co_await _files._ensureModelAccessibleToNative(model, path);
-        co_return true;
+        if (self) {
+            co_await _files._ensureModelAccessibleToNative(model, path);
+            succeeded = true;
+        }
     } catch (const std::exception &error) {
         logLine(QStringLiteral("❌ Model download failed: %1").arg(describe(error)));
-        co_return false;
     }
+    if (!self)
+        co_return false;
+    _running = nullptr;
+    running->complete();
+    running->deleteLater();
+    co_return succeeded;
 }
 
 void ModelDownloader::cancelModelDownload()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ModelFiles.h"
+#include "async/SharedOutcome.h"
 #include "core/SpeechModel.h"
 
 #include <QCoro/QCoroTask>
@@ -49,6 +50,9 @@ private:
     Options _options;
     QNetworkAccessManager *_network = nullptr;
     bool _isDownloadingModel = false;
+    // The download under way, which a second request waits for instead of
+    // starting another over the same partial file.
+    QPointer<SharedOutcome> _running;
     double _downloadProgress = 0.0;
     qint64 _downloadedBytes = 0;
     qint64 _downloadTotalBytes = 0;

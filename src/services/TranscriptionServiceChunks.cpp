@@ -145,9 +145,8 @@ QCoro::Task<QJsonObject> TranscriptionService::_performChunkedTranscription(QStr
                          filePath.section(QLatin1Char('/'), -1), QString::number(duration / 60.0, 'f', 1))
                     .arg(plan.total)
                     .arg(QString(60, QLatin1Char('=')));
-            QFile file(autoSave);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(header.toUtf8()) < 0)
-                logLine(QStringLiteral("⚠️ Error initializing auto-save header: %1").arg(file.errorString()));
+            if (!AutoSaveJournal::replace(autoSave, header))
+                logLine(QStringLiteral("⚠️ Error initializing auto-save header: %1").arg(autoSave));
         }
 
         for (int i = startChunk; i < plan.total; ++i) {

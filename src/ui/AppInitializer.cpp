@@ -1,6 +1,6 @@
 #include "AppInitializer.h"
 
-#include "HomePage.h"
+#include "ui/page/HomePage.h"
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
 #include "screens/OnboardingScreen.h"
@@ -49,7 +49,7 @@ void AppInitializer::redraw()
 {
     QWidget *next = nullptr;
     if (_onboardingComplete) {
-        next = new HomePage(_stores, _services(_stores), this);
+        next = new page::HomePage(_stores, _services(_stores), this);
     } else {
         next = new OnboardingScreen(_stores, [this] {
             _onboardingComplete = true;

@@ -1,9 +1,8 @@
 #include "QuenlithApp.h"
 
 #include "AppInitializer.h"
-#include "HomePage.h"
+#include "ui/page/HomePage.h"
 #include "Theme.h"
-#include "home/HomePageState.h"
 #include "platform/Platform.h"
 #include "store/StoreRegistry.h"
 #include "widgets/StoreProblemBanner.h"
@@ -54,8 +53,8 @@ void QuenlithApp::showStoreProblems()
         _column->insertWidget(_problems ? 1 : 0, _repairs);
     }
     // Records of a store that opened late: the page draws them now.
-    if (auto *page = qobject_cast<HomePage *>(_gate->currentWidget()))
-        emit page->state().libraryChanged();
+    if (auto *page = qobject_cast<page::HomePage *>(_gate->currentWidget()))
+        page->recordsReloaded();
 }
 
 } // namespace quenlith

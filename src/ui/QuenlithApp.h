@@ -1,6 +1,6 @@
 #pragma once
 
-#include "home/HomeServices.h"
+#include "ui/page/HomeServices.h"
 
 #include <QWidget>
 

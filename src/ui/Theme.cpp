@@ -37,6 +37,7 @@ Palette lightPalette()
     p.glassBorder = withAlpha(QColor(0xC7, 0xD2, 0xFE), 0.90);
     p.libraryPaneFill = withAlpha(Qt::white, 0.55);
     p.reviewPaneFill = withAlpha(Qt::white, 0.62);
+    p.plainPaneFill = QColor(0xF1, 0xF5, 0xF9); // slate, solid
     p.divider = withAlpha(QColor(0x64, 0x74, 0x8B), 0.30);
     p.success = QColor(0x16, 0xA3, 0x4A);
     p.danger = QColor(0xDC, 0x26, 0x26);
@@ -71,6 +72,7 @@ Palette darkPalette()
     p.glassBorder = withAlpha(Qt::white, 0.20);
     p.libraryPaneFill = withAlpha(Qt::white, 0.05);
     p.reviewPaneFill = withAlpha(Qt::white, 0.05);
+    p.plainPaneFill = QColor(0x1E, 0x29, 0x3B); // slate, solid
     p.divider = withAlpha(Qt::white, 0.30);
     p.success = QColor(0x4A, 0xDE, 0x80);
     p.danger = QColor(0xF8, 0x71, 0x71);

@@ -14,7 +14,7 @@ struct Palette {
     QColor background, surface, text, mutedText, track, cardBorder, cardFill, link;
     QColor gradientStart, gradientMiddle, gradientEnd; // the workspace's diagonal background
     QColor glassFill, glassBorder;                      // frosted panels
-    QColor libraryPaneFill, reviewPaneFill, divider;
+    QColor libraryPaneFill, reviewPaneFill, plainPaneFill, divider;
     QColor success, danger, warning, info, purple, teal;
     QColor shadow;
 };

@@ -6,7 +6,7 @@
 #include "support/PageFixture.h"
 #include "support/TestSupport.h"
 #include "ui/AppInitializer.h"
-#include "ui/HomePage.h"
+#include "ui/page/HomePage.h"
 #include "ui/QuenlithApp.h"
 #include "ui/screens/OnboardingScreen.h"
 
@@ -326,7 +326,7 @@ private slots:
             seedStore(home.documents(), "settings", "onboarding_complete", flag);
         auto view = start();
         QVERIFY(view);
-        QCOMPARE(qobject_cast<HomePage *>(shownPage(*view)) != nullptr, mainPage);
+        QCOMPARE(qobject_cast<page::HomePage *>(shownPage(*view)) != nullptr, mainPage);
         QCOMPARE(qobject_cast<OnboardingScreen *>(shownPage(*view)) != nullptr, !mainPage);
     }
 
@@ -343,14 +343,14 @@ private slots:
             QTest::mouseClick(next, Qt::LeftButton);
             QCOMPARE(onboarding->currentPage(), 1);
             QTest::mouseClick(next, Qt::LeftButton);
-            QTRY_VERIFY(qobject_cast<HomePage *>(shownPage(*view)));
+            QTRY_VERIFY(qobject_cast<page::HomePage *>(shownPage(*view)));
             QCOMPARE(view->stores()->find("settings")->get("onboarding_complete"), QString("true"));
         }
         // The stores were closed with the view: no lock file is left behind.
         QVERIFY(!QFileInfo::exists(home.documents() + "/settings.lock"));
         auto again = start();
         QVERIFY(again);
-        QVERIFY(qobject_cast<HomePage *>(shownPage(*again)));
+        QVERIFY(qobject_cast<page::HomePage *>(shownPage(*again)));
     }
 };
 

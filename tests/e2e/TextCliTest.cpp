@@ -108,6 +108,41 @@ TEST_F(TextCli, SummarizesAndTranslatesThroughTheLocalServer)
     EXPECT_TRUE(missing.err.contains("Llama model not available. Please install the model first."));
 }
 
+// Only an answer the server ends with "done" is a result: any other fails
+// the command, says why, and leaves what was stored before.
+TEST_F(TextCli, AnAnswerWithoutItsEndFailsAndKeepsWhatWasStored)
+{
+    FakeOllama ollama(11434);
+    if (!ollama.server.isListening())
+        GTEST_SKIP() << "port 11434 is taken on this machine";
+    const QString key = getFileKey(media);
+    const QString earlierTranslation = QString::fromUtf8("Die frühere Übersetzung.");
+    ASSERT_EQ(runCli({"store", "put", store("summaries"), key + "_summary", "The earlier summary."}, environment).exitCode, 0);
+    ASSERT_EQ(runCli({"store", "put", store("translations"), key + "_translation_de", earlierTranslation}, environment).exitCode,
+              0);
+    struct Case {
+        QString command;
+        FakeOllama::Fault fault;
+        QString message;
+    };
+    const Case cases[] = {
+        {"summarize", FakeOllama::Fault::endsEarly, "Error generating summary: the server's answer ended before it was finished"},
+        {"summarize", FakeOllama::Fault::junk, "Error generating summary: the server's answer could not be read"},
+        {"translate", FakeOllama::Fault::endsEarly, "Error translating: the server's answer ended before it was finished"},
+        {"translate", FakeOllama::Fault::junk, "Error translating: the server's answer could not be read"},
+    };
+    ollama.responses = {"A partial", " answer"};
+    for (const Case &failing : cases) {
+        ollama.fault = failing.fault;
+        const CliResult failed = runServed({failing.command, media, "--language", "de"});
+        EXPECT_EQ(failed.exitCode, cli::exitcode::kWorkFailed) << failing.message.toStdString();
+        EXPECT_TRUE(failed.err.contains(failing.message)) << failed.err.toStdString();
+    }
+    EXPECT_EQ(record("summaries", key + "_summary"), "The earlier summary.");
+    EXPECT_EQ(record("file_metadata", key + "_summary_language"), "");
+    EXPECT_EQ(record("translations", key + "_translation_de"), earlierTranslation);
+}
+
 // A transcript too long for one request goes in parts, with each stage on
 // standard error; a part that fails fails the command and stores nothing.
 TEST_F(TextCli, LongTranscriptsGoInPartsAndAFailingPartStoresNothing)

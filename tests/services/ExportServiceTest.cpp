@@ -10,6 +10,7 @@
 #include "store/RecordKeys.h"
 #include "store/RecordStore.h"
 #include "support/Fixtures.h"
+#include "support/SmallDisk.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -61,6 +62,12 @@ struct Exports : ServiceFixture {
     ExportSession session;
 };
 
+// Exports onto a tmpfs of 16 pages mounted over the media folder.
+struct SmallDiskExports : Exports {
+    SmallDisk disk{media(), 16};
+    LogCapture log;
+};
+
 QString transcript(const QString &name, const QString &body)
 {
     return "File Name:    " + name + "\nTimestamp:    2026-03-01 10:00:00\n\n" + body;
@@ -69,6 +76,15 @@ QString transcript(const QString &name, const QString &body)
 QStringList filesIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+// The log line of one media file's failure, empty when there is none.
+QString failureLogged(const LogCapture &log, const QString &mediaName)
+{
+    for (const QString &line : log.lines())
+        if (line.startsWith("❌ Error exporting " + mediaName + ": "))
+            return line;
+    return QString();
 }
 
 // FFmpeg reads the SubRip file and writes it out again unchanged.
@@ -279,6 +295,62 @@ private slots:
         QVERIFY(log.anyStartsWith("❌ Error exporting c.mp4: Cannot write "));
         // The first path is not queued: the folder to show is the one that holds it.
         QCOMPARE(second.folder, f.media());
+    }
+
+    void aFullDiskFailsWhatDoesNotFitAndKeepsTheEarlierExport()
+    {
+        SmallDiskExports f;
+        if (!f.disk.mounted())
+            QSKIP(qPrintable(f.disk.refusal()));
+        // b's transcript takes three pages, yet stays below the 16 KiB a buffered writer holds back.
+        const QString longText = QString("Paper, brush, water. ").repeated(560);
+        const QString a = f.add("a.mp4", transcript("a.mp4", "[00:00:01] A"));
+        const QString b = f.add("b.mp4", transcript("b.mp4", "[00:00:01] " + longText));
+        const QString c = f.add("c.mp4", transcript("c.mp4", "[00:00:01] C"));
+        QCOMPARE(f.text({a, b, c}).written, 3);
+        const QString folderB = f.media() + "/b_quenlith";
+        const QByteArray earlierB = readAll(folderB + "/b_transcription_en.txt");
+        const QByteArray earlierMetadataB = readAll(folderB + "/metadata.json");
+        QVERIFY(earlierB.size() > 2 * SmallDisk::pageSize() && earlierB.size() < 16 * 1024);
+
+        for (const QString &path : {a, b, c}) {
+            const QString name = QFileInfo(path).fileName();
+            f.put(StoreNames::kTranscriptions, getFileKey(path),
+                  transcript(name, "[00:00:02] Again " + (path == b ? longText : name)));
+        }
+        f.disk.fillLeaving(2); // room for the short transcripts only
+
+        const ExportOutcome again = f.text({a, b, c});
+
+        QCOMPARE(again.written, 2);
+        QCOMPARE(again.failed, 1);
+        const QString reason = failureLogged(f.log, "b.mp4");
+        QVERIFY2(reason.endsWith(": No space left on device"), qPrintable(reason));
+        QCOMPARE(readAll(folderB + "/b_transcription_en.txt"), earlierB);
+        QCOMPARE(readAll(folderB + "/metadata.json"), earlierMetadataB);
+        QCOMPARE(readAll(f.media() + "/a_quenlith/a_transcription_en.txt"), QByteArray("[00:00:02] Again a.mp4"));
+        QCOMPARE(readAll(f.media() + "/c_quenlith/c_transcription_en.txt"), QByteArray("[00:00:02] Again c.mp4"));
+        for (const QString base : {"a", "b", "c"}) // no temporary file left behind
+            QCOMPARE(filesIn(f.media() + "/" + base + "_quenlith"),
+                     QStringList({base + "_transcription_en.txt", "metadata.json"}));
+    }
+
+    void aMetadataFileThatDoesNotFitFailsItsFile()
+    {
+        SmallDiskExports f;
+        if (!f.disk.mounted())
+            QSKIP(qPrintable(f.disk.refusal()));
+        const QString path = f.add("d.mp4", transcript("d.mp4", "[00:00:01] D"));
+        f.disk.fillLeaving(1); // the transcript fits, metadata.json beside it does not
+
+        const ExportOutcome outcome = f.text({path});
+
+        QCOMPARE(outcome.written, 0);
+        QCOMPARE(outcome.failed, 1);
+        const QString reason = failureLogged(f.log, "d.mp4");
+        QVERIFY2(reason.contains("metadata.json") && reason.endsWith(": No space left on device"), qPrintable(reason));
+        // Nothing that looks like a whole export stays behind.
+        QCOMPARE(filesIn(f.media() + "/d_quenlith"), QStringList());
     }
 
     void nothingToWriteIsAFailureWithItsReason()

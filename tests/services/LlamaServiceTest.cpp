@@ -2,6 +2,7 @@
 #include "platform/DetachedProgramLauncher.h"
 #include "platform/Platform.h"
 #include "services/LlamaService.h"
+#include "services/async/CancelToken.h"
 #include "support/FakeOllama.h"
 #include "support/LongTranscript.h"
 #include "support/TestSupport.h"
@@ -16,11 +17,16 @@ using namespace quenlith::test;
 
 namespace {
 
-std::unique_ptr<LlamaService> clientOf(const QUrl &url, std::chrono::milliseconds tagsLimit = std::chrono::seconds(2))
+// How long a test client waits on a silent answer before it gives up.
+constexpr std::chrono::milliseconds kShortSilence = std::chrono::seconds(1);
+
+std::unique_ptr<LlamaService> clientOf(const QUrl &url, std::chrono::milliseconds tagsLimit = std::chrono::seconds(2),
+                                       std::chrono::milliseconds streamIdleLimit = std::chrono::seconds(120))
 {
     LlamaService::Options options = LlamaService::defaultOptions();
     options.serverUrl = url;
     options.tagsLimit = tagsLimit;
+    options.streamIdleLimit = streamIdleLimit;
     options.launchSettle = std::chrono::milliseconds(100);
     auto service = std::make_unique<LlamaService>(options);
     return service;
@@ -37,6 +43,7 @@ public:
             *out = co_await inner;
         }(std::move(task), _value);
     }
+    bool finished() const { return _value->has_value(); }
     T result() const
     {
         if (!QTest::qWaitFor([&] { return _value->has_value(); }, 30000))
@@ -101,10 +108,10 @@ struct LongRun {
     QStringList chunks;
     QStringList stages;
 
-    LongRun()
+    explicit LongRun(std::chrono::milliseconds streamIdleLimit = std::chrono::seconds(120))
     {
         ollama.answerFor = longRunAnswer;
-        service = clientOf(ollama.url());
+        service = clientOf(ollama.url(), std::chrono::seconds(2), streamIdleLimit);
         if (!run(service->checkModelAvailability()))
             qFatal("the fake server offers no model");
     }
@@ -334,6 +341,84 @@ private slots:
         QVERIFY2(service->errorMessage().value_or("").startsWith(message), qPrintable(service->errorMessage().value_or("")));
     }
 
+    // Only an answer the server ends with "done" is a result. One that stops
+    // early, goes silent or cannot be read is a failure that says so.
+    void anAnswerWithoutItsEndIsAFailure_data()
+    {
+        QTest::addColumn<bool>("summary");
+        QTest::addColumn<FakeOllama::Fault>("fault");
+        QTest::addColumn<QString>("message");
+        using Fault = FakeOllama::Fault;
+        QTest::newRow("summary, ends early") << true << Fault::endsEarly
+                                             << "Error generating summary: the server's answer ended before it was finished";
+        QTest::newRow("translation, ends early") << false << Fault::endsEarly
+                                                 << "Error translating: the server's answer ended before it was finished";
+        QTest::newRow("summary, stalls") << true << Fault::stalls << "Error generating summary: the server sent nothing for 1 second";
+        QTest::newRow("translation, stalls") << false << Fault::stalls << "Error translating: the server sent nothing for 1 second";
+        QTest::newRow("summary, junk") << true << Fault::junk << "Error generating summary: the server's answer could not be read";
+        QTest::newRow("translation, junk") << false << Fault::junk << "Error translating: the server's answer could not be read";
+    }
+
+    void anAnswerWithoutItsEndIsAFailure()
+    {
+        QFETCH(bool, summary);
+        QFETCH(FakeOllama::Fault, fault);
+        QFETCH(QString, message);
+        FakeOllama ollama;
+        ollama.responses = {"In this lesson", " the teacher"};
+        ollama.fault = fault;
+        auto service = clientOf(ollama.url(), std::chrono::seconds(2), kShortSilence);
+        QVERIFY(run(service->checkModelAvailability()));
+        const auto answer = summary ? run(service->generateSummary("text", "en")) : run(service->translateTranscript("text", "German"));
+        QCOMPARE(answer, std::nullopt);
+        QCOMPARE(service->errorMessage(), message);
+    }
+
+    // Lines that are not JSON are skipped while readable ones carry the
+    // answer; an answer with nothing readable but its end is still none.
+    void anAnswerOfUnreadableLinesIsAFailure()
+    {
+        FakeOllama ollama;
+        ollama.extraLines = {"<html><body>502 Bad Gateway</body></html>\n", "upstream timed out\n"};
+        ollama.responses = {};
+        auto service = clientOf(ollama.url());
+        QVERIFY(run(service->checkModelAvailability()));
+        QCOMPARE(run(service->generateSummary("text", "en")), std::nullopt);
+        QCOMPARE(service->errorMessage(), QString("Error generating summary: the server's answer could not be read"));
+    }
+
+    // Cancel stops the request under way and starts no other: no text, and
+    // no error either, for nothing went wrong.
+    void aCancelledRunStopsAndGivesNothing_data()
+    {
+        QTest::addColumn<bool>("inParts");
+        QTest::newRow("one request") << false;
+        QTest::newRow("a long transcript in parts") << true;
+    }
+
+    void aCancelledRunStopsAndGivesNothing()
+    {
+        QFETCH(bool, inParts);
+        FakeOllama ollama;
+        ollama.answerFor = longRunAnswer;
+        ollama.gate = std::make_shared<StreamGate>();
+        ollama.holdBeforePiece = 1;
+        auto service = clientOf(ollama.url());
+        QVERIFY(run(service->checkModelAvailability()));
+        auto cancel = std::make_shared<CancelToken>();
+        const Started<std::optional<QString>> summary(service->generateSummary(
+            inParts ? longTranscript(2160) : longTranscript(40), "en", {}, {}, cancel));
+        QTRY_COMPARE(ollama.bodies("/api/generate").size(), 1);
+        QTest::qWait(50); // the first piece on its way
+        cancel->cancel();
+        QTRY_VERIFY_WITH_TIMEOUT(summary.finished(), 5000);
+        QCOMPARE(summary.result(), std::nullopt);
+        QVERIFY(!service->errorMessage());
+        ollama.gate->open();
+        QTest::qWait(100);
+        QCOMPARE(ollama.bodies("/api/generate").size(), 1);
+    }
+
     void withoutTheModelNoRequestIsSent()
     {
         FakeOllama ollama;
@@ -486,6 +571,10 @@ private slots:
                                                         << "Error translating: the model gave no translation for part 2 of ";
         QTest::newRow("summaries that never get shorter")
             << true << 2 << -1 << "Error generating summary: the part summaries are too long to combine into one summary";
+        QTest::newRow("summary, a part ends early")
+            << true << 3 << 3 << "Error generating summary: the server's answer ended before it was finished";
+        QTest::newRow("translation, a part stalls") << false << 4 << 3 << "Error translating: the server sent nothing for 1 second";
+        QTest::newRow("summary, a part of junk") << true << 5 << 3 << "Error generating summary: the server's answer could not be read";
     }
 
     void aFailingPartFailsTheRun()
@@ -494,11 +583,15 @@ private slots:
         QFETCH(int, failure);
         QFETCH(int, requests);
         QFETCH(QString, message);
-        LongRun run;
+        LongRun run(kShortSilence);
         FakeOllama &ollama = run.ollama;
+        const FakeOllama::Fault faults[] = {FakeOllama::Fault::endsEarly, FakeOllama::Fault::stalls, FakeOllama::Fault::junk};
         if (failure == 0) {
             ollama.errorOnRequest = 3;
             ollama.errorAfterPieces = "CUDA out of memory";
+        } else if (failure >= 3) {
+            ollama.errorOnRequest = 3;
+            ollama.fault = faults[failure - 3];
         } else if (failure == 1) {
             ollama.answerFor = [&ollama](const QString &prompt) {
                 return ollama.bodies("/api/generate").size() == 2 ? QStringList{" \n"} : longRunAnswer(prompt);

@@ -229,6 +229,24 @@ private slots:
         QCOMPARE(f.factory->creates, 1);
     }
 
+    void aSecondRequestWaitsForTheRunningDownloadAndLeavesItsPartialFile()
+    {
+        TestHttpServer::Response response;
+        response.stallAt = 0.3;
+        response.resumeAfterMs = 1500;
+        DownloadFixture f(response);
+        bool first = false, second = false;
+        const auto ensure = [](TranscriptionService *s, bool &ok) -> QCoro::Task<> { ok = co_await s->ensureModelExists(); };
+        ensure(f.service.get(), first);
+        QTRY_VERIFY(QFileInfo(f.partFile()).size() > 0);
+        const qint64 partBefore = QFileInfo(f.partFile()).size();
+        ensure(f.service.get(), second); // as a second Transcribe during the download would
+        QVERIFY(QFileInfo(f.partFile()).size() >= partBefore); // not deleted under the running download
+        QTRY_VERIFY_WITH_TIMEOUT(first && second, 20000);
+        QCOMPARE(f.server.requests().size(), 1);
+        QCOMPARE(QFileInfo(f.modelFile()).size(), modelBytes().size());
+    }
+
     void theEngineLocationIsKeptWhenItMatchesAndReplacedWhenNot()
     {
         DownloadFixture f;

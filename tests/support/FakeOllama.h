@@ -13,6 +13,14 @@ namespace quenlith::test {
 // /api/pull and /api/generate with NDJSON streams, plus knobs for failures.
 class FakeOllama {
 public:
+    // How a generation answer goes wrong after its pieces.
+    enum class Fault {
+        none,
+        endsEarly, // the stream ends cleanly, without its "done" line
+        stalls,    // the server sends nothing more and leaves the connection open
+        junk,      // every line, "done" too, comes as an event-stream line ("data: {…}"), which is not JSON
+    };
+
     QStringList models{"llama3:8b"};
     int tagsStatus = 200;
     int tagsDelayMs = 0;
@@ -21,9 +29,12 @@ public:
     QStringList responses{"Hello", " ", "world"};
     // The answer's pieces from the prompt; when unset, `responses`.
     std::function<QStringList(const QString &prompt)> answerFor;
-    QByteArray errorAfterPieces;        // a {"error":…} line after the pieces...
-    int errorOnRequest = 0;             // ...of this generation request only (from 1); 0: of every one
-    bool dropMidStream = false;
+    // What goes wrong in a generation answer, in the request `errorOnRequest`
+    // names (from 1; 0: in every one):
+    QByteArray errorAfterPieces;        // a {"error":…} line after the pieces
+    bool dropMidStream = false;         // the connection is dropped after the pieces
+    Fault fault = Fault::none;
+    int errorOnRequest = 0;
     QList<QByteArray> extraLines;       // sent before the pieces (malformed lines, for example)
     QList<QByteArray> pullLines{
         R"({"status":"pulling manifest"})",
@@ -116,21 +127,29 @@ private:
                 return response;
             }
             response.contentType = "application/x-ndjson";
+            const bool breaks = errorOnRequest == 0 || errorOnRequest == bodies("/api/generate").size();
+            const auto answerLine = [this, breaks](const QJsonObject &object) {
+                return breaks && fault == Fault::junk ? "data: " + line(object) : line(object);
+            };
             response.pieces = extraLines;
             for (const QString &piece : answerFor ? answerFor(prompt) : responses)
-                response.pieces << line({{"model", model}, {"created_at", "2024-05-01T10:00:00Z"},
-                                         {"response", piece}, {"done", false}});
-            const bool breaks = errorOnRequest == 0 || errorOnRequest == bodies("/api/generate").size();
+                response.pieces << answerLine({{"model", model}, {"created_at", "2024-05-01T10:00:00Z"},
+                                               {"response", piece}, {"done", false}});
+            const qsizetype afterPieces = response.pieces.size();
             if (!errorAfterPieces.isEmpty() && breaks)
                 response.pieces << line({{"error", QString::fromUtf8(errorAfterPieces)}});
-            else if (!dropMidStream)
-                response.pieces << line({{"model", model}, {"created_at", "2024-05-01T10:00:01Z"}, {"response", ""},
-                                         {"done", true}, {"done_reason", "stop"}, {"total_duration", 1200000000LL},
-                                         {"eval_count", 3}});
-            response.dropAfterPieces = dropMidStream;
+            else if (!(breaks && (dropMidStream || fault == Fault::endsEarly)))
+                response.pieces << answerLine({{"model", model}, {"created_at", "2024-05-01T10:00:01Z"}, {"response", ""},
+                                               {"done", true}, {"done_reason", "stop"}, {"total_duration", 1200000000LL},
+                                               {"eval_count", 3}});
+            response.dropAfterPieces = breaks && dropMidStream;
             response.pieceDelayMs = 5;
             response.gate = gate;
             response.gateBeforePiece = holdBeforePiece;
+            if (breaks && fault == Fault::stalls) {
+                response.gate = std::make_shared<StreamGate>(); // never opened
+                response.gateBeforePiece = int(afterPieces);
+            }
             return response;
         }
         response.status = 404;
@@ -140,3 +159,5 @@ private:
 };
 
 } // namespace quenlith::test
+
+Q_DECLARE_METATYPE(quenlith::test::FakeOllama::Fault)

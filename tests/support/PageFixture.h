@@ -9,7 +9,7 @@
 #include "services/TranscriptionService.h"
 #include "store/StoreNames.h"
 #include "store/StoreRegistry.h"
-#include "ui/home/HomeServices.h"
+#include "ui/page/HomeServices.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,17 +5,17 @@
 #include "services/TranscriptionService.h"
 #include "support/FakeOllama.h"
 #include "support/LongTranscript.h"
-#include "ui/home/ActionToolbar.h"
-#include "ui/home/AiTabRun.h"
-#include "ui/home/FileOpening.h"
-#include "ui/home/PageActions.h"
-#include "ui/home/ReviewPane.h"
+#include "ui/page/ActionToolbar.h"
+#include "ui/runs/AiTabRun.h"
+#include "ui/runs/FileOpening.h"
+#include "ui/review/ReviewPane.h"
 #include "ui/review/AiTabContent.h"
 #include "ui/review/LlamaModelPanel.h"
 #include "ui/review/ReviewFrame.h"
 #include "ui/review/TranscriptFollower.h"
 #include "ui/widgets/TypingIndicator.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -25,7 +25,8 @@
 #include <QToolButton>
 
 using namespace quenlith;
-using namespace quenlith::home;
+using namespace quenlith::page;
+using namespace quenlith::runs;
 using namespace quenlith::review;
 using namespace quenlith::test;
 
@@ -36,6 +37,25 @@ const QString kTranscript = QStringLiteral("File Name: %1\n"
                                            "\n"
                                            "[00:00:00] Welcome to the lesson.\n"
                                            "[00:00:04] First, the numbers.\n");
+
+// The button of `area` that assistive technology names `name`, when it is shown.
+QAbstractButton *shownButton(QWidget &area, const QString &name)
+{
+    for (QAbstractButton *button : area.findChildren<QAbstractButton *>())
+        if (button->isVisible() && (button->accessibleName().isEmpty() ? button->text() : button->accessibleName()) == name)
+            return button;
+    return nullptr;
+}
+
+// The texts of the labels shown in `area`.
+QStringList shownLabels(QWidget &area)
+{
+    QStringList texts;
+    for (QLabel *label : area.findChildren<QLabel *>())
+        if (label->isVisible() && !label->text().isEmpty())
+            texts << label->text();
+    return texts;
+}
 
 quint16 freePort()
 {
@@ -50,17 +70,17 @@ struct Ai : Page {
 
     Ai() { ollama = ollamaServer.url(); }
 
-    HomePage &openPage()
+    page::HomePage &openPage()
     {
-        HomePage &opened = open();
-        messageSpy = std::make_unique<QSignalSpy>(&state(), &HomePageState::messageRequested);
+        page::HomePage &opened = open();
+        messageSpy = std::make_unique<QSignalSpy>(&page->status(), &status::PageStatus::messageRequested);
         return opened;
     }
     // The page's first question to the server has been answered.
     void waitForModelCheck(bool available)
     {
         QTRY_VERIFY(!ollamaServer.server.requests().isEmpty());
-        QTRY_COMPARE(state().llamaService().isModelAvailable(), available);
+        QTRY_COMPARE(page->llamaService().isModelAvailable(), available);
         messageSpy->clear(); // what adding the folder said
     }
     QString transcribed(const QString &name)
@@ -75,14 +95,18 @@ struct Ai : Page {
     AiTabContent &translationTab() { return *frame().translationContent(); }
     void openFile(const QString &path)
     {
-        QCoro::waitFor(FileOpening::openFile(state(), page->actions(), path));
-        QCOMPARE(state()._selectedFilePath, std::optional<QString>(path));
+        QCoro::waitFor(page->opening().openFile(path));
+        QCOMPARE(page->review().shownFile(), std::optional<QString>(path));
     }
     void showTab(const QString &key)
     {
-        QTest::mouseClick(frame().tab(key), Qt::LeftButton);
-        QTRY_COMPARE(state()._activeTab, key);
+        const ReviewTab tab = key == "summary" ? ReviewTab::Summary : key == "translation" ? ReviewTab::Translation
+                                                                                           : ReviewTab::Transcript;
+        QTest::mouseClick(frame().tab(tab), Qt::LeftButton);
+        QTRY_COMPARE(page->review().tab(), tab);
     }
+    // The open file's tab of that kind is being written.
+    bool writing(AiKind kind) { return page->drafts().has(kind, page->review().shownFile().value_or(QString())); }
     // One transcribed lesson, listed and open on `tab`, once the server said whether it has the model.
     QString openLessonOn(const QString &tab, bool modelAvailable = true)
     {
@@ -92,6 +116,12 @@ struct Ai : Page {
         openFile(lesson);
         showTab(tab);
         return lesson;
+    }
+    // openLessonOn, for a lesson whose summary was written before.
+    QString openSummarizedLessonOn(const QString &tab)
+    {
+        stores.find(StoreNames::kSummaries)->put(RecordKeys::summary(getFileKey(root() + "/lesson.mp3")), "The earlier summary.");
+        return openLessonOn(tab);
     }
     QStringList messages() const
     {
@@ -132,7 +162,7 @@ private slots:
         QTRY_COMPARE(p.summaryTab().shownText(), QString("In this lesson, the teacher"));
         QCOMPARE(p.summaryTab().shown(), QString("text"));
         QVERIFY(p.summaryTab().typingIndicator()->isVisible());
-        QVERIFY(p.state()._isGeneratingSummary);
+        QVERIFY(p.writing(AiKind::summary));
         // Nothing is edited or written again while the text comes in.
         QVERIFY(!p.frame().editButton()->isVisible());
         QVERIFY(!p.frame().regenerateButton()->isEnabled());
@@ -141,7 +171,7 @@ private slots:
         QVERIFY(prompt.endsWith(kTranscript.arg("lesson.mp3")));
 
         p.ollamaServer.gate->open();
-        QTRY_VERIFY(!p.state()._isGeneratingSummary);
+        QTRY_VERIFY(!p.writing(AiKind::summary));
         QCOMPARE(p.stored(StoreNames::kSummaries, RecordKeys::summary(getFileKey(lesson))),
                  std::optional<QString>("In this lesson, the teacher explains numbers."));
         QCOMPARE(p.stored(StoreNames::kFileMetadata, RecordKeys::summaryLanguage(getFileKey(lesson))),
@@ -154,7 +184,7 @@ private slots:
 
         // Regenerate is off while the summary is edited: it would replace the edit.
         QTest::mouseClick(p.frame().editButton(), Qt::LeftButton);
-        QVERIFY(p.state()._isEditing);
+        QVERIFY(p.page->review().isEditing());
         QVERIFY(!p.frame().regenerateButton()->isEnabled());
     }
 
@@ -178,7 +208,7 @@ private slots:
         p.openFile(two);
         QCOMPARE(p.summaryTab().shownText(), QString("Lesson two, summarised earlier."));
         QVERIFY(!p.summaryTab().typingIndicator()->isVisible());
-        QVERIFY(!p.state()._isGeneratingSummary);
+        QVERIFY(!p.writing(AiKind::summary));
         QVERIFY(p.frame().editButton()->isVisible());
         QVERIFY2(p.cardText(one).contains("Summary still being written..."), qPrintable(p.cardText(one)));
         QVERIFY(!p.cardText(two).contains("still being written"));
@@ -191,7 +221,7 @@ private slots:
 
         p.openFile(two);
         p.ollamaServer.gate->open();
-        QTRY_VERIFY(p.state()._summaryDrafts.isEmpty());
+        QTRY_VERIFY(!p.page->drafts().has(AiKind::summary, one));
         QCOMPARE(p.stored(StoreNames::kSummaries, RecordKeys::summary(getFileKey(one))),
                  std::optional<QString>("Lesson one is about numbers."));
         QCOMPARE(p.stored(StoreNames::kSummaries, RecordKeys::summary(getFileKey(two))),
@@ -209,17 +239,17 @@ private slots:
         p.ollamaServer.responses = {"File Name: lesson.mp3\nTimestamp: 2026-01-15 10:00:00\n\n",
                                     "[00:00:00] Willkommen zur Lektion.\n[00:00:04] Zuerst", " die Zahlen."};
         p.openPage();
-        p.state().transcriptionService().changeLanguage("de");
+        p.page->transcriptionService().changeLanguage("de");
         const QString lesson = p.openLessonOn("translation");
         QCOMPARE(p.translationTab().offerButton()->text(), QString("Translate to German"));
         QTest::mouseClick(p.translationTab().offerButton(), Qt::LeftButton);
         QTRY_VERIFY(p.stored(StoreNames::kTranslations, RecordKeys::translation(getFileKey(lesson), "de")));
-        QTRY_VERIFY(!p.state()._isTranslatingText);
+        QTRY_VERIFY(!p.writing(AiKind::translation));
         QCOMPARE(p.translationTab().shownText(), QString("[00:00:00] Willkommen zur Lektion.\n[00:00:04] Zuerst die Zahlen."));
         QVERIFY(p.ollamaServer.bodies("/api/generate").constFirst()["prompt"].toString().startsWith(
             "You are a professional translator. Translate the following text into German."));
 
-        QSignalSpy seeks(&p.page->follower(), &TranscriptFollower::seekRequested);
+        QSignalSpy seeks(&p.page->playback(), &PlaybackController::positionChanged);
         QTextBrowser *text = p.translationTab().textView();
         QTextCursor second(text->document()->findBlockByNumber(1));
         second.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor, 3);
@@ -228,7 +258,7 @@ private slots:
         QCOMPARE(seeks.constFirst().at(0).toLongLong(), 4000);
 
         // In another language the tab offers that language's translation.
-        p.state().transcriptionService().changeLanguage("uk");
+        p.page->transcriptionService().changeLanguage("uk");
         QCOMPARE(p.translationTab().shown(), QString("offer"));
         QCOMPARE(p.translationTab().offerButton()->text(), QString("Translate to Ukrainian"));
     }
@@ -252,14 +282,129 @@ private slots:
         QVERIFY2(p.summaryTab().stageLine()->text().startsWith("Summarising part 1 of "),
                  qPrintable(p.summaryTab().stageLine()->text()));
         QVERIFY(p.summaryTab().typingIndicator()->isVisible());
+        QVERIFY(shownButton(p.summaryTab(), "Cancel"));
         QCOMPARE(p.summaryTab().shownText(), QString());
 
         p.ollamaServer.gate->open();
-        QTRY_VERIFY(!p.state()._isGeneratingSummary);
+        QTRY_VERIFY(!p.writing(AiKind::summary));
         QVERIFY(!p.summaryTab().stageLine()->isVisible());
         const std::optional<QString> summary = p.stored(StoreNames::kSummaries, RecordKeys::summary(getFileKey(lecture)));
         QVERIFY(summary);
         QCOMPARE(p.summaryTab().shownText(), *summary);
+    }
+
+    // A run that gives no finished text stores nothing: the tab shows the
+    // earlier text again (or the offer to write one) and says what happened.
+    void aRunWithoutAFinishedAnswerKeepsTheEarlierTextAndSaysWhy_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<FakeOllama::Fault>("fault");
+        QTest::addColumn<QString>("notice");
+        using Fault = FakeOllama::Fault;
+        const QString kept = "\nThe earlier summary is kept.";
+        QTest::newRow("summary, the server ends early")
+            << "summary" << Fault::endsEarly << "Error generating summary: the server's answer ended before it was finished" + kept;
+        QTest::newRow("summary, the server stalls")
+            << "summary" << Fault::stalls << "Error generating summary: the server sent nothing for 1 second" + kept;
+        QTest::newRow("summary, the answer is junk")
+            << "summary" << Fault::junk << "Error generating summary: the server's answer could not be read" + kept;
+        QTest::newRow("translation, the server ends early")
+            << "translation" << Fault::endsEarly << "Error translating: the server's answer ended before it was finished";
+    }
+
+    void aRunWithoutAFinishedAnswerKeepsTheEarlierTextAndSaysWhy()
+    {
+        QFETCH(QString, tab);
+        QFETCH(FakeOllama::Fault, fault);
+        QFETCH(QString, notice);
+        const bool summary = tab == "summary";
+        Ai p;
+        p.adjustLlama = [](LlamaService::Options &options) { options.streamIdleLimit = std::chrono::seconds(1); };
+        p.ollamaServer.responses = {"A new text", " cut short."};
+        p.ollamaServer.fault = fault;
+        p.openPage();
+        const QString lesson = p.openSummarizedLessonOn(tab);
+        const QString summaryKey = RecordKeys::summary(getFileKey(lesson));
+        AiTabContent &content = summary ? p.summaryTab() : p.translationTab();
+        QTest::mouseClick(summary ? static_cast<QAbstractButton *>(p.frame().regenerateButton()) : content.offerButton(),
+                          Qt::LeftButton);
+        QVERIFY(p.writing(AiKind::summary) || p.writing(AiKind::translation));
+        QTRY_VERIFY(!p.writing(AiKind::summary) && !p.writing(AiKind::translation));
+
+        QCOMPARE(p.stored(StoreNames::kSummaries, summaryKey), std::optional<QString>("The earlier summary."));
+        QVERIFY(!p.stored(StoreNames::kTranslations, RecordKeys::translation(getFileKey(lesson), "en")));
+        QCOMPARE(content.shown(), summary ? QString("text") : QString("offer"));
+        if (summary)
+            QCOMPARE(content.shownText(), QString("The earlier summary."));
+        QVERIFY(!content.typingIndicator()->isVisible());
+        QVERIFY(!shownButton(content, "Cancel"));
+        QVERIFY2(shownLabels(content).contains(notice), qPrintable(shownLabels(content).join(" | ")));
+        QCOMPARE(p.messages().last(), notice.section('\n', 0, 0));
+    }
+
+    void cancelStopsTheRunAndShowsTheEarlierSummaryAgain()
+    {
+        Ai p;
+        p.ollamaServer.responses = {"A new summary", " that is never finished."};
+        p.ollamaServer.gate = std::make_shared<StreamGate>();
+        p.openPage();
+        const QString lesson = p.openSummarizedLessonOn("summary");
+        const QString summaryKey = RecordKeys::summary(getFileKey(lesson));
+        QVERIFY(!shownButton(p.summaryTab(), "Cancel")); // nothing to stop yet
+
+        QTest::mouseClick(p.frame().regenerateButton(), Qt::LeftButton);
+        QTRY_COMPARE(p.summaryTab().shownText(), QString("A new summary"));
+        QAbstractButton *cancel = shownButton(p.summaryTab(), "Cancel");
+        QVERIFY(cancel);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QTRY_VERIFY(!p.writing(AiKind::summary));
+        QCOMPARE(p.summaryTab().shownText(), QString("The earlier summary."));
+        QVERIFY(!p.summaryTab().typingIndicator()->isVisible());
+        QVERIFY(!shownButton(p.summaryTab(), "Cancel"));
+        QVERIFY2(shownLabels(p.summaryTab()).contains("Summary cancelled.\nThe earlier summary is kept."),
+                 qPrintable(shownLabels(p.summaryTab()).join(" | ")));
+        QVERIFY(p.messages().isEmpty()); // nothing went wrong
+        QVERIFY(p.frame().regenerateButton()->isEnabled());
+
+        // What the server would still have sent changes nothing.
+        p.ollamaServer.gate->open();
+        QTest::qWait(100);
+        QCOMPARE(p.stored(StoreNames::kSummaries, summaryKey), std::optional<QString>("The earlier summary."));
+        QCOMPARE(p.summaryTab().shownText(), QString("The earlier summary."));
+    }
+
+    // A file whose answer never ends counts as failed; its earlier summary stays.
+    void aBatchCountsAnAnswerWithoutItsEndAsAFailure_data()
+    {
+        QTest::addColumn<FakeOllama::Fault>("fault");
+        QTest::newRow("the server ends early") << FakeOllama::Fault::endsEarly;
+        QTest::newRow("the server stalls") << FakeOllama::Fault::stalls;
+    }
+
+    void aBatchCountsAnAnswerWithoutItsEndAsAFailure()
+    {
+        QFETCH(FakeOllama::Fault, fault);
+        Ai p;
+        p.adjustLlama = [](LlamaService::Options &options) { options.streamIdleLimit = std::chrono::seconds(1); };
+        p.ollamaServer.responses = {"A summary", " of the lesson."};
+        p.ollamaServer.fault = fault;
+        p.ollamaServer.errorOnRequest = 1;
+        p.openPage();
+        const QString one = p.transcribed("one.mp3");
+        const QString two = p.transcribed("two.mp3");
+        p.stores.find(StoreNames::kSummaries)->put(RecordKeys::summary(getFileKey(one)), "The earlier summary of one.");
+        p.addFolder(p.root());
+        p.waitForModelCheck(true);
+        p.page->library().setTickedFiles({one, two});
+        p.platform.dialogs->answers.enqueue(0); // Replace
+        QTRY_VERIFY(p.toolbar().summarizeButton()->isEnabled());
+        QTest::mouseClick(p.toolbar().summarizeButton(), Qt::LeftButton);
+        QTRY_COMPARE(p.messages(), QStringList({"Summarized 1 of 2 file(s)!", "Failed to summarize 1 file(s)."}));
+        QVERIFY(!p.page->aiBatchRun().isRunning(AiKind::summary));
+        QCOMPARE(p.stored(StoreNames::kSummaries, RecordKeys::summary(getFileKey(one))),
+                 std::optional<QString>("The earlier summary of one."));
+        QCOMPARE(p.stored(StoreNames::kSummaries, RecordKeys::summary(getFileKey(two))),
+                 std::optional<QString>("A summary of the lesson."));
     }
 
     void aBatchSummarySkipsUntranscribedFilesAndAsksBeforeReplacing()
@@ -274,17 +419,19 @@ private slots:
         makeKnownFile(p.stores, three, 12);
         p.addFolder(p.root());
         p.waitForModelCheck(true);
-        p.state().setSelection({one, two, three});
+        p.page->library().setTickedFiles({one, two, three});
         QSignalSpy resets(p.pane().view()->model(), &QAbstractItemModel::modelReset);
 
         QTRY_VERIFY(p.toolbar().summarizeButton()->isEnabled());
         QTest::mouseClick(p.toolbar().summarizeButton(), Qt::LeftButton);
-        QTRY_VERIFY(p.cardText(one).contains("Summarizing..."));
+        // The card of the file whose turn it is says so, and only that one.
+        const auto summarizing = [&](const QString &path) { return p.cardText(path).contains("Summarizing..."); };
+        QTRY_VERIFY(summarizing(one) || summarizing(two));
         QCOMPARE(p.messages(), QStringList{"Please transcribe 1 file(s) first to generate a summary."});
-        QVERIFY(!p.cardText(two).contains("Summarizing..."));
+        QVERIFY(summarizing(one) != summarizing(two));
         QVERIFY(!p.toolbar().summarizeButton()->isEnabled());
         p.ollamaServer.gate->open();
-        QTRY_VERIFY(!p.state()._isBatchSummarizing);
+        QTRY_VERIFY(!p.page->aiBatchRun().isRunning(review::AiKind::summary));
         QCOMPARE(p.messages().last(), QString("Summarized 2 of 2 file(s)!"));
         for (const QString &path : {one, two}) {
             QCOMPARE(p.stored(StoreNames::kSummaries, RecordKeys::summary(getFileKey(path))),
@@ -300,7 +447,7 @@ private slots:
         p.stores.find(StoreNames::kSummaries)->put(RecordKeys::summary(getFileKey(one)), "Edited by hand.");
         p.platform.dialogs->answers.enqueue(1);
         QTest::mouseClick(p.toolbar().summarizeButton(), Qt::LeftButton);
-        QTRY_VERIFY(!p.state()._isBatchSummarizing);
+        QTRY_VERIFY(!p.page->aiBatchRun().isRunning(review::AiKind::summary));
         QCOMPARE(p.platform.dialogs->shown.last().title, QString("⚠️ Replace Existing Summaries?"));
         QVERIFY(p.platform.dialogs->shown.last().text.startsWith("2 of the selected files already have a summary."));
         QCOMPARE(p.messages().last(), QString("Every selected file already has a summary."));
@@ -317,14 +464,14 @@ private slots:
         const QString two = p.transcribed("two.mp3");
         p.addFolder(p.root());
         p.waitForModelCheck(true);
-        p.state().setSelection({one, two});
+        p.page->library().setTickedFiles({one, two});
         QTRY_VERIFY(p.toolbar().translateButton()->isEnabled());
         QTest::mouseClick(p.toolbar().translateButton(), Qt::LeftButton);
-        QTRY_VERIFY(!p.state()._isBatchTranslating);
+        QTRY_VERIFY(!p.page->aiBatchRun().isRunning(review::AiKind::translation));
         QCOMPARE(p.messages(), QStringList{"Successfully translated 0 file(s) (2 failed)!"});
         QCOMPARE(p.messageSpy->constLast().at(1).toBool(), true);
         QCOMPARE(p.ollamaServer.bodies("/api/generate").size(), 2);
-        QVERIFY(p.state()._translatingFiles.isEmpty());
+        QVERIFY(!p.page->aiBatchRun().isRunning(AiKind::translation));
         for (const QString &path : {one, two}) {
             QVERIFY(!p.stored(StoreNames::kTranslations, RecordKeys::translation(getFileKey(path), "en")));
             QVERIFY(!p.cardText(path).contains("Translat"));
@@ -379,7 +526,7 @@ private slots:
         p.addFolder(p.root());
         p.openFile(lesson);
         p.showTab("summary");
-        QTRY_VERIFY(!p.state().llamaService().isOllamaRunning());
+        QTRY_VERIFY(!p.page->llamaService().isOllamaRunning());
         LlamaModelPanel &panel = *p.summaryTab().modelPanel();
         QTRY_VERIFY(panel.startButton()->isVisible());
         QVERIFY(!panel.downloadButton()->isEnabled());
@@ -423,7 +570,7 @@ private slots:
         p.openFile(two);
         p.showTab("translation");
         QTest::mouseClick(p.translationTab().offerButton(), Qt::LeftButton);
-        p.state().setSelection({one, two});
+        p.page->library().setTickedFiles({one, two});
         QTRY_VERIFY(p.toolbar().summarizeButton()->isEnabled());
         QTest::mouseClick(p.toolbar().summarizeButton(), Qt::LeftButton);
         QTRY_COMPARE(p.ollamaServer.bodies("/api/generate").size(), 3);

@@ -2,13 +2,14 @@
 // cards, switch and Export button, and whole exports through the dialog with
 // the progress in the status bar, the folder shown and the confirmation.
 #include "PageHarness.h"
+#include "support/SmallDisk.h"
 #include "ui/dialogs/CheckableExportCard.h"
 #include "ui/dialogs/ExportButton.h"
 #include "ui/dialogs/ExportDialog.h"
 #include "ui/dialogs/SaveLocationChoice.h"
-#include "ui/home/ActionToolbar.h"
-#include "ui/home/ExportRun.h"
-#include "ui/home/HomeStatusBar.h"
+#include "ui/page/ActionToolbar.h"
+#include "ui/runs/ExportRun.h"
+#include "ui/page/HomeStatusBar.h"
 #include "ui/widgets/SuccessMessage.h"
 #include "ui/widgets/ToggleSwitch.h"
 
@@ -17,7 +18,8 @@
 #include <QToolButton>
 
 using namespace quenlith;
-using namespace quenlith::home;
+using namespace quenlith::page;
+using namespace quenlith::runs;
 using namespace quenlith::test;
 
 namespace {
@@ -37,7 +39,7 @@ QStringList addTranscribedLessons(Page &p)
         files << path;
     }
     p.addFolder(p.root());
-    p.state().setSelection(QSet<QString>(files.begin(), files.end()));
+    p.page->library().setTickedFiles(QSet<QString>(files.begin(), files.end()));
     return files;
 }
 
@@ -66,13 +68,15 @@ QStringList exportAndWait(Page &p, ExportDialog &dialog)
     bool ended = false;
     auto *bar = p.page->findChild<HomeStatusBar *>();
     QObject watcher;
-    QObject::connect(&p.state(), &HomePageState::statusChanged, &watcher, [&] {
-        began = began || p.state()._isExporting;
-        ended = began && !p.state()._isExporting;
+    const auto look = [&] {
+        began = began || p.page->gate().isExporting();
+        ended = began && !p.page->gate().isExporting();
         const QString centre = bar->centreText();
         if (!centre.isEmpty() && (shown.isEmpty() || shown.last() != centre))
             shown << centre;
-    });
+    };
+    QObject::connect(&p.page->status(), &status::PageStatus::exportProgressChanged, &watcher, look);
+    QObject::connect(&p.page->gate(), &WorkGate::exportingChanged, &watcher, look);
     QTest::mouseClick(dialog.exportButton(), Qt::LeftButton);
     if (!QTest::qWaitFor([&] { return ended; }, 30000))
         qWarning("the export did not run to its end");
@@ -97,12 +101,12 @@ private slots:
         const QString path = p.root() + "/a.mp4";
         makeKnownFile(p.stores, path, 10);
         p.addFolder(p.root());
-        QSignalSpy messages(&p.state(), &HomePageState::messageRequested);
+        QSignalSpy messages(&p.page->status(), &status::PageStatus::messageRequested);
         ExportRun &run = p.page->exportRun();
 
         run._showExportDialog();
         QCOMPARE(messages.last().first().toString(), QString("Please select one or more files to export"));
-        p.state().setSelection({path});
+        p.page->library().setTickedFiles({path});
         run._showExportDialog();
         QCOMPARE(messages.last().first().toString(),
                  QString("None of the selected files have been transcribed yet. Please run \"Transcribe\" first."));
@@ -205,14 +209,31 @@ private slots:
         const QString first = p.page->exportRun().selectedPaths().first();
         const QString firstFolder = QFileInfo(first).path() + "/" + QFileInfo(first).completeBaseName() + "_quenlith";
         QCOMPARE(p.platform.fileManager->opened, QStringList{firstFolder});
-        QCOMPARE(p.state()._statusMessage, "Export complete: " + QFileInfo(firstFolder).fileName());
+        QCOMPARE(p.page->status().text(), "Export complete: " + QFileInfo(firstFolder).fileName());
         SuccessMessage *message = confirmation(p);
         QVERIFY(message);
         QCOMPARE(message->text(), QString("Exported 3 file(s) successfully."));
         QCOMPARE(message->actionButton()->text(), QString("Open Folder"));
         QTest::mouseClick(message->actionButton(), Qt::LeftButton);
         QTRY_COMPARE(p.platform.fileManager->opened, QStringList({firstFolder, firstFolder}));
-        QTRY_VERIFY_WITH_TIMEOUT(!p.state()._statusMessage, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!p.page->status().text(), 5000);
+    }
+
+    void aDiskThatFillsUpIsReportedAsFailedFiles()
+    {
+        Page p;
+        SmallDisk disk(p.root(), 16);
+        if (!disk.mounted())
+            QSKIP(qPrintable(disk.refusal()));
+        p.open();
+        addTranscribedLessons(p);
+        disk.fillLeaving(2); // the first lesson's transcript and metadata.json, then nothing more
+
+        exportAndWait(p, openDialog(p));
+
+        SuccessMessage *message = confirmation(p);
+        QVERIFY(message);
+        QCOMPARE(message->text(), QString("Exported 1 file(s) successfully. 2 failed."));
     }
 
     void aCustomFolderIsAskedForOnce()
@@ -220,7 +241,7 @@ private slots:
         Page p;
         p.open();
         addTranscribedLessons(p);
-        QSignalSpy messages(&p.state(), &HomePageState::messageRequested);
+        QSignalSpy messages(&p.page->status(), &status::PageStatus::messageRequested);
         const int asked = p.platform.fileChooser->folderRequests; // Add Folder asked once
 
         // Cancelled: nothing is written, and the second kind does not ask again.
@@ -256,10 +277,10 @@ private slots:
         Page p;
         p.open();
         addTranscribedLessons(p);
-        QSignalSpy messages(&p.state(), &HomePageState::messageRequested);
+        QSignalSpy messages(&p.page->status(), &status::PageStatus::messageRequested);
         bool tried = false;
-        connect(&p.state(), &HomePageState::statusChanged, this, [&] {
-            if (!tried && p.state()._exportProgress && p.state()._exportProgress->done == 1) {
+        connect(&p.page->status(), &status::PageStatus::exportProgressChanged, this, [&] {
+            if (!tried && p.page->status().exportProgress() && p.page->status().exportProgress()->done == 1) {
                 tried = true;
                 p.page->exportRun()._showExportDialog();
             }
@@ -282,10 +303,10 @@ private slots:
             files << path;
         }
         p.addFolder(p.root());
-        p.state().setSelection(QSet<QString>(files.begin(), files.end()));
+        p.page->library().setTickedFiles(QSet<QString>(files.begin(), files.end()));
         bool closing = false;
-        connect(&p.state(), &HomePageState::statusChanged, this, [&] {
-            if (!closing && p.state()._exportProgress && p.state()._exportProgress->done == 1) {
+        connect(&p.page->status(), &status::PageStatus::exportProgressChanged, this, [&] {
+            if (!closing && p.page->status().exportProgress() && p.page->status().exportProgress()->done == 1) {
                 closing = true;
                 QMetaObject::invokeMethod(this, [&p] { p.page.reset(); }, Qt::QueuedConnection);
             }

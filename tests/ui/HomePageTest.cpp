@@ -6,23 +6,20 @@
 #include "support/Fixtures.h"
 #include "PageHarness.h"
 #include "support/PageFixture.h"
-#include "ui/HomePage.h"
-#include "ui/home/AddMediaBar.h"
-#include "ui/home/BodyViews.h"
-#include "ui/home/FileCardDelegate.h"
-#include "ui/home/FileListRules.h"
-#include "ui/home/FileSelection.h"
-#include "ui/home/HomePageState.h"
-#include "ui/home/HomeStatusBar.h"
-#include "ui/home/LibraryFilterModel.h"
-#include "ui/home/LibraryModel.h"
-#include "ui/home/LibraryPane.h"
-#include "ui/home/LibraryView.h"
-#include "ui/home/PaneFaults.h"
-#include "ui/home/PlainLibraryPane.h"
-#include "ui/home/RootFolderHeader.h"
-#include "ui/home/SearchBar.h"
-#include "ui/home/WorkspaceView.h"
+#include "ui/page/HomePage.h"
+#include "ui/library/AddMediaBar.h"
+#include "ui/page/BodyViews.h"
+#include "ui/library/FileCardDelegate.h"
+#include "ui/library/FileListRules.h"
+#include "ui/page/HomeStatusBar.h"
+#include "ui/library/LibraryFilterModel.h"
+#include "ui/library/LibraryModel.h"
+#include "ui/library/LibraryPane.h"
+#include "ui/library/LibraryView.h"
+#include "ui/page/PaneFaults.h"
+#include "ui/library/RootFolderHeader.h"
+#include "ui/library/SearchBar.h"
+#include "ui/page/WorkspaceView.h"
 #include "ui/widgets/TickBox.h"
 
 #include <QLabel>
@@ -42,7 +39,8 @@
 #include <unistd.h>
 
 using namespace quenlith;
-using namespace quenlith::home;
+using namespace quenlith::library;
+using namespace quenlith::page;
 using namespace quenlith::test;
 
 namespace {
@@ -128,7 +126,7 @@ private slots:
         makeRecording(p.root() + "/apple/x.mp3", 1);
         makeRecording(p.root() + "/.secret/y.mp3", 1);
 
-        QSignalSpy messages(&p.state(), &HomePageState::messageRequested);
+        QSignalSpy messages(&p.page->status(), &status::PageStatus::messageRequested);
         p.addFolder(p.root());
         QCOMPARE(messages.last().first().toString(), QString("Found 7 video file(s)."));
         QCOMPARE(p.platform.fileChooser->folderRequests, 1);
@@ -165,20 +163,20 @@ private slots:
         QVERIFY(p.pane().findChild<QWidget *>("noSearchResults")->isVisible());
         p.pane().searchBar()->field()->setFocus();
         QTest::keyClick(p.pane().searchBar()->field(), Qt::Key_Escape);
-        QCOMPARE(p.state()._searchQuery, QString());
+        QCOMPARE(p.page->library().searchQuery(), QString());
         QCOMPARE(p.rows().size(), 6);
 
         // Name order is plain text order: lesson 10 before lesson 2.
-        p.state().setSortOrder(FileSortOrder::nameAsc);
+        p.page->library().setSortOrder(FileSortOrder::nameAsc);
         QCOMPARE(p.rows(), QStringList({"intro.mp3", "MODULE 1", "  lesson 10.mp3", "  lesson 2.mp3", "MODULE 2", "  summary.mp3"}));
 
         // Collapsing hides a group's cards; its tick box still ticks them.
         const QModelIndex module1 = p.rowOf("Module 1");
         p.click(module1, FileCardDelegate::Target::Card);
-        QVERIFY(!p.state().isExpanded("Module 1"));
+        QVERIFY(!p.page->library().isExpanded("Module 1"));
         QVERIFY(!p.pane().view()->isExpanded(p.rowOf("Module 1")));
         p.click(p.rowOf("Module 1"), FileCardDelegate::Target::Tick);
-        QCOMPARE(p.state()._selectedFiles,
+        QCOMPARE(p.page->library().tickedFiles(),
                  QSet<QString>({p.root() + "/Module 1/lesson 10.mp3", p.root() + "/Module 1/lesson 2.mp3"}));
         p.click(p.rowOf("Module 1"), FileCardDelegate::Target::Card);
         QVERIFY(p.pane().view()->isExpanded(p.rowOf("Module 1")));
@@ -187,8 +185,8 @@ private slots:
         for (const char *file : {"/Module 1/lesson 10.mp3", "/Module 1/lesson 2.mp3", "/Module 2/summary.mp3", "/intro.mp3"})
             p.stores.find(StoreNames::kTranscriptions)->put(getFileKey(p.root() + file), "text");
         QTest::mouseClick(p.pane().searchBar()->findChild<QToolButton *>("filterButton"), Qt::LeftButton);
-        QVERIFY(p.state()._showUntranscribedOnly);
-        QVERIFY(p.state()._selectedFiles.isEmpty()); // the switch unticks everything
+        QVERIFY(p.page->library().showsUntranscribedOnly());
+        QVERIFY(p.page->library().tickedFiles().isEmpty()); // the switch unticks everything
         QCOMPARE(p.rows(), QStringList());
         QTRY_COMPARE(p.pane().findChild<QLabel *>("rootFolderCount")->text(), QString("0 files"));
         QVERIFY(!p.pane().findChild<RootFolderHeader *>()->findChild<TickBox *>()->isEnabled());
@@ -207,9 +205,9 @@ private slots:
         QTest::keyClicks(p.pane().searchBar()->field(), "sub");
         p.pane().view()->setFocus();
         QTest::keyClick(p.pane().view(), Qt::Key_A, Qt::ControlModifier);
-        QCOMPARE(p.state()._selectedFiles, QSet<QString>({p.root() + "/Sub/c.mp3"})); // only what is listed
+        QCOMPARE(p.page->library().tickedFiles(), QSet<QString>({p.root() + "/Sub/c.mp3"})); // only what is listed
         QTest::keyClick(p.pane().view(), Qt::Key_Escape);
-        QCOMPARE(p.state()._searchQuery, QString());
+        QCOMPARE(p.page->library().searchQuery(), QString());
         // Every control speaks its name.
         for (const char *name : {"Add Folder", "Add File", "Search files...", "Settings", "Show untranscribed only", "Sort files"}) {
             bool found = false;
@@ -226,10 +224,10 @@ private slots:
         p.open();
         makeKnownFile(p.stores, p.root() + "/long.mp3", 4000);
         p.addFolder(p.root());
-        const std::shared_ptr<VideoFile> entry = p.state().transcriptionService().queue().first();
+        const std::shared_ptr<VideoFile> entry = p.page->transcriptionService().queue().first();
         entry->status = TranscriptionStatus::failed;
         entry->canResume = true;
-        emit p.state().transcriptionService().entryChanged(entry);
+        emit p.page->transcriptionService().entryChanged(entry);
         const QModelIndex row = p.rowOf("long.mp3");
         QCOMPARE(row.data(Qt::AccessibleDescriptionRole).toString(),
                  QString("01:06:40, Can Resume, Resume, Skip Chunk & Resume"));
@@ -252,7 +250,7 @@ private slots:
             makeKnownFile(p.stores, p.root() + QString("/Part %1/lesson %2.mp3").arg(i / 10).arg(i), 30);
         p.addFolder(p.root());
         LibraryView &view = *p.pane().view();
-        FileSelection::toggleFileSelection(p.state(), p.root() + "/Part 5/lesson 55.mp3");
+        p.page->library().toggleTick(p.root() + "/Part 5/lesson 55.mp3");
         const QModelIndex focused = p.rowOf("lesson 56.mp3");
         view.setCurrentIndex(focused);
         view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
@@ -264,12 +262,12 @@ private slots:
         QSignalSpy reset(source, &QAbstractItemModel::modelReset);
         QSignalSpy layout(&p.list(), &QAbstractItemModel::layoutChanged);
         std::shared_ptr<VideoFile> entry;
-        for (const auto &candidate : p.state().transcriptionService().queue())
+        for (const auto &candidate : p.page->transcriptionService().queue())
             if (candidate->name() == "lesson 57.mp3")
                 entry = candidate;
         entry->status = TranscriptionStatus::processing;
         entry->progress = 0.4;
-        emit p.state().transcriptionService().entryChanged(entry);
+        emit p.page->transcriptionService().entryChanged(entry);
         QCOMPARE(changed.size(), 1);
         QCOMPARE(changed.first().at(0).value<QModelIndex>(), changed.first().at(1).value<QModelIndex>());
         QCOMPARE(changed.first().at(0).value<QModelIndex>().data(LibraryModel::PathRole).toString(), entry->file);
@@ -277,7 +275,7 @@ private slots:
         QCOMPARE(layout.size(), 0);
         QCOMPARE(view.verticalScrollBar()->value(), scrolled);
         QCOMPARE(view.currentIndex(), focused);
-        QCOMPARE(p.state()._selectedFiles, QSet<QString>({p.root() + "/Part 5/lesson 55.mp3"}));
+        QCOMPARE(p.page->library().tickedFiles(), QSet<QString>({p.root() + "/Part 5/lesson 55.mp3"}));
     }
 
     void aLinkBackUpTheTreeIsScannedOnce()
@@ -289,7 +287,7 @@ private slots:
         QVERIFY(QFile::link(p.root(), p.root() + "/Sub/back to the top"));
         QVERIFY(QFile::link(p.root() + "/Sub", p.root() + "/again"));
         p.addFolder(p.root());
-        QCOMPARE(p.state().transcriptionService().queue().size(), 2);
+        QCOMPARE(p.page->transcriptionService().queue().size(), 2);
     }
 
     void aFileReplacedSinceItWasListedIsMeasuredAgain()
@@ -334,7 +332,7 @@ private slots:
         for (const QString &folder : {p.root(), p.root() + "/n-open"})
             QFile::setPermissions(folder, open);
         QFile::setPermissions(p.root() + "/m-secret", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QSignalSpy messages(&p.state(), &HomePageState::messageRequested);
+        QSignalSpy messages(&p.page->status(), &status::PageStatus::messageRequested);
         {
             const ScopedFilesystemUser nobody(65534);
             p.addFolder(p.root());
@@ -368,13 +366,13 @@ private slots:
             return enter.isAccepted();
         };
         QVERIFY(drop({p.root()}));
-        QVERIFY(QTest::qWaitFor([&] { return p.state().transcriptionService().queue().size() == 2 && !p.state()._isScanning; }));
-        QCOMPARE(p.state()._rootFolderPath, p.root());
+        QVERIFY(QTest::qWaitFor([&] { return p.page->transcriptionService().queue().size() == 2 && !p.page->library().isScanning(); }));
+        QCOMPARE(p.page->library().rootFolder(), p.root());
         QVERIFY(drop({p.root() + "/b.wav", p.root() + "/notes.txt"}));
-        QVERIFY(QTest::qWaitFor([&] { return p.state().transcriptionService().queue().size() == 1; }));
-        QCOMPARE(p.state()._rootFolderPath, std::nullopt);
+        QVERIFY(QTest::qWaitFor([&] { return p.page->transcriptionService().queue().size() == 1; }));
+        QCOMPARE(p.page->library().rootFolder(), std::nullopt);
         // Nothing is added while a transcription runs.
-        p.state().setBusy(true);
+        p.page->gate().setTranscribing(true);
         QVERIFY(!drop({p.root()}));
         QVERIFY(!p.pane().addBar()->addFolderButton()->isEnabled());
         QVERIFY(!p.pane().addBar()->addFileButton()->isEnabled());
@@ -387,14 +385,14 @@ private slots:
         makeKnownFile(p.stores, p.root() + "/Sub/a.mp3", 5);
         makeKnownFile(p.stores, p.root() + "/b.mp3", 5);
         p.addFolder(p.root());
-        FileSelection::toggleFileSelection(p.state(), p.root() + "/b.mp3");
-        QSignalSpy messages(&p.state(), &HomePageState::messageRequested);
+        p.page->library().toggleTick(p.root() + "/b.mp3");
+        QSignalSpy messages(&p.page->status(), &status::PageStatus::messageRequested);
 
         p.platform.fileChooser->files.enqueue(p.root() + "/missing.mp3");
         QTest::mouseClick(p.pane().addBar()->addFileButton(), Qt::LeftButton);
         QTRY_COMPARE(messages.size(), 1);
         QCOMPARE(messages.last().first().toString(), QString("Error: Selected file does not exist"));
-        QCOMPARE(p.state().transcriptionService().queue().size(), 2);
+        QCOMPARE(p.page->transcriptionService().queue().size(), 2);
         QVERIFY(p.platform.fileChooser->lastExtensions.contains("m4a"));
 
         p.platform.fileChooser->files.enqueue(p.root() + "/Sub/a.mp3");
@@ -402,7 +400,7 @@ private slots:
         QTRY_COMPARE(messages.size(), 2);
         QCOMPARE(messages.last().first().toString(), QString("Added a.mp3 to the list"));
         QCOMPARE(p.rows(), QStringList({"a.mp3"}));
-        QVERIFY(p.state()._selectedFiles.isEmpty());
+        QVERIFY(p.page->library().tickedFiles().isEmpty());
         QVERIFY(!p.pane().findChild<RootFolderHeader *>()->isVisible());
     }
 
@@ -416,19 +414,19 @@ private slots:
         p.addFolder(p.root());
         QCOMPARE(bar->rightText(), QString("1 file"));
         p.stores.find(StoreNames::kTranscriptions)->put(getFileKey(p.root() + "/a.mp3"), "text");
-        p.state().transcriptionService().onStatusMessage("Auto-saving transcript (for 12.0 minutes)");
+        p.page->transcriptionService().onStatusMessage("Auto-saving transcript (for 12.0 minutes)");
         QVERIFY(bar->isShown());
         QCOMPARE(bar->leftText(), QString("Auto-saving transcript (for 12.0 minutes)"));
         QTRY_COMPARE_WITH_TIMEOUT(bar->leftText(), QString("Ready"), 5000);
-        p.state().transcriptionService().onStatusMessage("Auto-saving transcript (for 24.0 minutes)");
-        p.state().transcriptionService().onStatusMessage("Processing chunk 3 of 5");
+        p.page->transcriptionService().onStatusMessage("Auto-saving transcript (for 24.0 minutes)");
+        p.page->transcriptionService().onStatusMessage("Processing chunk 3 of 5");
         QTest::qWait(3300);
         QCOMPARE(bar->leftText(), QString("Processing chunk 3 of 5")); // a later text stays
         // The service's "Ready" after one file of a batch does not call the page idle.
-        p.state().setBusy(true);
-        p.state().transcriptionService().onStatusMessage("Ready");
+        p.page->gate().setTranscribing(true);
+        p.page->transcriptionService().onStatusMessage("Ready");
         QCOMPARE(bar->leftText(), QString("Processing..."));
-        p.state().setBusy(false);
+        p.page->gate().setTranscribing(false);
         QCOMPARE(bar->leftText(), QString("Ready"));
     }
 
@@ -438,15 +436,15 @@ private slots:
         paneFaults().libraryPane = true;
         LogCapture log;
         p.open();
-        auto *plain = p.page->findChild<PlainLibraryPane *>();
+        auto *plain = p.page->findChild<LibraryPane *>("plainLibraryPane");
         QVERIFY(plain);
         QVERIFY(log.anyStartsWith("❌ UI Error: "));
         makeKnownFile(p.stores, p.root() + "/Sub/a.mp3", 5);
         p.platform.fileChooser->folders.enqueue(p.root());
         auto *select = plain->findChild<QPushButton *>("primaryButton");
-        QCOMPARE(select->text(), QString("Select Folder"));
+        QCOMPARE(select->text().trimmed(), QString("Select Folder"));
         QTest::mouseClick(select, Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return p.state().transcriptionService().queue().size() == 1 && !p.state()._isScanning; }));
+        QVERIFY(QTest::qWaitFor([&] { return p.page->transcriptionService().queue().size() == 1 && !p.page->library().isScanning(); }));
     }
 };
 

@@ -6,22 +6,34 @@
 #include "store/RecordKeys.h"
 #include "support/Fixtures.h"
 #include "support/PageFixture.h"
-#include "ui/HomePage.h"
-#include "ui/home/AddMediaBar.h"
-#include "ui/home/FileCardDelegate.h"
-#include "ui/home/HomePageState.h"
-#include "ui/home/LibraryFilterModel.h"
-#include "ui/home/LibraryModel.h"
-#include "ui/home/LibraryPane.h"
-#include "ui/home/LibraryView.h"
-#include "ui/home/WorkspaceView.h"
+#include "ui/page/HomePage.h"
+#include "services/LlamaService.h"
+#include "services/TranscriptionService.h"
+#include "ui/library/LibraryState.h"
+#include "ui/review/AiDrafts.h"
+#include "ui/review/PlaybackController.h"
+#include "ui/review/ReviewState.h"
+#include "ui/runs/AiBatchRun.h"
+#include "ui/runs/SettingsChoice.h"
+#include "ui/runs/WorkGate.h"
+#include "ui/status/FileActivity.h"
+#include "ui/status/PageStatus.h"
+#include "ui/library/AddMediaBar.h"
+#include "ui/library/FileCardDelegate.h"
+#include "ui/library/LibraryFilterModel.h"
+#include "ui/library/LibraryModel.h"
+#include "ui/library/LibraryPane.h"
+#include "ui/library/LibraryView.h"
+#include "ui/page/WorkspaceView.h"
 
 #include <QPushButton>
 #include <QtTest>
 
 namespace quenlith::test {
 
-using namespace quenlith::home;
+using namespace quenlith::library;
+using namespace quenlith::page;
+using quenlith::review::AiKind;
 
 // A short silent recording of `seconds` at `path` (folders made as needed).
 inline void makeRecording(const QString &path, double seconds)
@@ -68,7 +80,6 @@ struct Page {
         QTest::qWaitFor([&] { return page->workspace() != nullptr; }, 10000);
         return *page;
     }
-    HomePageState &state() { return page->state(); }
     LibraryPane &pane() { return *qobject_cast<LibraryPane *>(page->workspace()->libraryPane()); }
     LibraryFilterModel &list() { return *pane().listModel(); }
     QString root() const { return media.path() + "/Course"; }
@@ -78,8 +89,8 @@ struct Page {
     {
         platform.fileChooser->folders.enqueue(folder);
         QTest::mouseClick(pane().addBar()->addFolderButton(), Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return !state()._isScanning && platform.fileChooser->folderRequests > 0; }, 30000));
-        QVERIFY(QTest::qWaitFor([&] { return !state()._isScanning; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return !page->library().isScanning() && platform.fileChooser->folderRequests > 0; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return !page->library().isScanning(); }, 30000));
     }
 
     // The rows of the list as text: group names in capitals, files indented.

@@ -1,11 +1,11 @@
 // The review pane with the real audio player (Qt Multimedia plays without a
 // sound device), real FFmpeg and real stores.
 #include "PageHarness.h"
+#include "ui/runs/TranscriptionRun.h"
 #include "services/TranscriptionService.h"
-#include "ui/home/FileContextMenu.h"
-#include "ui/home/FileOpening.h"
-#include "ui/home/PageActions.h"
-#include "ui/home/ReviewPane.h"
+#include "ui/runs/FileContextMenu.h"
+#include "ui/runs/FileOpening.h"
+#include "ui/review/ReviewPane.h"
 #include "ui/review/PlaybackCache.h"
 #include "ui/review/PlaybackController.h"
 #include "ui/review/PlayerBar.h"
@@ -48,8 +48,8 @@ struct Review : Page {
 
     void openFile(const QString &path)
     {
-        QCoro::waitFor(FileOpening::openFile(state(), page->actions(), path));
-        QCOMPARE(state()._selectedFilePath, std::optional<QString>(path));
+        QCoro::waitFor(page->opening().openFile(path));
+        QCOMPARE(page->review().shownFile(), std::optional<QString>(path));
     }
     void storeTranscript(const QString &path)
     {
@@ -59,8 +59,8 @@ struct Review : Page {
     void playAndWait(const QString &path)
     {
         QTest::mouseClick(bar().playButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(state()._loadedAudioPath == QFileInfo(path).absoluteFilePath(), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(state()._isPlaying, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(page->playback().loadedFile() == QFileInfo(path).absoluteFilePath(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(page->playback().isPlaying(), 10000);
     }
     QAbstractItemModel &rows() { return *frame().rows()->model(); }
     int highlightedRow()
@@ -101,13 +101,13 @@ private slots:
         QCOMPARE(p.frame().subtitle()->text().contains("Jan 15, 2026"), true);
 
         p.playAndWait(lesson);
-        QTRY_VERIFY(p.state()._duration > 11000);
+        QTRY_VERIFY(p.page->playback().length() > 11000);
         const QModelIndex third = p.rows().index(2, 0);
         QTest::mouseClick(p.frame().rows()->viewport(), Qt::LeftButton, {}, p.frame().rows()->visualRect(third).center());
         QCOMPARE(p.highlightedRow(), 2);
         QTRY_VERIFY_WITH_TIMEOUT(p.page->playback().player()->position() >= 8000, 10000);
-        QVERIFY(p.state()._isPlaying); // a click seeks; it neither starts nor stops the player
-        QVERIFY(!p.state()._autoScrollEnabled);
+        QVERIFY(p.page->playback().isPlaying()); // a click seeks; it neither starts nor stops the player
+        QVERIFY(!p.page->review().isFollowing());
 
         // Once the click's quiet time is over, position reports move the highlight again.
         p.platform.clock->time = p.platform.clock->time.addSecs(3);
@@ -130,13 +130,13 @@ private slots:
         QCOMPARE(p.selectedRows(), QList<int>{0});
 
         QTest::mouseClick(p.bar().playButton(), Qt::LeftButton);
-        QTRY_VERIFY(!p.state()._isPlaying);
+        QTRY_VERIFY(!p.page->playback().isPlaying());
 
         // Removing the file being played lets go of the player.
         QTest::mouseClick(p.bar().playButton(), Qt::LeftButton);
-        QTRY_VERIFY(p.state()._isPlaying);
+        QTRY_VERIFY(p.page->playback().isPlaying());
         p.page->contextMenus()._removeFileFromList(lesson);
-        QVERIFY(!p.state()._isPlaying);
+        QVERIFY(!p.page->playback().isPlaying());
         QTRY_VERIFY(!p.page->playback().player());
     }
 
@@ -155,7 +155,7 @@ private slots:
 
         p.openFile(lesson);
         QTest::mouseClick(p.frame().timestampsButton(), Qt::LeftButton); // markers hidden in the view
-        QVERIFY(!p.state()._showTimestamps);
+        QVERIFY(!p.page->review().showsTimestamps());
         QTest::mouseClick(p.frame().editButton(), Qt::LeftButton);
         QPlainTextEdit *editor = p.frame().editorView();
         QCOMPARE(p.frame().shownContent(), QString("editor"));
@@ -164,13 +164,13 @@ private slots:
         cursor.insertText("whole numbers");
         editor->setFocus();
         QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
-        QTRY_VERIFY(!p.state()._isEditing);
+        QTRY_VERIFY(!p.page->review().isEditing());
 
         const QString saved = *p.stores.find(StoreNames::kTranscriptions)->get(getFileKey(lesson));
         QVERIFY(saved.startsWith("File Name: lesson.mp3\nTimestamp: 2026-01-15 10:00:00\n\n[00:00:00] Welcome"));
         QVERIFY(saved.contains("[00:00:04] First, the whole numbers."));
         QVERIFY(!TranscriptionService::_rawResultsCache().value(lesson));
-        const QString subtitles = p.state().transcriptionService().generateSRT(
+        const QString subtitles = p.page->transcriptionService().generateSRT(
             lesson, TranscriptionService::_rawResultsCache().value(lesson), saved);
         QVERIFY2(subtitles.contains("First, the whole numbers."), qPrintable(subtitles));
     }
@@ -198,12 +198,54 @@ private slots:
         edit();
         typeAndSave(" one");
         edit(); // the view still shows the edit's document: no freed one behind it
-        QTest::mouseClick(p.frame().tab("summary"), Qt::LeftButton); // leaves the edit
-        QTest::mouseClick(p.frame().tab("transcript"), Qt::LeftButton);
+        QTest::mouseClick(p.frame().tab(ReviewTab::Summary), Qt::LeftButton); // leaves the edit
+        QTest::mouseClick(p.frame().tab(ReviewTab::Transcript), Qt::LeftButton);
         edit();
         QVERIFY2(editor->toPlainText().endsWith("fractions. one"), qPrintable(editor->toPlainText()));
         typeAndSave(" three");
         QVERIFY(p.stores.find(StoreNames::kTranscriptions)->get(getFileKey(lesson))->endsWith("fractions. one three\n"));
+    }
+
+    void aFileBeingTranscribedCannotBeEdited()
+    {
+        Review p;
+        bool editableWhileTranscribing = true;
+        QString why;
+        p.engines->answer = [&](const QString &) -> std::optional<QJsonObject> {
+            editableWhileTranscribing = p.frame().editButton()->isEnabled();
+            why = p.frame().editButton()->toolTip();
+            return QJsonObject{{"text", " Hello."}, {"segments", QJsonArray{}}};
+        };
+        p.open();
+        const QString lesson = p.root() + "/lesson.wav";
+        makeRecording(lesson, 1);
+        p.storeTranscript(lesson);
+        p.stores.find(StoreNames::kSettings)->put("has_seen_language_hint", "true");
+        p.addFolder(p.root());
+        p.openFile(lesson);
+        QVERIFY(p.frame().editButton()->isEnabled());
+        p.page->library().setTickedFiles({lesson});
+        p.platform.dialogs->answers.enqueue(0); // overwrite the stored transcript
+        p.page->transcriptionRun()._startTranscription();
+        QTRY_VERIFY_WITH_TIMEOUT(!p.page->gate().isEngineWorkRunning(), 30000);
+        QVERIFY(!editableWhileTranscribing);
+        QCOMPARE(why, QString("Edit Text: not while this file is being transcribed"));
+        QVERIFY(p.frame().editButton()->isEnabled());
+    }
+
+    void thePlaybackCopyGoesWithTheWindow()
+    {
+        Review p;
+        p.open();
+        const QString video = p.root() + "/lesson.mkv";
+        makeEncoded(video, 3, "aac");
+        p.addFolder(p.root());
+        p.openFile(video);
+        p.playAndWait(video);
+        const QString copy = *p.playback().playbackCopy();
+        QVERIFY(QFileInfo::exists(copy));
+        p.page.reset();
+        QVERIFY(!QFileInfo::exists(copy));
     }
 
     void aMarkerPastTheEndGoesToTheEnd()
@@ -242,7 +284,7 @@ private slots:
         editor->moveCursor(QTextCursor::End);
         editor->insertPlainText(" Bye.");
         QTest::mouseClick(p.frame().editButton(), Qt::LeftButton);
-        QTRY_VERIFY(!p.state()._isEditing);
+        QTRY_VERIFY(!p.page->review().isEditing());
         QString expected = stored;
         expected.replace("End.", "End. Bye.");
         QCOMPARE(*p.stores.find(StoreNames::kTranscriptions)->get(getFileKey(lesson)), expected);
@@ -303,15 +345,15 @@ private slots:
 
         // "Keep Editing": the first file stays open and in edit mode.
         p.platform.dialogs->answers.enqueue(1);
-        QCoro::waitFor(FileOpening::openFile(p.state(), p.page->actions(), two));
+        QCoro::waitFor(p.page->opening().openFile(two));
         QCOMPARE(p.platform.dialogs->shown.last().title, QString("Unsaved Changes"));
-        QCOMPARE(p.state()._selectedFilePath, std::optional<QString>(one));
-        QVERIFY(p.state()._isEditing);
+        QCOMPARE(p.page->review().shownFile(), std::optional<QString>(one));
+        QVERIFY(p.page->review().isEditing());
 
         // "Discard Changes": the second file opens and nothing is stored under either.
         p.platform.dialogs->answers.enqueue(0);
         p.openFile(two);
-        QVERIFY(!p.state()._isEditing);
+        QVERIFY(!p.page->review().isEditing());
         for (const QString &path : {one, two})
             QVERIFY(!p.stores.find(StoreNames::kTranscriptions)->get(getFileKey(path))->contains("corrected"));
     }
@@ -335,11 +377,11 @@ private slots:
         p.openFile(video);
         p.playAndWait(video);
         const QString copy = PlaybackCache::playbackPath(video, extension);
-        QCOMPARE(p.state()._tempPlaybackPath, std::optional<QString>(copy));
+        QCOMPARE(p.page->playback().playbackCopy(), std::optional<QString>(copy));
         QVERIFY(QFileInfo(copy).size() > 0);
-        QTRY_VERIFY(p.state()._duration > 5000);
-        QVERIFY(!p.state()._isExtracting);
-        QVERIFY(!p.state()._preparingAudioPath);
+        QTRY_VERIFY(p.page->playback().length() > 5000);
+        QVERIFY(!p.page->playback().isPreparing());
+        QVERIFY(!p.page->activity().preparingAudio());
 
         // Opening another file lets go of the copy.
         const QString other = p.root() + "/other.mp3";
@@ -360,16 +402,16 @@ private slots:
         p.addFolder(p.root());
         p.openFile(video);
         QTest::mouseClick(p.bar().playButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(p.state()._extractionOutputPath.has_value(), 20000);
-        const QString unfinished = *p.state()._extractionOutputPath;
+        QTRY_VERIFY_WITH_TIMEOUT(p.page->playback().copyInTheMaking().has_value(), 20000);
+        const QString unfinished = *p.page->playback().copyInTheMaking();
 
         p.openFile(other);
-        QVERIFY(!p.state()._isExtracting);
-        QVERIFY(!p.state()._isInitializingPlayer);
-        QVERIFY(!p.state()._preparingAudioPath);
+        QVERIFY(!p.page->playback().isPreparing());
+        QVERIFY(!p.page->playback().isSettingUp());
+        QVERIFY(!p.page->activity().preparingAudio());
         QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(unfinished), 10000); // FFmpeg stopped, its output removed
         p.playAndWait(other);
-        QCOMPARE(p.state()._tempPlaybackPath, std::optional<QString>(PlaybackCache::playbackPath(other, "m4a")));
+        QCOMPARE(p.page->playback().playbackCopy(), std::optional<QString>(PlaybackCache::playbackPath(other, "m4a")));
         QVERIFY(PlaybackCache::playbackPath(other, "m4a") != PlaybackCache::playbackPath(video, "m4a"));
     }
 
@@ -386,17 +428,17 @@ private slots:
         p.playAndWait(one);
         p.playback().setSpeed(1.5);
         p.bar().volumeSlider()->setValue(40);
-        QCOMPARE(p.state()._volume, 0.4);
+        QCOMPARE(p.page->playback().volume(), 0.4);
         QTest::mouseClick(p.bar().muteButton(), Qt::LeftButton);
-        QCOMPARE(p.state()._volume, 0.0);
+        QCOMPARE(p.page->playback().volume(), 0.0);
         QTest::mouseClick(p.bar().muteButton(), Qt::LeftButton);
-        QCOMPARE(p.state()._volume, 0.4);
+        QCOMPARE(p.page->playback().volume(), 0.4);
 
         p.openFile(two);
         QVERIFY(!p.playback().player()); // nothing plays on its own after a switch
         p.playAndWait(two);
-        QCOMPARE(p.state()._playbackSpeed, 1.5);
-        QCOMPARE(p.state()._volume, 1.0);
+        QCOMPARE(p.page->playback().speed(), 1.5);
+        QCOMPARE(p.page->playback().volume(), 1.0);
         QCOMPARE(p.bar().speedButton()->text(), QString("1.5x"));
     }
 

@@ -1,8 +1,7 @@
 // The settings screen over the main page: its links, the information
 // screens, the version line and clearing the playback cache.
 #include "PageHarness.h"
-#include "ui/home/FileOpening.h"
-#include "ui/home/PageActions.h"
+#include "ui/runs/FileOpening.h"
 #include "ui/review/PlaybackCache.h"
 #include "ui/screens/HowToTranscribeScreen.h"
 #include "ui/screens/SettingsItem.h"
@@ -51,7 +50,7 @@ private slots:
         const QString lesson = p.root() + "/lesson.mp3";
         makeKnownFile(p.stores, lesson, 60);
         p.addFolder(p.root());
-        QCoro::waitFor(FileOpening::openFile(p.state(), p.page->actions(), lesson));
+        QCoro::waitFor(p.page->opening().openFile(lesson));
 
         SettingsScreen *settings = openSettings(p);
         QVERIFY(settings);
@@ -69,9 +68,9 @@ private slots:
         QVERIFY(floatingTexts(p.page.get()).contains("Could not open email client"));
 
         // The timestamp setting is stored and handed to the service; a new screen shows it.
-        QVERIFY(!p.state().transcriptionService().preciseTimestamps());
+        QVERIFY(!p.page->transcriptionService().preciseTimestamps());
         QTest::mouseClick(settings->item("Precise timestamps"), Qt::LeftButton);
-        QVERIFY(p.state().transcriptionService().preciseTimestamps());
+        QVERIFY(p.page->transcriptionService().preciseTimestamps());
         QCOMPARE(p.stores.find(StoreNames::kSettings)->get("precise_timestamps"), std::optional<QString>("true"));
 
         // An information screen stacks over the settings; back returns to the settings, then to the page.
@@ -82,7 +81,7 @@ private slots:
         QCOMPARE(p.page->currentWidget(), settings);
         QTest::mouseClick(settings->findChild<QToolButton *>("backButton"), Qt::LeftButton);
         QVERIFY(p.page->currentWidget()->isAncestorOf(p.page->workspace()));
-        QCOMPARE(p.state()._selectedFilePath, std::optional<QString>(lesson));
+        QCOMPARE(p.page->review().shownFile(), std::optional<QString>(lesson));
         QCOMPARE(p.list().rowCount(), 1);
         QVERIFY(openSettings(p)->item("Precise timestamps")->isChecked());
     }
@@ -102,10 +101,18 @@ private slots:
         Page p;
         p.open();
         const QString old = makeCacheFile("aaaa_playback.mp3");
-        const QString loaded = makeCacheFile("bbbb_playback.m4a");
         const QString engineAudio = makeCacheFile("lesson_temp.wav");
-        p.state()._tempPlaybackPath = loaded;
+        // The copy the player holds: a Matroska lesson opened and played.
+        const QString video = p.root() + "/lesson.mkv";
+        QDir().mkpath(p.root());
+        QVERIFY(ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=44100:cl=stereo", "-t", "2", "-c:a", "aac", video}));
+        p.addFolder(p.root());
+        QCoro::waitFor(p.page->opening().openFile(video));
+        QCoro::waitFor(p.page->playback().play());
+        QTRY_VERIFY_WITH_TIMEOUT(p.page->playback().playbackCopy().has_value(), 20000);
+        const QString loaded = *p.page->playback().playbackCopy();
         SettingsScreen *settings = openSettings(p);
+        const QStringList shownBefore = floatingTexts(p.page.get());
         p.platform.dialogs->answers.enqueue(answer);
         QTest::mouseClick(settings->item("Clear Audio Cache"), Qt::LeftButton);
         QCOMPARE(p.platform.dialogs->shown.last().title, QString("Clear Audio Cache"));
@@ -116,7 +123,7 @@ private slots:
         } else {
             QTest::qWait(50);
             QVERIFY(QFileInfo::exists(old));
-            QVERIFY(floatingTexts(p.page.get()).isEmpty());
+            QCOMPARE(floatingTexts(p.page.get()), shownBefore);
         }
         QVERIFY(QFileInfo::exists(loaded));
         QVERIFY(QFileInfo::exists(engineAudio));

@@ -2,20 +2,22 @@
 // model choice, the model download screens and the run over ticked files,
 // with a fake engine, fake dialogs and real media files.
 #include "PageHarness.h"
+#include "ui/review/TranscriptEditing.h"
+#include "ui/runs/FileOpening.h"
+
+#include <QTextDocument>
 #include "core/SpeechModel.h"
 #include "support/TestHttpServer.h"
 #include "ui/dialogs/LanguageSelectionDialog.h"
 #include "ui/dialogs/ModelDownloadDialog.h"
 #include "ui/dialogs/ModelDownloadSheet.h"
-#include "ui/home/ActionToolbar.h"
-#include "ui/home/FileContextMenu.h"
-#include "ui/home/FileOpening.h"
-#include "ui/home/PageActions.h"
-#include "ui/home/FileSelection.h"
-#include "ui/home/ModelDownloadWatcher.h"
-#include "ui/home/SettingsChoice.h"
-#include "ui/home/SidebarNotice.h"
-#include "ui/home/TranscriptionRun.h"
+#include "ui/page/ActionToolbar.h"
+#include "ui/runs/FileContextMenu.h"
+#include "ui/runs/FileOpening.h"
+#include "ui/runs/ModelDownloadWatcher.h"
+#include "ui/runs/SettingsChoice.h"
+#include "ui/library/SidebarNotice.h"
+#include "ui/runs/TranscriptionRun.h"
 #include "ui/widgets/BreathingButton.h"
 #include "ui/widgets/PageOverlay.h"
 
@@ -26,7 +28,7 @@
 #include <QToolButton>
 
 using namespace quenlith;
-using namespace quenlith::home;
+using namespace quenlith::runs;
 using namespace quenlith::test;
 
 namespace {
@@ -46,7 +48,7 @@ QStringList addThreeRecordings(Page &p, bool tick = true)
     }
     p.addFolder(p.root());
     if (tick)
-        p.state().setSelection(QSet<QString>(files.begin(), files.end()));
+        p.page->library().setTickedFiles(QSet<QString>(files.begin(), files.end()));
     return files;
 }
 
@@ -70,23 +72,23 @@ private slots:
         p.open();
         const QStringList files = addThreeRecordings(p);
         p.platform.dialogs->answers.enqueue(0); // Yes
-        QSignalSpy messages(&p.state(), &HomePageState::messageRequested);
+        QSignalSpy messages(&p.page->status(), &status::PageStatus::messageRequested);
         QTest::mouseClick(toolbar(p).transcribeButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!p.state()._isEngineWorkRunning, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!p.page->gate().isEngineWorkRunning(), 60000);
         QCOMPARE(p.platform.dialogs->shown.first().title, QString("Default language"));
         QVERIFY(p.platform.dialogs->shown.first().text.contains("Default language: German."));
-        QCOMPARE(p.state().transcriptionService().currentLanguage(), QString("de"));
+        QCOMPARE(p.page->transcriptionService().currentLanguage(), QString("de"));
         QCOMPARE(p.stores.find(StoreNames::kSettings)->get("has_seen_language_hint"), QString("true"));
         QCOMPARE(messages.last().first().toString(), QString("Transcribed 3 of 3 file(s)!"));
         for (const QString &file : files)
             QVERIFY(p.stores.find(StoreNames::kTranscriptions)->containsKey(getFileKey(file)));
-        QVERIFY(p.state()._selectedFiles.isEmpty());
+        QVERIFY(p.page->library().tickedFiles().isEmpty());
         QCOMPARE(p.platform.notifier->shown.size(), 1); // a batch of more than one file ends with a notification
         // The notice is never asked again.
-        p.state().setSelection({files.first()});
+        p.page->library().setTickedFiles({files.first()});
         p.platform.dialogs->answers.enqueue(0); // Proceed over the stored transcript
         QTest::mouseClick(toolbar(p).transcribeButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!p.state()._isEngineWorkRunning, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!p.page->gate().isEngineWorkRunning(), 60000);
         QCOMPARE(p.platform.dialogs->shown.last().title, QString("⚠️ Overwrite Existing Transcriptions?"));
     }
 
@@ -98,12 +100,12 @@ private slots:
         addThreeRecordings(p);
         p.page->settingsChoice()._changeLanguage("pl");
         p.platform.dialogs->answers.enqueue(1); // Cancel
-        QSignalSpy messages(&p.state(), &HomePageState::messageRequested);
+        QSignalSpy messages(&p.page->status(), &status::PageStatus::messageRequested);
         QTest::mouseClick(toolbar(p).transcribeButton(), Qt::LeftButton);
-        QTRY_VERIFY(!p.state()._isEngineWorkRunning);
+        QTRY_VERIFY(!p.page->gate().isEngineWorkRunning());
         QVERIFY(p.platform.dialogs->shown.last().text.contains("Default language: Polish."));
         QCOMPARE(messages.last().first().toString(), QString("Please select a language from the top menu before transcribing"));
-        QCOMPARE(p.state().transcriptionService().currentLanguage(), QString("pl"));
+        QCOMPARE(p.page->transcriptionService().currentLanguage(), QString("pl"));
         QCOMPARE(p.engines->lastEngine->audioPaths.size(), 0);
         QVERIFY(!p.stores.find(StoreNames::kSettings)->containsKey("has_seen_language_hint"));
         // A Japanese device alone is offered English.
@@ -133,7 +135,7 @@ private slots:
             p.stores.find(StoreNames::kTranscriptions)->put(getFileKey(file), "File Name: x\nTimestamp: y\n\n[00:00:00] corrected by hand");
         p.platform.dialogs->answers.enqueue(1); // Cancel
         QTest::mouseClick(toolbar(p).transcribeButton(), Qt::LeftButton);
-        QTRY_VERIFY(!p.state()._isEngineWorkRunning);
+        QTRY_VERIFY(!p.page->gate().isEngineWorkRunning());
         QCOMPARE(p.platform.dialogs->shown.last().text,
                  QString("2 files have already been transcribed. Re-transcribing will overwrite the existing transcription "
                          "files. Proceed?"));
@@ -148,13 +150,13 @@ private slots:
         seeLanguageHint(p);
         const QStringList files = addThreeRecordings(p);
         writeAll(files[1], "not audio at all"); // the second file fails in FFmpeg
-        QSignalSpy messages(&p.state(), &HomePageState::messageRequested);
+        QSignalSpy messages(&p.page->status(), &status::PageStatus::messageRequested);
         QTest::mouseClick(toolbar(p).transcribeButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!p.state()._isEngineWorkRunning, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!p.page->gate().isEngineWorkRunning(), 60000);
         QCOMPARE(messages.last().first().toString(), QString("Transcribed 2 of 3 file(s)! 1 failed."));
         QVERIFY(messages.last().at(1).toBool()); // shown as an error
         QVERIFY(p.stores.find(StoreNames::kTranscriptions)->containsKey(getFileKey(files[2])));
-        QCOMPARE(p.state()._selectedFiles, QSet<QString>({files[1]})); // the failed file stays ticked
+        QCOMPARE(p.page->library().tickedFiles(), QSet<QString>({files[1]})); // the failed file stays ticked
         QCOMPARE(p.rowOf("two.wav").data(Qt::AccessibleDescriptionRole).toString(), QString("00:01, Failed"));
     }
 
@@ -164,14 +166,14 @@ private slots:
         p.open();
         seeLanguageHint(p);
         addThreeRecordings(p);
-        QSignalSpy messages(&p.state(), &HomePageState::messageRequested);
+        QSignalSpy messages(&p.page->status(), &status::PageStatus::messageRequested);
         QTest::mouseClick(toolbar(p).transcribeButton(), Qt::LeftButton);
         QVERIFY(toolbar(p).transcribeButton()->isEnabled()); // it stays usable, as the Part says
         QTest::mouseClick(toolbar(p).transcribeButton(), Qt::LeftButton);
         QCOMPARE(messages.first().first().toString(), QString("A transcription is already running. Wait for it to finish."));
         // The resume buttons go through the same gate.
-        p.state().transcriptionService().queue().first()->canResume = true;
-        QTRY_VERIFY_WITH_TIMEOUT(!p.state()._isEngineWorkRunning, 60000);
+        p.page->transcriptionService().queue().first()->canResume = true;
+        QTRY_VERIFY_WITH_TIMEOUT(!p.page->gate().isEngineWorkRunning(), 60000);
         QCOMPARE(messages.last().first().toString(), QString("Transcribed 3 of 3 file(s)!"));
         int runs = 0;
         for (const auto &message : messages)
@@ -189,7 +191,7 @@ private slots:
         QStringList titles;
         connect(p.page.get(), &QWidget::windowTitleChanged, this, [&](const QString &title) { titles << title; });
         QTest::mouseClick(toolbar(p).transcribeButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!p.state()._isEngineWorkRunning, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!p.page->gate().isEngineWorkRunning(), 60000);
         QVERIFY(titles.contains("Quenlith — one.wav (0%)"));
         QCOMPARE(p.page->windowTitle(), QString("Quenlith"));
     }
@@ -225,9 +227,9 @@ private slots:
         const QStringList files = addThreeRecordings(p, false);
         for (int i = 0; i < transcribed; ++i)
             p.stores.find(StoreNames::kTranscriptions)->put(getFileKey(files[i]), "text");
-        QCOMPARE(p.state().llamaService().isModelAvailable(), false); // nothing listens on its port
+        QCOMPARE(p.page->llamaService().isModelAvailable(), false); // nothing listens on its port
         Q_UNUSED(aiModel);
-        p.state().setSelection(QSet<QString>(files.begin(), files.begin() + ticked));
+        p.page->library().setTickedFiles(QSet<QString>(files.begin(), files.begin() + ticked));
         QCOMPARE(toolbar(p).exportButton()->toolTip(), exportTip);
         QCOMPARE(toolbar(p).exportButton()->isEnabled(), exportTip.startsWith("Export Selected"));
         QCOMPARE(toolbar(p).translateButton()->toolTip(), translateTip);
@@ -260,27 +262,27 @@ private slots:
         QListWidgetItem *german = dialog->list()->findItems("German", Qt::MatchContains).first();
         QTest::mouseClick(dialog->list()->viewport(), Qt::LeftButton, {}, dialog->list()->visualItemRect(german).center());
         QTRY_VERIFY(!p.page->findChild<LanguageSelectionDialog *>());
-        QCOMPARE(p.state().transcriptionService().currentLanguage(), QString("de"));
+        QCOMPARE(p.page->transcriptionService().currentLanguage(), QString("de"));
         QCOMPARE(toolbar(p).languageButton()->text(), QString("🇩🇪  German"));
 
         // Six choices keep the five most recent, newest first.
         for (const char *code : {"fr", "pl", "es", "it", "uk"})
             settings._changeLanguage(code);
-        QCOMPARE(p.state()._recentLanguages, QStringList({"uk", "it", "es", "pl", "fr"}));
+        QCOMPARE(p.page->settingsChoice().recentLanguages(), QStringList({"uk", "it", "es", "pl", "fr"}));
 
         // A transcribed file opened with uk/base; switching the model raises the notice, switching back clears it.
         p.stores.find(StoreNames::kTranscriptions)->put(getFileKey(files[0]), "text");
-        QCoro::waitFor(FileOpening::openFile(p.state(), p.page->actions(), files[0]));
-        QCOMPARE(p.state()._viewedModel, QString("base"));
-        QSignalSpy messages(&p.state(), &HomePageState::messageRequested);
+        QCoro::waitFor(p.page->opening().openFile(files[0]));
+        QCOMPARE(p.page->review().modelOfShownFile(), QString("base"));
+        QSignalSpy messages(&p.page->status(), &status::PageStatus::messageRequested);
         toolbar(p).qualityMenu()->setCurrentIndex(0);
         emit toolbar(p).qualityMenu()->activated(0); // Speed First
         QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, 10000);
         QCOMPARE(messages.last().first().toString(), QString("Switched to Speed First"));
-        QVERIFY(p.state()._settingsChanged);
+        QVERIFY(p.page->review().settingsChanged());
         emit toolbar(p).qualityMenu()->activated(1); // Balanced
         QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 2, 10000);
-        QVERIFY(!p.state()._settingsChanged);
+        QVERIFY(!p.page->review().settingsChanged());
     }
 
     void aLanguageOrModelChosenDuringARunIsAppliedAfterIt()
@@ -295,20 +297,52 @@ private slots:
             return QJsonObject{{"text", " Hello."}, {"segments", QJsonArray{}}};
         };
         QTest::mouseClick(toolbar(p).transcribeButton(), Qt::LeftButton);
-        QTRY_VERIFY(p.state()._isTranscribing);
+        QTRY_VERIFY(p.page->gate().isTranscribing());
         p.page->settingsChoice()._changeLanguage("fr");
         emit toolbar(p).qualityMenu()->activated(0); // Speed First
         // Shown at once as chosen, not yet in the service.
         QCOMPARE(toolbar(p).languageButton()->text(), QString("🇫🇷  French"));
         QCOMPARE(toolbar(p).qualityMenu()->currentText(), QString("Speed First"));
-        QCOMPARE(p.state().transcriptionService().currentLanguage(), QString("en"));
-        QCOMPARE(p.state()._statusMessage.value_or(QString()).contains("will take effect when the current transcription ends"),
+        QCOMPARE(p.page->transcriptionService().currentLanguage(), QString("en"));
+        QCOMPARE(p.page->status().text().value_or(QString()).contains("will take effect when the current transcription ends"),
                  true);
-        QTRY_VERIFY_WITH_TIMEOUT(!p.state()._isEngineWorkRunning, 60000);
-        QCOMPARE(p.state().transcriptionService().currentLanguage(), QString("fr"));
-        QTRY_VERIFY_WITH_TIMEOUT(!p.state()._pendingModel, 10000); // the change has run to its end
-        QCOMPARE(p.state().transcriptionService().currentModel(), SpeechModel::tiny);
+        QTRY_VERIFY_WITH_TIMEOUT(!p.page->gate().isEngineWorkRunning(), 60000);
+        QCOMPARE(p.page->transcriptionService().currentLanguage(), QString("fr"));
+        QTRY_VERIFY_WITH_TIMEOUT(!p.page->settingsChoice().isChangingModel(), 10000); // the change has run to its end
+        QCOMPARE(p.page->transcriptionService().currentModel(), SpeechModel::tiny);
         QCOMPARE(p.engines->lastEngine->model, SpeechModel::tiny);
+    }
+
+    void aLanguageChosenDuringAnyEngineWorkAppliesWhenItEnds()
+    {
+        Page p;
+        p.open();
+        // Resume and Skip go through the same gate as Transcribe.
+        QVERIFY(p.page->gate().beginEngineWork());
+        p.page->settingsChoice()._changeLanguage("uk");
+        QCOMPARE(p.page->transcriptionService().currentLanguage(), QString("en"));
+        p.page->gate().endEngineWork();
+        QCOMPARE(p.page->transcriptionService().currentLanguage(), QString("uk"));
+        QCOMPARE(toolbar(p).languageButton()->text(), QString("🇺🇦  Ukrainian"));
+    }
+
+    void aFileWithAnUnsavedEditIsNotTranscribedWithoutAsking()
+    {
+        Page p;
+        p.open();
+        seeLanguageHint(p);
+        const QStringList files = addThreeRecordings(p, false);
+        p.stores.find(StoreNames::kTranscriptions)->put(getFileKey(files[0]), "[00:00:00] An old text.");
+        QCoro::waitFor(p.page->opening().openFile(files[0]));
+        QVERIFY(p.page->editing()._initializeEditingControllers());
+        p.page->editing().document()->setPlainText("[00:00:00] A corrected text.");
+        p.page->library().setTickedFiles({files[0]});
+        p.platform.dialogs->answers.enqueue(1); // Keep Editing
+        QTest::mouseClick(toolbar(p).transcribeButton(), Qt::LeftButton);
+        QTRY_VERIFY(!p.page->gate().isEngineWorkRunning());
+        QCOMPARE(p.platform.dialogs->shown.last().title, QString("Unsaved Changes"));
+        QVERIFY(p.page->review().isEditing());
+        QVERIFY(!p.engines->lastEngine || p.engines->lastEngine->audioPaths.isEmpty());
     }
 
     void aDownloadFailingTwiceThenSucceeding()
@@ -335,10 +369,10 @@ private slots:
         p.open();
         seeLanguageHint(p);
         addThreeRecordings(p);
-        p.state().setSelection({p.root() + "/one.wav"});
+        p.page->library().setTickedFiles({p.root() + "/one.wav"});
         emit toolbar(p).qualityMenu()->activated(0); // tiny, not on disk: the engine waits for the next run
-        QTRY_VERIFY_WITH_TIMEOUT(!p.state()._pendingModel, 10000);
-        QCOMPARE(p.state().transcriptionService().currentModel(), SpeechModel::tiny);
+        QTRY_VERIFY_WITH_TIMEOUT(!p.page->settingsChoice().isChangingModel(), 10000);
+        QCOMPARE(p.page->transcriptionService().currentModel(), SpeechModel::tiny);
         p.platform.dialogs->answers.enqueue(0); // Retry
         p.platform.dialogs->answers.enqueue(0); // Retry
         QTest::mouseClick(toolbar(p).transcribeButton(), Qt::LeftButton);
@@ -356,7 +390,7 @@ private slots:
             QTest::mouseClick(cancel, Qt::LeftButton);
             QTRY_VERIFY(!sheet); // closed; the alert's Retry opens the next one
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!p.state()._isEngineWorkRunning, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!p.page->gate().isEngineWorkRunning(), 60000);
         int alerts = 0;
         for (const auto &shown : p.platform.dialogs->shown)
             alerts += shown.title == "Download Failed" ? 1 : 0;
@@ -386,9 +420,9 @@ private slots:
         p.open();
         seeLanguageHint(p);
         addThreeRecordings(p);
-        p.state().setSelection({p.root() + "/one.wav"});
+        p.page->library().setTickedFiles({p.root() + "/one.wav"});
         emit toolbar(p).qualityMenu()->activated(0); // tiny, not on disk
-        QTRY_VERIFY_WITH_TIMEOUT(!p.state()._pendingModel, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!p.page->settingsChoice().isChangingModel(), 10000);
         QTest::mouseClick(toolbar(p).transcribeButton(), Qt::LeftButton);
         // The failed first attempt's dialog closes while the sheet's attempt
         // is already under way; that attempt gets a dialog of its own.
@@ -396,15 +430,15 @@ private slots:
         QTRY_VERIFY((first = p.page->downloadWatcher().dialog()));
         QTRY_VERIFY_WITH_TIMEOUT(p.page->findChild<ModelDownloadSheet *>() && requests == 2, 10000);
         QTRY_VERIFY(!first && p.page->downloadWatcher().dialog());
-        QVERIFY(p.state().transcriptionService().isDownloadingModel());
-        p.state().transcriptionService().cancelModelDownload();
+        QVERIFY(p.page->transcriptionService().isDownloadingModel());
+        p.page->transcriptionService().cancelModelDownload();
         QTRY_VERIFY(!p.page->downloadWatcher().dialog());
         auto *sheet = p.page->findChild<ModelDownloadSheet *>();
         QTRY_COMPARE(sheet->state(), ModelDownloadSheet::State::Failed);
         for (QPushButton *button : sheet->findChildren<QPushButton *>())
             if (button->text() == "Cancel")
                 QTest::mouseClick(button, Qt::LeftButton);
-        QTRY_VERIFY(!p.state()._isEngineWorkRunning); // the alert dismissed: no retry
+        QTRY_VERIFY(!p.page->gate().isEngineWorkRunning()); // the alert dismissed: no retry
     }
 
     void cancellingADownloadAfterConfirming()
@@ -419,20 +453,20 @@ private slots:
         p.adjust = [&](TranscriptionService::Options &options) { options.modelBaseUrl = server.url("/models"); };
         p.open();
         emit toolbar(p).qualityMenu()->activated(0);
-        QTRY_VERIFY_WITH_TIMEOUT(!p.state()._pendingModel, 10000);
-        QCOMPARE(p.state().transcriptionService().currentModel(), SpeechModel::tiny);
+        QTRY_VERIFY_WITH_TIMEOUT(!p.page->settingsChoice().isChangingModel(), 10000);
+        QCOMPARE(p.page->transcriptionService().currentModel(), SpeechModel::tiny);
         bool present = true;
         [](TranscriptionService &service, bool &out) -> QCoro::Task<> {
             out = co_await service.ensureModelExists();
-        }(p.state().transcriptionService(), present);
+        }(p.page->transcriptionService(), present);
         QTRY_VERIFY(p.page->downloadWatcher().dialog());
         QVERIFY(toolbar(p).transcribeButton()->text() == "Downloading...");
         p.platform.dialogs->answers.enqueue(1); // Keep Downloading
         QTest::keyClick(p.page->findChild<PageOverlay *>(), Qt::Key_Escape);
-        QVERIFY(p.state().transcriptionService().isDownloadingModel());
+        QVERIFY(p.page->transcriptionService().isDownloadingModel());
         p.platform.dialogs->answers.enqueue(0); // Stop Download
         QTest::keyClick(p.page->findChild<PageOverlay *>(), Qt::Key_Escape);
-        QTRY_VERIFY(!p.state().transcriptionService().isDownloadingModel());
+        QTRY_VERIFY(!p.page->transcriptionService().isDownloadingModel());
         QTRY_VERIFY(!present);
         QTRY_VERIFY(!p.page->downloadWatcher().dialog());
     }
@@ -442,7 +476,7 @@ private slots:
         Page p;
         p.open();
         const QStringList files = addThreeRecordings(p);
-        QCoro::waitFor(FileOpening::openFile(p.state(), p.page->actions(), files[1]));
+        QCoro::waitFor(p.page->opening().openFile(files[1]));
         p.page->contextMenus()._openFileInFinder(files[0]);
         QCOMPARE(p.platform.fileManager->revealed, QStringList({files[0]}));
         p.page->contextMenus()._openFolderInSystem(p.root());
@@ -451,9 +485,9 @@ private slots:
         p.pane().view()->setFocus();
         p.pane().view()->setCurrentIndex(p.rowOf("two.wav"));
         QTest::keyClick(p.pane().view(), Qt::Key_Delete);
-        QCOMPARE(p.state().transcriptionService().queue().size(), 2);
-        QCOMPARE(p.state()._selectedFilePath, std::nullopt);
-        QVERIFY(!p.state()._selectedFiles.contains(files[1]));
+        QCOMPARE(p.page->transcriptionService().queue().size(), 2);
+        QCOMPARE(p.page->review().shownFile(), std::nullopt);
+        QVERIFY(!p.page->library().tickedFiles().contains(files[1]));
         QVERIFY(QFileInfo::exists(files[1])); // the file itself stays
     }
 };

@@ -1,27 +1,15 @@
 #include "ExportFileWriter.h"
 
+#include "StagedFile.h"
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
+#include "store/StoreFileIo.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <optional>
 
 namespace quenlith {
-
-void ExportFileWriter::writeAtomically(const QString &path, const QByteArray &content)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Failure(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
-    if (file.write(content) != content.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw Failure(QStringLiteral("Cannot write %1: %2").arg(path, reason));
-    }
-    if (!file.commit())
-        throw Failure(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
-}
 
 void ExportFileWriter::write(const ExportWrite &file)
 {
@@ -34,15 +22,18 @@ void ExportFileWriter::write(const ExportWrite &file)
         logLine(QStringLiteral("📁 Created export folder: %1").arg(file.folder));
     }
     const QDir dir(file.folder);
-    writeAtomically(dir.filePath(file.fileName), file.content);
-    const QString metadata = dir.filePath(QStringLiteral("metadata.json"));
-    if (!file.replaceMetadata && QFileInfo::exists(metadata))
-        return;
-    try {
-        writeAtomically(metadata, file.metadata);
-    } catch (const std::exception &error) {
-        logLine(QStringLiteral("⚠️ Error creating metadata.json: %1").arg(describe(error)));
-    }
+    const QString metadataPath = dir.filePath(QStringLiteral("metadata.json"));
+    // metadata.json is part of what was asked for: both files are staged
+    // before either is put in place, so when one does not fit, neither
+    // replaces what the folder held and the file counts as failed.
+    StagedFile exported(dir.filePath(file.fileName), file.content);
+    std::optional<StagedFile> metadata;
+    if (file.replaceMetadata || !QFileInfo::exists(metadataPath))
+        metadata.emplace(metadataPath, file.metadata);
+    exported.commit();
+    if (metadata)
+        metadata->commit();
+    StoreFileIo::syncFolder(file.folder); // so that the renames outlast a power cut
 }
 
 } // namespace quenlith

@@ -15,19 +15,18 @@ struct ExportWrite {
     bool replaceMetadata = false; // write it even when the folder has one
 };
 
-// Writes export files. Each file is replaced atomically: it is written to a
-// temporary file beside it and renamed over the old one only once complete,
-// so a failed export never leaves half a file where a good one stood.
+// Writes export files. Each file is written whole beside its name, synced to
+// disk and only then renamed over the old one (see StagedFile), so an export
+// that cannot be written, on a full disk say, keeps the earlier file and
+// leaves no temporary file behind.
 class ExportFileWriter {
 public:
     // Creates the folder, writes the file, then metadata.json when the folder
-    // has none (or when asked to replace it). Throws a Failure with the reason
-    // when the folder or the file cannot be written; a metadata.json that
-    // cannot be written is only logged.
+    // has none (or when asked to replace it). Throws a Failure with the
+    // system's reason when the folder, the file or metadata.json cannot be
+    // written; when either file cannot be written whole, the folder keeps
+    // what it held.
     static void write(const ExportWrite &file);
-
-    // Throws a Failure with the reason.
-    static void writeAtomically(const QString &path, const QByteArray &content);
 };
 
 } // namespace quenlith

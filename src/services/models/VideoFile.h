@@ -14,6 +14,7 @@ struct VideoFile {
     double progress = 0.0;          // 0.0 to 1.0
     std::optional<double> duration; // seconds, when it could be measured
     bool canResume = false;         // a failed chunked run can be resumed
+    QString failureReason;          // why the last transcription failed, for the person; empty otherwise
 
     QString name() const { return file.section(QLatin1Char('/'), -1); }
     QString directory() const;

@@ -1,14 +1,13 @@
 #include "AiTabContent.h"
 
 #include "LlamaModelPanel.h"
-#include "TranscriptEditing.h"
+#include "ReviewState.h"
+#include "ReviewTexts.h"
 #include "core/LanguageCatalogue.h"
 #include "core/TranscriptView.h"
 #include "services/LlamaService.h"
-#include "services/TranscriptionService.h"
 #include "ui/Theme.h"
-#include "ui/home/AiTabRun.h"
-#include "ui/home/CenteredNotice.h"
+#include "ui/widgets/CenteredNotice.h"
 #include "ui/widgets/TypingIndicator.h"
 
 #include <QEvent>
@@ -20,6 +19,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTimer>
@@ -38,29 +38,50 @@ QFont textFont()
 
 } // namespace
 
-AiTabContent::AiTabContent(home::AiKind kind, home::HomePageState &state, home::AiTabRun &run, home::LlamaSetup &setup,
-                           QWidget *parent)
-    : QWidget(parent), _kind(kind), _state(state), _run(run), _pages(new QStackedWidget(this)),
-      _textPage(new QWidget(_pages)), _stage(new QLabel(_textPage)), _text(new QTextBrowser(_textPage)),
+AiTabContent::AiTabContent(AiKind kind, const ReviewState &review, const ReviewTexts &texts, const AiDrafts &drafts,
+                           const LlamaService &llama, QWidget *parent)
+    : QWidget(parent), _kind(kind), _review(review), _texts(texts), _drafts(drafts), _llama(llama), _notice(new QLabel(this)), _pages(new QStackedWidget(this)),
+      _textPage(new QWidget(_pages)), _stageRow(new QWidget(_textPage)), _stage(new QLabel(_stageRow)),
+      _cancel(new QPushButton(QStringLiteral("Cancel"), _stageRow)), _text(new QTextBrowser(_textPage)),
       _typing(new TypingIndicator(_text->viewport())), _offer(new QWidget(_pages)), _offerIcon(new QLabel(_offer)),
-      _offerButton(new QPushButton(_offer)), _model(new QScrollArea(_pages)), _panel(new LlamaModelPanel(state, setup)),
-      _empty(new home::CenteredNotice(Icons::Glyph::File, QStringLiteral("No transcription available"), {}, _pages)),
+      _offerButton(new QPushButton(_offer)), _model(new QScrollArea(_pages)), _panel(new LlamaModelPanel(llama)),
+      _empty(new CenteredNotice(Icons::Glyph::File, QStringLiteral("No transcription available"), {}, _pages)),
       _scroll(new QPropertyAnimation(_text->verticalScrollBar(), "value", this))
 {
-    const bool summary = kind == home::AiKind::summary;
+    const bool summary = kind == AiKind::summary;
     setObjectName(summary ? QStringLiteral("summaryContent") : QStringLiteral("translationContent"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(_pages);
+    outer->setSpacing(6);
+    _notice->setObjectName(QStringLiteral("aiNotice"));
+    _notice->setWordWrap(true);
+    _notice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    _notice->hide();
+    outer->addWidget(_notice);
+    outer->addWidget(_pages, 1);
 
     auto *textColumn = new QVBoxLayout(_textPage);
     textColumn->setContentsMargins(0, 0, 0, 0);
     textColumn->setSpacing(4);
+    auto *stageRow = new QHBoxLayout(_stageRow);
+    stageRow->setContentsMargins(0, 0, 0, 0);
     _stage->setObjectName(QStringLiteral("aiStage"));
     _stage->setProperty("muted", true);
     _stage->setFont(Theme::font(9.5));
-    _stage->hide();
-    textColumn->addWidget(_stage);
+    stageRow->addWidget(_stage, 1);
+    _cancel->setObjectName(QStringLiteral("aiCancel"));
+    _cancel->setAccessibleName(QStringLiteral("Cancel"));
+    _cancel->setToolTip(summary ? QStringLiteral("Stop writing this summary; the earlier one stays")
+                                : QStringLiteral("Stop writing this translation; the earlier one stays"));
+    _cancel->setFont(Theme::font(9.5));
+    _cancel->setCursor(Qt::PointingHandCursor);
+    stageRow->addWidget(_cancel, 0, Qt::AlignRight);
+    _stageRow->hide();
+    textColumn->addWidget(_stageRow);
+    connect(_cancel, &QPushButton::clicked, this, [this] {
+        if (draft())
+            emit cancelRequested(_kind);
+    });
     _text->setObjectName(summary ? QStringLiteral("summaryText") : QStringLiteral("translationText"));
     _text->setAccessibleName(summary ? QStringLiteral("Summary") : QStringLiteral("Translation"));
     _text->setFrameShape(QFrame::NoFrame);
@@ -99,12 +120,8 @@ AiTabContent::AiTabContent(home::AiKind kind, home::HomePageState &state, home::
     offerColumn->addWidget(offerLine);
     offerColumn->addStretch(1);
     connect(_offerButton, &QPushButton::clicked, this, [this] {
-        if (!_transcript)
-            return;
-        if (_kind == home::AiKind::summary)
-            _run._generateSummary(*_transcript);
-        else
-            _run._translateTranscript(*_transcript);
+        if (_transcript)
+            emit writeRequested(_kind, *_transcript);
     });
 
     // The panel centred in whatever room there is, scrolling when there is little.
@@ -129,21 +146,23 @@ AiTabContent::AiTabContent(home::AiKind kind, home::HomePageState &state, home::
     for (QWidget *page : {_textPage, _offer, _model, static_cast<QWidget *>(_empty)})
         _pages->addWidget(page);
 
-    connect(&state, &home::HomePageState::aiDraftChanged, this, &AiTabContent::onDraftChanged);
-    connect(&state, &home::HomePageState::aiChanged, this, [this] {
+    connect(&drafts, &AiDrafts::draftGrew, this, &AiTabContent::onDraftChanged);
+    connect(&llama, &LlamaService::changed, this, [this] {
         // The server's state changes often while it writes; only the model's
         // arrival or loss changes what the tab offers.
-        if (_state.llamaService().isModelAvailable() != _modelAvailable && _state._selectedFilePath)
+        if (_llama.isModelAvailable() != _modelAvailable && _review.shownFile())
             refresh(_transcript);
-    });
-    connect(&run, &home::AiTabRun::modelMissing, this, [this](home::AiKind missing) {
-        if (missing != _kind)
-            return;
-        _wantsModelPanel = true;
-        refresh(_transcript);
     });
     connect(&Theme::notifier(), &Theme::Notifier::changed, this, &AiTabContent::restyle);
     restyle();
+}
+
+void AiTabContent::offerModel(AiKind kind)
+{
+    if (kind != _kind)
+        return;
+    _wantsModelPanel = true;
+    refresh(_transcript);
 }
 
 QString AiTabContent::shown() const
@@ -163,62 +182,78 @@ QString AiTabContent::shownText() const
     return _text->toPlainText();
 }
 
-const home::AiDraft *AiTabContent::draft() const
+std::optional<AiDraft> AiTabContent::draft() const
 {
-    if (!_state._selectedFilePath)
-        return nullptr;
-    const QHash<QString, home::AiDraft> &drafts = _state.aiDrafts(_kind);
-    const auto found = drafts.constFind(*_state._selectedFilePath);
-    if (found == drafts.cend())
-        return nullptr;
-    if (_kind == home::AiKind::translation && found->language != _state.transcriptionService().currentLanguage())
-        return nullptr; // written in another language than the tab shows
-    return &*found;
+    const std::optional<QString> shown = _review.shownFile();
+    return shown ? _texts.shownDraft(_kind, *shown) : std::nullopt;
 }
 
 void AiTabContent::refresh(const std::optional<QString> &transcript)
 {
     _transcript = transcript;
-    if (_state._selectedFilePath != _shownFor) {
-        _shownFor = _state._selectedFilePath;
+    const std::optional<QString> shownFile = _review.shownFile();
+    if (shownFile != _shownFor) {
+        _shownFor = shownFile;
         _wantsModelPanel = false;
     }
-    _modelAvailable = _state.llamaService().isModelAvailable();
+    _modelAvailable = _llama.isModelAvailable();
     if (_modelAvailable)
         _wantsModelPanel = false;
-    const bool summary = _kind == home::AiKind::summary;
-    const home::AiDraft *running = draft();
-    const QString text = running ? running->text
-                         : summary ? TranscriptEditing::shownSummary(_state)
-                                   : TranscriptEditing::shownTranslation(_state);
+    const bool summary = _kind == AiKind::summary;
+    const std::optional<AiDraft> running = draft();
+    const QString text = running      ? running->text
+                         : !shownFile ? QString()
+                         : summary    ? _texts.summary(*shownFile)
+                                      : _texts.translation(*shownFile);
     if (running || (!text.trimmed().isEmpty() && !_wantsModelPanel)) {
         _pages->setCurrentWidget(_textPage);
-        showText(text, running != nullptr, running ? running->stage : QString());
+        showText(text, running);
+        showNotice();
         return;
     }
     _typing->hide();
     if (!_modelAvailable) {
         _panel->refresh();
         _pages->setCurrentWidget(_model);
+        showNotice();
         return;
     }
     if (!transcript) {
         _pages->setCurrentWidget(_empty);
+        showNotice();
         return;
     }
     const QString label =
         summary ? QStringLiteral("Generate Summary")
-                : QStringLiteral("Translate to %1").arg(languageNameOrEnglish(_state.transcriptionService().currentLanguage()));
+                : QStringLiteral("Translate to %1").arg(languageNameOrEnglish(_texts.currentLanguage()));
     _offerButton->setText(label);
     _offerButton->setToolTip(label);
     _offerButton->setAccessibleName(label);
     _pages->setCurrentWidget(_offer);
+    showNotice();
 }
 
-void AiTabContent::showText(const QString &text, bool writing, const QString &stage)
+void AiTabContent::showNotice()
 {
+    // Beside the earlier text or the offer to write one; the model panel and
+    // the empty note say enough themselves.
+    AiNotice notice;
+    const QWidget *page = _pages->currentWidget();
+    if (_review.shownFile() && !draft() && (page == _textPage || page == _offer))
+        notice = _drafts.notice(_kind, *_review.shownFile(), _texts.currentLanguage());
+    _notice->setText(notice.text);
+    _notice->setProperty("failed", notice.failed);
+    _notice->style()->unpolish(_notice);
+    _notice->style()->polish(_notice);
+    _notice->setVisible(!notice.text.isEmpty());
+}
+
+void AiTabContent::showText(const QString &text, const std::optional<AiDraft> &running)
+{
+    const bool writing = running.has_value();
+    const QString stage = running ? running->stage : QString();
     const QString shown =
-        _kind == home::AiKind::translation ? TranscriptView::_stripTranscriptionHeader(text) : text.trimmed();
+        _kind == AiKind::translation ? TranscriptView::_stripTranscriptionHeader(text) : text.trimmed();
     const QScrollBar *bar = _text->verticalScrollBar();
     const bool wasAtEnd = bar->value() >= bar->maximum() - 4;
     // A draft only grows: add what is new rather than lay out the whole text
@@ -229,7 +264,9 @@ void AiTabContent::showText(const QString &text, bool writing, const QString &st
         renderAll(shown);
     _rendered = shown;
     _stage->setText(stage);
-    _stage->setVisible(writing && !stage.isEmpty());
+    _stage->setVisible(!stage.isEmpty());
+    _stageRow->setVisible(writing);
+    _cancel->setEnabled(running && !running->stopping);
     _typing->setVisible(writing);
     if (writing) {
         placeTypingIndicator();
@@ -260,7 +297,7 @@ void AiTabContent::append(const QString &more)
 void AiTabContent::spaceLines(int fromBlock)
 {
     // Airy lines, but a blank line between paragraphs only one line high.
-    const int lineHeight = _kind == home::AiKind::summary ? 190 : 180;
+    const int lineHeight = _kind == AiKind::summary ? 190 : 180;
     for (QTextBlock block = _text->document()->findBlockByNumber(fromBlock); block.isValid(); block = block.next()) {
         const int height = block.text().isEmpty() ? 100 : lineHeight;
         if (block.blockFormat().lineHeight() == height)
@@ -273,7 +310,7 @@ void AiTabContent::spaceLines(int fromBlock)
 
 void AiTabContent::markTimes(int fromBlock)
 {
-    if (_kind != home::AiKind::translation)
+    if (_kind != AiKind::translation)
         return;
     static const QRegularExpression marker(QStringLiteral("^\\s*(\\[\\d{2}:\\d{2}:\\d{2}(?:\\.\\d{3})?\\])"));
     QTextCharFormat link;
@@ -320,18 +357,19 @@ void AiTabContent::followEnd()
     });
 }
 
-void AiTabContent::onDraftChanged(const QString &path)
+void AiTabContent::onDraftChanged(AiKind kind, const QString &path)
 {
-    if (_state._selectedFilePath != path)
+    if (kind != _kind || _review.shownFile() != path)
         return;
-    const home::AiDraft *running = draft();
+    const std::optional<AiDraft> running = draft();
     if (!running)
         return;
     if (_pages->currentWidget() != _textPage) {
         refresh(_transcript);
         return;
     }
-    showText(running->text, true, running->stage);
+    showText(running->text, running);
+    showNotice();
 }
 
 bool AiTabContent::eventFilter(QObject *watched, QEvent *event)
@@ -344,7 +382,15 @@ bool AiTabContent::eventFilter(QObject *watched, QEvent *event)
 void AiTabContent::restyle()
 {
     const Theme::Palette &p = Theme::palette();
-    const bool summary = _kind == home::AiKind::summary;
+    const bool summary = _kind == AiKind::summary;
+    _notice->setStyleSheet(QStringLiteral("#aiNotice { color: %1; }"
+                                          "#aiNotice[failed=\"true\"] { color: %2; }")
+                               .arg(p.mutedText.name(), p.dark ? p.danger.lighter(115).name() : p.danger.darker(125).name()));
+    _cancel->setStyleSheet(QStringLiteral("#aiCancel { background: transparent; color: %1; border: none; padding: 2px 6px;"
+                                          "  font-weight: 600; }"
+                                          "#aiCancel:hover { color: %2; }"
+                                          "#aiCancel:disabled { color: %3; }")
+                               .arg(p.accent.name(), p.accentHover.name(), p.mutedText.name()));
     _offerIcon->setPixmap(Icons::icon(summary ? Icons::Glyph::Sparkle : Icons::Glyph::Translate,
                                       summary ? p.purple : p.teal, 56)
                               .pixmap(56, 56));

@@ -2,8 +2,6 @@
 
 #include "services/LlamaService.h"
 #include "ui/Theme.h"
-#include "ui/home/HomePageState.h"
-#include "ui/home/LlamaSetup.h"
 #include "ui/widgets/Icons.h"
 
 #include <QHBoxLayout>
@@ -56,8 +54,8 @@ QPixmap ring(double value, const QColor &track, const QColor &fill)
 
 } // namespace
 
-LlamaModelPanel::LlamaModelPanel(home::HomePageState &state, home::LlamaSetup &setup, QWidget *parent)
-    : QFrame(parent), _state(state), _setup(setup), _prompt(new QWidget(this)),
+LlamaModelPanel::LlamaModelPanel(const LlamaService &llama, QWidget *parent)
+    : QFrame(parent), _llama(llama), _prompt(new QWidget(this)),
       _infoIcon(new QLabel(_prompt)), _errorBox(new QFrame(_prompt)), _errorIcon(new QLabel(_errorBox)),
       _error(wrapped(QString(), _errorBox)),
       _hint(wrapped(QStringLiteral("If you see a macOS security alert, please go to System Settings > Privacy & Security "
@@ -147,13 +145,12 @@ LlamaModelPanel::LlamaModelPanel(home::HomePageState &state, home::LlamaSetup &s
     progressColumn->addWidget(wrapped(kModelSize, _progress, true));
     _progress->hide();
 
-    connect(_download, &QPushButton::clicked, &_setup, &home::LlamaSetup::downloadModel);
-    connect(_start, &QPushButton::clicked, &_setup, &home::LlamaSetup::startOllama);
-    connect(_tryAgain, &QPushButton::clicked, &_setup, &home::LlamaSetup::tryAgain);
-    connect(_howTo, &QPushButton::clicked, &_setup, &home::LlamaSetup::openInstallPage);
-    connect(&state, &home::HomePageState::aiChanged, this, &LlamaModelPanel::refresh);
-    connect(&setup, &home::LlamaSetup::changed, this, &LlamaModelPanel::refresh);
-    connect(&state.llamaService(), &LlamaService::downloadProgressChanged, this, &LlamaModelPanel::showProgress);
+    connect(_download, &QPushButton::clicked, this, &LlamaModelPanel::downloadRequested);
+    connect(_start, &QPushButton::clicked, this, &LlamaModelPanel::startRequested);
+    connect(_tryAgain, &QPushButton::clicked, this, &LlamaModelPanel::tryAgainRequested);
+    connect(_howTo, &QPushButton::clicked, this, &LlamaModelPanel::howToInstallRequested);
+    connect(&llama, &LlamaService::changed, this, &LlamaModelPanel::refresh);
+    connect(&llama, &LlamaService::downloadProgressChanged, this, &LlamaModelPanel::showProgress);
     connect(&Theme::notifier(), &Theme::Notifier::changed, this, &LlamaModelPanel::restyle);
     restyle();
 }
@@ -187,10 +184,19 @@ void LlamaModelPanel::restyle()
     refresh();
 }
 
+void LlamaModelPanel::setServerWork(bool starting, bool checkingAgain)
+{
+    if (starting == _starting && checkingAgain == _checkingAgain)
+        return;
+    _starting = starting;
+    _checkingAgain = checkingAgain;
+    refresh();
+}
+
 void LlamaModelPanel::refresh()
 {
     const Theme::Palette &p = Theme::palette();
-    const LlamaService &llama = _state.llamaService();
+    const LlamaService &llama = _llama;
     _progress->setVisible(llama.isDownloading());
     _prompt->setVisible(!llama.isDownloading());
     if (llama.isDownloading()) {
@@ -206,12 +212,12 @@ void LlamaModelPanel::refresh()
     _download->setEnabled(llama.isOllamaRunning() && !llama.isDownloading());
     _download->setIcon(Icons::icon(Icons::Glyph::Download, _download->isEnabled() ? Qt::white : p.mutedText));
     _serverRow->setVisible(notRunning);
-    _start->setEnabled(!_setup.isStarting());
-    _start->setText(_setup.isStarting() ? QStringLiteral(" Starting...") : QStringLiteral(" Start Ollama"));
+    _start->setEnabled(!_starting);
+    _start->setText(_starting ? QStringLiteral(" Starting...") : QStringLiteral(" Start Ollama"));
     _start->setAccessibleName(_start->text().trimmed());
     _start->setIcon(Icons::icon(Icons::Glyph::Play, _start->isEnabled() ? Qt::white : p.mutedText));
-    _tryAgain->setEnabled(!_setup.isCheckingAgain());
-    _tryAgain->setText(_setup.isCheckingAgain() ? QStringLiteral(" Checking...") : QStringLiteral(" Try Again"));
+    _tryAgain->setEnabled(!_checkingAgain);
+    _tryAgain->setText(_checkingAgain ? QStringLiteral(" Checking...") : QStringLiteral(" Try Again"));
     _tryAgain->setAccessibleName(_tryAgain->text().trimmed());
     _tryAgain->setIcon(Icons::icon(Icons::Glyph::Refresh, _tryAgain->isEnabled() ? p.accent : p.mutedText));
     _howTo->setIcon(Icons::icon(Icons::Glyph::Help, p.accent, 14));

@@ -6,10 +6,9 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
-namespace quenlith::home {
-class HomePageState;
-class LlamaSetup;
-} // namespace quenlith::home
+namespace quenlith {
+class LlamaService;
+}
 
 namespace quenlith::review {
 
@@ -19,7 +18,10 @@ namespace quenlith::review {
 class LlamaModelPanel : public QFrame {
     Q_OBJECT
 public:
-    LlamaModelPanel(home::HomePageState &state, home::LlamaSetup &setup, QWidget *parent = nullptr);
+    explicit LlamaModelPanel(const LlamaService &llama, QWidget *parent = nullptr);
+
+    // The server is being started, or looked at again: its buttons say so.
+    void setServerWork(bool starting, bool checkingAgain);
 
     bool showsProgress() const;
     QLabel *errorText() const { return _error; }
@@ -34,12 +36,19 @@ public:
 public slots:
     void refresh();
 
+signals:
+    void downloadRequested();
+    void startRequested();
+    void tryAgainRequested();
+    void howToInstallRequested();
+
 private:
     void showProgress(double progress);
     void restyle();
 
-    home::HomePageState &_state;
-    home::LlamaSetup &_setup;
+    const LlamaService &_llama;
+    bool _starting = false;
+    bool _checkingAgain = false;
     QWidget *_prompt;
     QLabel *_infoIcon;
     QFrame *_errorBox;

@@ -5,7 +5,6 @@
 #include "core/FileKey.h"
 #include "platform/Background.h"
 #include "platform/Platform.h"
-#include "ui/home/HomePageState.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -113,13 +112,11 @@ Outcome clearAll(const QString &folder, const QString &protectedPath)
     return outcome;
 }
 
-QCoro::Task<> _cleanupTempMkvAudio(home::HomePageState &state, std::optional<QString> mediaPath)
+QCoro::Task<> _cleanupTempMkvAudio(std::optional<QString> copy, std::optional<QString> mediaPath)
 {
     QStringList doomed;
-    if (state._tempPlaybackPath) {
-        doomed << *state._tempPlaybackPath;
-        state._tempPlaybackPath.reset();
-    }
+    if (copy)
+        doomed << *copy;
     if (mediaPath)
         doomed << playbackPath(*mediaPath, QStringLiteral("mp3")) << playbackPath(*mediaPath, QStringLiteral("m4a"));
     auto work = [doomed] {
@@ -136,19 +133,19 @@ QCoro::Task<> _cleanupTempMkvAudio(home::HomePageState &state, std::optional<QSt
     co_await runInBackground(std::move(work));
 }
 
-QCoro::Task<Outcome> _cleanupCacheIfNeeded(home::HomePageState &state)
+QCoro::Task<Outcome> _cleanupCacheIfNeeded(std::optional<QString> heldCopy)
 {
     const QString folder = temporaryFolder();
-    const QString kept = state._tempPlaybackPath.value_or(QString());
+    const QString kept = heldCopy.value_or(QString());
     auto work = [folder, kept] { return trim(folder, kept, kQuotaMiB, kTargetBytes); };
     Outcome outcome = co_await runInBackground(std::move(work));
     co_return outcome;
 }
 
-QCoro::Task<Outcome> _clearPlaybackCache(home::HomePageState &state)
+QCoro::Task<Outcome> _clearPlaybackCache(std::optional<QString> heldCopy)
 {
     const QString folder = temporaryFolder();
-    const QString kept = state._tempPlaybackPath.value_or(QString());
+    const QString kept = heldCopy.value_or(QString());
     auto work = [folder, kept] { return clearAll(folder, kept); };
     Outcome outcome = co_await runInBackground(std::move(work));
     co_return outcome;

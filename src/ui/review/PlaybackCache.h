@@ -5,10 +5,6 @@
 #include <QStringList>
 #include <optional>
 
-namespace quenlith::home {
-class HomePageState;
-}
-
 namespace quenlith::review {
 
 // The playback copies of Matroska audio in the app's private temporary
@@ -30,13 +26,14 @@ struct Outcome {
 
 QString playbackPath(const QString &mediaPath, const QString &extension);
 
-// Deletes the current playback copy and forgets it; with a media path, also
+// Deletes a playback copy the player no longer holds; with a media path, also
 // that media's two copies. Never fails (logged).
-QCoro::Task<> _cleanupTempMkvAudio(home::HomePageState &state, std::optional<QString> mediaPath = std::nullopt);
-// Above the quota, deletes the oldest copies until the target is reached.
-QCoro::Task<Outcome> _cleanupCacheIfNeeded(home::HomePageState &state);
+QCoro::Task<> _cleanupTempMkvAudio(std::optional<QString> copy, std::optional<QString> mediaPath = std::nullopt);
+// Above the quota, deletes the oldest copies until the target is reached,
+// never the copy the player holds.
+QCoro::Task<Outcome> _cleanupCacheIfNeeded(std::optional<QString> heldCopy);
 // Deletes every copy but the one the player holds.
-QCoro::Task<Outcome> _clearPlaybackCache(home::HomePageState &state);
+QCoro::Task<Outcome> _clearPlaybackCache(std::optional<QString> heldCopy);
 
 // The file work itself, for a folder and a protected file (none: nothing is).
 Outcome trim(const QString &folder, const QString &protectedPath, qint64 quotaMiB, qint64 targetBytes);

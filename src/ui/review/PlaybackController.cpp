@@ -4,7 +4,9 @@
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
 #include "platform/Platform.h"
-#include "ui/home/HomePageState.h"
+#include "ReviewState.h"
+#include "ui/status/FileActivity.h"
+#include "ui/status/PageStatus.h"
 
 #include <QCoroTimer>
 #include <QFile>
@@ -12,6 +14,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <utility>
 
 namespace quenlith::review {
 
@@ -26,14 +30,72 @@ const QString kSwitched = QStringLiteral("Extraction cancelled - user switched f
 
 } // namespace
 
-PlaybackController::PlaybackController(home::HomePageState &state, QObject *parent) : QObject(parent), _state(state)
+PlaybackController::PlaybackController(ReviewState &review, status::PageStatus &status, status::FileActivity &activity,
+                                       QObject *parent)
+    : QObject(parent), _review(review), _status(status), _activity(activity)
 {
-    connect(&state, &home::HomePageState::playerReleaseRequested, this, &PlaybackController::release);
 }
 
 PlaybackController::~PlaybackController()
 {
     stopExtraction();
+    // The copy is made for this session's listening only.
+    if (_playbackCopy && QFileInfo::exists(*_playbackCopy) && !QFile::remove(*_playbackCopy))
+        logLine(QStringLiteral("⚠️ Could not delete playback copy: %1").arg(*_playbackCopy));
+}
+
+void PlaybackController::setPosition(qint64 position)
+{
+    if (position == _position)
+        return;
+    _position = position;
+    emit positionChanged(position);
+}
+
+void PlaybackController::setLength(qint64 length)
+{
+    if (length == _length)
+        return;
+    _length = length;
+    emit lengthChanged(length);
+}
+
+void PlaybackController::setPlaying(bool playing)
+{
+    if (playing == _playing)
+        return;
+    _playing = playing;
+    emit playingChanged(playing);
+}
+
+void PlaybackController::setPreparing(bool preparing)
+{
+    if (preparing == _preparing)
+        return;
+    _preparing = preparing;
+    emit preparingChanged(preparing);
+}
+
+void PlaybackController::setLoadedFile(std::optional<QString> file)
+{
+    if (file == _loadedFile)
+        return;
+    _loadedFile = std::move(file);
+    emit loadedFileChanged();
+}
+
+void PlaybackController::showMessage(const QString &text)
+{
+    _status.showMessage(text);
+}
+
+void PlaybackController::expectFile(const QString &path)
+{
+    if (_loadedFile == QFileInfo(path).absoluteFilePath())
+        return;
+    // Set up again when play is pressed; a copy in the making is stopped.
+    release();
+    _expectedFile = path;
 }
 
 bool PlaybackController::needsPlaybackCopy(const QString &path)
@@ -65,20 +127,15 @@ void PlaybackController::release()
         _player->deleteLater();
         _player = nullptr;
     }
-    _state._loadedAudioPath.reset();
-    _state._isPlaying = false;
-    _state._position = 0;
-    _state._duration = 0;
-    _state._isPreparingAudio = false;
-    _state._isExtracting = false;
-    _state._extractionOutputPath.reset();
-    _state._isInitializingPlayer = false;
-    if (_state._preparingAudioPath) {
-        _state._preparingAudioPath.reset();
-        emit _state.libraryChanged();
-    }
-    PlaybackCache::_cleanupTempMkvAudio(_state);
-    emit _state.playerChanged();
+    setLoadedFile(std::nullopt);
+    setPlaying(false);
+    setPosition(0);
+    setLength(0);
+    setPreparing(false);
+    _copyInTheMaking.reset();
+    _settingUp = false;
+    _activity.setPreparingAudio(std::nullopt);
+    PlaybackCache::_cleanupTempMkvAudio(std::exchange(_playbackCopy, std::nullopt));
 }
 
 QCoro::Task<bool> PlaybackController::_isAudioCodecAac(QString path)
@@ -106,7 +163,7 @@ QCoro::Task<FfmpegResult> PlaybackController::runExtraction(QStringList argument
 {
     QPointer<PlaybackController> self(this);
     const quint64 request = _request;
-    _state._extractionOutputPath = output;
+    _copyInTheMaking = output;
     FfmpegResult result = co_await Platform::ffmpegRunner().ffmpegStoppable(arguments, stop);
     if (!self || switched(request)) {
         // A copy stopped half-way is of no use to anyone.
@@ -135,7 +192,7 @@ QCoro::Task<QString> PlaybackController::_extractMkvAudioToMp3(QString path)
     _extraction = stop;
     auto finish = [&] {
         if (self) {
-            _state._extractionOutputPath.reset();
+            _copyInTheMaking.reset();
             stop->deleteLater();
         }
     };
@@ -194,32 +251,30 @@ QCoro::Task<QString> PlaybackController::_extractMkvAudioToMp3(QString path)
 QCoro::Task<> PlaybackController::_initializeAudioPlayer(QString path)
 {
     QPointer<PlaybackController> self(this);
-    if (_state._pendingAudioPath && *_state._pendingAudioPath != path) {
+    if (_expectedFile && *_expectedFile != path) {
         logLine(QStringLiteral("ℹ️ Player set-up for %1 cancelled: another file was opened").arg(path));
         co_return;
     }
-    if (_state._isInitializingPlayer) {
+    if (_settingUp) {
         logLine(QStringLiteral("ℹ️ The player is already being set up"));
         co_return;
     }
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    if (_player && _state._loadedAudioPath == absolute && _player->hasSource()) {
+    if (_player && _loadedFile == absolute && _player->hasSource()) {
         logLine(QStringLiteral("ℹ️ Audio already loaded: %1").arg(absolute));
         co_return;
     }
     release();
     const quint64 request = _request;
-    _state._isInitializingPlayer = true;
-    _state._pendingAudioPath = path;
-    emit _state.playerChanged();
+    _settingUp = true;
+    _expectedFile = path;
     auto giveUp = [&](const QString &message) {
         if (!self)
             return;
-        _state._isInitializingPlayer = false;
-        _state._loadedAudioPath.reset();
+        _settingUp = false;
+        setLoadedFile(std::nullopt);
         if (!message.isEmpty())
-            _state._showMessage(message);
-        emit _state.playerChanged();
+            showMessage(message);
     };
     if (!QFileInfo::exists(absolute)) {
         giveUp(QStringLiteral("Audio file not found: %1").arg(QFileInfo(absolute).fileName()));
@@ -228,11 +283,8 @@ QCoro::Task<> PlaybackController::_initializeAudioPlayer(QString path)
 
     QString source = absolute;
     if (needsPlaybackCopy(absolute)) {
-        _state._preparingAudioPath = absolute; // the card says "Preparing audio..."
-        _state._isPreparingAudio = true;
-        _state._isExtracting = true;
-        emit _state.libraryChanged();
-        emit _state.playerChanged();
+        _activity.setPreparingAudio(absolute); // the card says "Preparing audio..."
+        setPreparing(true);
         QString failure;
         try {
             source = co_await _extractMkvAudioToMp3(absolute);
@@ -241,26 +293,27 @@ QCoro::Task<> PlaybackController::_initializeAudioPlayer(QString path)
         }
         if (!self || switched(request))
             co_return; // another file was opened: nothing of this one is loaded
-        _state._preparingAudioPath.reset();
-        _state._isPreparingAudio = false;
-        _state._isExtracting = false;
-        emit _state.libraryChanged();
+        _activity.setPreparingAudio(std::nullopt);
+        setPreparing(false);
         if (!failure.isEmpty()) {
             logLine(QStringLiteral("❌ Playback copy failed: %1").arg(failure));
             giveUp(QStringLiteral("Failed to convert audio for playback: %1").arg(cut(failure, 100)));
             co_return;
         }
-        _state._tempPlaybackPath = source;
+        _playbackCopy = source;
         // Trimmed with the new copy protected, however large it is.
-        PlaybackCache::_cleanupCacheIfNeeded(_state);
+        PlaybackCache::_cleanupCacheIfNeeded(_playbackCopy);
     }
 
     AudioPlayer *player = Platform::audioPlayerFactory().create(this);
     _player = player;
-    _state._volume = 1.0;
-    _state._lastVolume = 1.0;
+    _volumeBeforeMute = 1.0;
+    if (_volume != 1.0) {
+        _volume = 1.0;
+        emit volumeChanged(_volume);
+    }
     player->setVolume(1.0);
-    player->setSpeed(_state._playbackSpeed);
+    player->setSpeed(_speed);
     std::optional<qint64> length;
     QString failure;
     try {
@@ -279,12 +332,11 @@ QCoro::Task<> PlaybackController::_initializeAudioPlayer(QString path)
                       : QStringLiteral("Could not load audio: %1").arg(failure));
         co_return;
     }
-    _state._loadedAudioPath = absolute;
+    setLoadedFile(absolute);
     if (length)
-        _state._duration = *length;
+        setLength(*length);
     listen();
-    _state._isInitializingPlayer = false;
-    emit _state.playerChanged();
+    _settingUp = false;
 }
 
 void PlaybackController::listen()
@@ -292,33 +344,25 @@ void PlaybackController::listen()
     AudioPlayer *player = _player;
     connect(player, &AudioPlayer::errorOccurred, this, [this](const QString &message) {
         logLine(QStringLiteral("❌ Audio playback error: %1").arg(message));
-        _state._showMessage(QStringLiteral("Audio playback error: %1").arg(message));
+        showMessage(QStringLiteral("Audio playback error: %1").arg(message));
     });
     connect(player, &AudioPlayer::positionChanged, this, [this](qint64 position) {
-        _state._position = position;
-        emit _state.playerChanged();
+        setPosition(position);
         emit positionReported(position);
     });
     connect(player, &AudioPlayer::durationChanged, this, [this](qint64 length) {
-        if (length > 0) {
-            _state._duration = length;
-            emit _state.playerChanged();
-        }
+        if (length > 0)
+            setLength(length);
     });
-    connect(player, &AudioPlayer::playingChanged, this, [this](bool playing) {
-        if (playing != _state._isPlaying) {
-            _state._isPlaying = playing;
-            emit _state.playerChanged();
-        }
-    });
+    connect(player, &AudioPlayer::playingChanged, this, &PlaybackController::setPlaying);
 }
 
 QCoro::Task<bool> PlaybackController::_ensureAudioIsReady()
 {
-    if (!_state._selectedFilePath)
+    if (!_review.shownFile())
         co_return false;
-    const QString shown = *_state._selectedFilePath;
-    if (!_player || _state._loadedAudioPath != QFileInfo(shown).absoluteFilePath())
+    const QString shown = *_review.shownFile();
+    if (!_player || _loadedFile != QFileInfo(shown).absoluteFilePath())
         co_await _initializeAudioPlayer(shown);
     co_return true;
 }
@@ -326,12 +370,12 @@ QCoro::Task<bool> PlaybackController::_ensureAudioIsReady()
 QCoro::Task<> PlaybackController::play()
 {
     QPointer<PlaybackController> self(this);
-    if (!_state._selectedFilePath) {
+    if (!_review.shownFile()) {
         logLine(QStringLiteral("ℹ️ Nothing to play: no file is open"));
         co_return;
     }
-    const QString shown = *_state._selectedFilePath;
-    _state._pendingAudioPath = shown;
+    const QString shown = *_review.shownFile();
+    _expectedFile = shown;
     const bool ready = co_await _ensureAudioIsReady();
     if (!self)
         co_return;
@@ -340,8 +384,7 @@ QCoro::Task<> PlaybackController::play()
         co_return;
     }
     // Only a player that holds the shown file is played or paused.
-    if (!_player || _state._loadedAudioPath != QFileInfo(shown).absoluteFilePath() ||
-        _state._selectedFilePath != shown)
+    if (!_player || _loadedFile != QFileInfo(shown).absoluteFilePath() || _review.shownFile() != shown)
         co_return;
     try {
         if (_player->isPlaying()) {
@@ -352,45 +395,49 @@ QCoro::Task<> PlaybackController::play()
             _player->play();
         }
     } catch (const std::exception &error) {
-        _state._showMessage(QStringLiteral("Playback error: %1").arg(describe(error)));
+        showMessage(QStringLiteral("Playback error: %1").arg(describe(error)));
     }
 }
 
 void PlaybackController::seek(qint64 positionMs)
 {
+    setPosition(positionMs);
     if (_player)
         _player->seek(positionMs);
 }
 
 void PlaybackController::setSpeed(double speed)
 {
-    _state._playbackSpeed = speed;
     if (_player)
         _player->setSpeed(speed);
-    emit _state.playerChanged();
+    if (speed == _speed)
+        return;
+    _speed = speed;
+    emit speedChanged(speed);
 }
 
 void PlaybackController::toggleMute()
 {
-    if (_state._volume > 0) {
-        _state._lastVolume = _state._volume;
-        _state._volume = 0;
+    if (_volume > 0) {
+        const double before = _volume;
+        setVolume(0);
+        _volumeBeforeMute = before;
     } else {
-        _state._volume = _state._lastVolume > 0 ? _state._lastVolume : 1.0;
+        setVolume(_volumeBeforeMute > 0 ? _volumeBeforeMute : 1.0);
     }
-    if (_player)
-        _player->setVolume(_state._volume);
-    emit _state.playerChanged();
 }
 
 void PlaybackController::setVolume(double volume)
 {
-    _state._volume = std::clamp(volume, 0.0, 1.0);
-    if (_state._volume > 0)
-        _state._lastVolume = _state._volume;
+    volume = std::clamp(volume, 0.0, 1.0);
+    if (volume > 0)
+        _volumeBeforeMute = volume;
     if (_player)
-        _player->setVolume(_state._volume);
-    emit _state.playerChanged();
+        _player->setVolume(volume);
+    if (volume == _volume)
+        return;
+    _volume = volume;
+    emit volumeChanged(volume);
 }
 
 } // namespace quenlith::review

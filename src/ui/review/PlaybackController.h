@@ -6,23 +6,48 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <optional>
 
-namespace quenlith::home {
-class HomePageState;
-}
+namespace quenlith::status {
+class FileActivity;
+class PageStatus;
+} // namespace quenlith::status
 
 namespace quenlith::review {
+
+class ReviewState;
 
 // The review pane's audio: setting the player up for the shown file, the
 // play control, seeking, speed and volume, and for Matroska video a playback
 // copy of its audio made with FFmpeg. Opening another file stops a copy in
 // the making (FFmpeg is killed) and everything started for the previous file
 // gives up: each request carries its number and checks it after every wait.
+// It owns what the player bar shows: the file loaded, position, length,
+// playing, speed and volume, and whether a copy is being prepared.
 class PlaybackController : public QObject {
     Q_OBJECT
 public:
-    explicit PlaybackController(home::HomePageState &state, QObject *parent = nullptr);
+    PlaybackController(ReviewState &review, status::PageStatus &status, status::FileActivity &activity,
+                       QObject *parent = nullptr);
     ~PlaybackController() override;
+
+    // The absolute path of the media file the player holds.
+    std::optional<QString> loadedFile() const { return _loadedFile; }
+    // Milliseconds.
+    qint64 position() const { return _position; }
+    qint64 length() const { return _length; }
+    bool isPlaying() const { return _playing; }
+    double speed() const { return _speed; }
+    double volume() const { return _volume; }
+    // A playback copy is being made for the shown file.
+    bool isPreparing() const { return _preparing; }
+    bool isSettingUp() const { return _settingUp; }
+    // The playback copy the player holds, and one being written.
+    std::optional<QString> playbackCopy() const { return _playbackCopy; }
+    std::optional<QString> copyInTheMaking() const { return _copyInTheMaking; }
+
+    // A file was opened: the player is set up for it when play is pressed.
+    void expectFile(const QString &path);
 
     // The play control: sets the player up when it does not hold the shown
     // file, then plays or pauses.
@@ -32,11 +57,12 @@ public:
     QCoro::Task<QString> _extractMkvAudioToMp3(QString path);
     QCoro::Task<bool> _isAudioCodecAac(QString path);
 
+    // Shows the position at once and moves the player there when it holds a file.
     void seek(qint64 positionMs);
     void setSpeed(double speed);
     void toggleMute();
     void setVolume(double volume);
-    // Lets go of the player and stops a copy in the making.
+    // Lets go of the player and stops a copy in the making; the copy it held is deleted.
     void release();
 
     AudioPlayer *player() const { return _player; }
@@ -46,16 +72,44 @@ public:
 signals:
     // The player reported a position (milliseconds): the transcript follows it.
     void positionReported(qint64 positionMs);
+    void positionChanged(qint64 positionMs);
+    void lengthChanged(qint64 lengthMs);
+    void playingChanged(bool playing);
+    void speedChanged(double speed);
+    void volumeChanged(double volume);
+    void preparingChanged(bool preparing);
+    void loadedFileChanged();
 
 private:
+    void setPosition(qint64 position);
+    void setLength(qint64 length);
+    void setPlaying(bool playing);
+    void setPreparing(bool preparing);
+    void setLoadedFile(std::optional<QString> file);
+    void showMessage(const QString &text);
+
     // One FFmpeg run of a playback copy, which `stop` can end.
     QCoro::Task<FfmpegResult> runExtraction(QStringList arguments, QString output, FfmpegStop *stop);
     void stopExtraction();
     void listen();
     bool switched(quint64 request) const { return request != _request; }
 
-    home::HomePageState &_state;
+    ReviewState &_review;
+    status::PageStatus &_status;
+    status::FileActivity &_activity;
     QPointer<AudioPlayer> _player;
+    std::optional<QString> _loadedFile;
+    std::optional<QString> _expectedFile;
+    qint64 _position = 0;
+    qint64 _length = 0;
+    bool _playing = false;
+    double _speed = 1.0;
+    double _volume = 1.0;
+    double _volumeBeforeMute = 1.0;
+    bool _preparing = false;
+    bool _settingUp = false;
+    std::optional<QString> _playbackCopy;
+    std::optional<QString> _copyInTheMaking;
     QPointer<FfmpegStop> _extraction;
     quint64 _request = 0; // increases with every file the player should hold
 };

@@ -1,9 +1,9 @@
 #include "PlayerBar.h"
 
 #include "PlaybackController.h"
+#include "ReviewState.h"
 #include "TranscriptFollower.h"
 #include "ui/Theme.h"
-#include "ui/home/HomePageState.h"
 #include "ui/widgets/Icons.h"
 
 #include <QHBoxLayout>
@@ -56,8 +56,8 @@ QString speedText(double speed)
 
 } // namespace
 
-PlayerBar::PlayerBar(home::HomePageState &state, PlaybackController &playback, TranscriptFollower &follower, QWidget *parent)
-    : GlassContainer(parent, 12), _state(state), _play(barButton(QStringLiteral("playButton"), QStringLiteral("Play"), this)),
+PlayerBar::PlayerBar(ReviewState &review, PlaybackController &playback, TranscriptFollower &follower, QWidget *parent)
+    : GlassContainer(parent, 12), _review(review), _playback(playback), _play(barButton(QStringLiteral("playButton"), QStringLiteral("Play"), this)),
       _positionLabel(new QLabel(this)), _seek(new QSlider(Qt::Horizontal, this)), _lengthLabel(new QLabel(this)),
       _jump(barButton(QStringLiteral("jumpButton"), QStringLiteral("Jump to current time in text"), this)),
       _follow(barButton(QStringLiteral("followButton"), QStringLiteral("Auto-scroll paused. Click to re-enable."), this)),
@@ -114,8 +114,13 @@ PlayerBar::PlayerBar(home::HomePageState &state, PlaybackController &playback, T
         _angle = (_angle + 30) % 360;
         refresh();
     });
-    connect(&state, &home::HomePageState::playerChanged, this, &PlayerBar::refresh);
-    connect(&state, &home::HomePageState::highlightChanged, this, &PlayerBar::refresh);
+    for (auto changed : {&PlaybackController::positionChanged, &PlaybackController::lengthChanged})
+        connect(&playback, changed, this, &PlayerBar::refresh);
+    connect(&playback, &PlaybackController::playingChanged, this, &PlayerBar::refresh);
+    connect(&playback, &PlaybackController::speedChanged, this, &PlayerBar::refresh);
+    connect(&playback, &PlaybackController::volumeChanged, this, &PlayerBar::refresh);
+    connect(&playback, &PlaybackController::preparingChanged, this, &PlayerBar::refresh);
+    connect(&review, &ReviewState::followingChanged, this, &PlayerBar::refresh);
     connect(&Theme::notifier(), &Theme::Notifier::changed, this, [this] {
         restyle();
         refresh();
@@ -137,7 +142,7 @@ void PlayerBar::restyle()
 void PlayerBar::refresh()
 {
     const Theme::Palette &p = Theme::palette();
-    const bool preparing = _state._isPreparingAudio;
+    const bool preparing = _playback.isPreparing();
     if (preparing) {
         if (!_spinner.isActive())
             _spinner.start();
@@ -150,32 +155,32 @@ void PlayerBar::refresh()
         _play->setIcon(QIcon(frame));
     } else {
         _spinner.stop();
-        _play->setIcon(Icons::icon(_state._isPlaying ? Icons::Glyph::Pause : Icons::Glyph::Play, p.accent, 22));
+        _play->setIcon(Icons::icon(_playback.isPlaying() ? Icons::Glyph::Pause : Icons::Glyph::Play, p.accent, 22));
     }
     _play->setEnabled(!preparing);
-    const QString playTip = _state._isPlaying ? QStringLiteral("Pause") : QStringLiteral("Play");
+    const QString playTip = _playback.isPlaying() ? QStringLiteral("Pause") : QStringLiteral("Play");
     _play->setToolTip(playTip);
     _play->setAccessibleName(playTip);
     _play->setIconSize(QSize(22, 22));
-    _positionLabel->setText(PlaybackController::_formatDurationFromDuration(_state._position));
-    _lengthLabel->setText(PlaybackController::_formatDurationFromDuration(_state._duration));
+    _positionLabel->setText(PlaybackController::_formatDurationFromDuration(_playback.position()));
+    _lengthLabel->setText(PlaybackController::_formatDurationFromDuration(_playback.length()));
     if (!_seek->isSliderDown()) {
         const QSignalBlocker quiet(_seek);
-        _seek->setRange(0, int(std::max<qint64>(0, _state._duration)));
-        _seek->setValue(int(std::clamp<qint64>(_state._position, 0, std::max<qint64>(0, _state._duration))));
+        _seek->setRange(0, int(std::max<qint64>(0, _playback.length())));
+        _seek->setValue(int(std::clamp<qint64>(_playback.position(), 0, std::max<qint64>(0, _playback.length()))));
     }
     _jump->setIcon(Icons::icon(Icons::Glyph::TextJump, p.mutedText));
-    _follow->setVisible(!_state._autoScrollEnabled);
+    _follow->setVisible(!_review.isFollowing());
     _follow->setIcon(Icons::icon(Icons::Glyph::SyncOff, p.warning));
-    _speed->setText(speedText(_state._playbackSpeed));
-    const bool muted = _state._volume <= 0;
+    _speed->setText(speedText(_playback.speed()));
+    const bool muted = _playback.volume() <= 0;
     _mute->setIcon(Icons::icon(muted ? Icons::Glyph::VolumeOff : Icons::Glyph::Volume, p.mutedText));
     const QString muteTip = muted ? QStringLiteral("Unmute") : QStringLiteral("Mute");
     _mute->setToolTip(muteTip);
     _mute->setAccessibleName(muteTip);
     if (!_volume->isSliderDown()) {
         const QSignalBlocker quiet(_volume);
-        _volume->setValue(int(std::lround(_state._volume * 100)));
+        _volume->setValue(int(std::lround(_playback.volume() * 100)));
     }
 }
 

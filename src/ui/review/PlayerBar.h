@@ -8,13 +8,10 @@ class QLabel;
 class QSlider;
 class QToolButton;
 
-namespace quenlith::home {
-class HomePageState;
-}
-
 namespace quenlith::review {
 
 class PlaybackController;
+class ReviewState;
 class TranscriptFollower;
 
 // The player bar under the transcript: play and pause, the position, a seek
@@ -23,7 +20,7 @@ class TranscriptFollower;
 class PlayerBar : public GlassContainer {
     Q_OBJECT
 public:
-    PlayerBar(home::HomePageState &state, PlaybackController &playback, TranscriptFollower &follower,
+    PlayerBar(ReviewState &review, PlaybackController &playback, TranscriptFollower &follower,
               QWidget *parent = nullptr);
 
     QToolButton *playButton() const { return _play; }
@@ -40,7 +37,8 @@ private:
     // The colours of the bar's own controls, set once per appearance.
     void restyle();
 
-    home::HomePageState &_state;
+    ReviewState &_review;
+    PlaybackController &_playback;
     QToolButton *_play;
     QLabel *_positionLabel;
     QSlider *_seek;

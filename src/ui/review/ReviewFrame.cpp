@@ -1,6 +1,9 @@
 #include "ReviewFrame.h"
 
+#include "AiDrafts.h"
 #include "AiTabContent.h"
+#include "PlaybackController.h"
+#include "ReviewTexts.h"
 #include "TranscriptEditing.h"
 #include "TranscriptFollower.h"
 #include "TranscriptRowsView.h"
@@ -14,11 +17,9 @@
 #include "store/StoreNames.h"
 #include "store/StoreRegistry.h"
 #include "ui/Theme.h"
-#include "ui/home/AiTabRun.h"
-#include "ui/home/CenteredNotice.h"
-#include "ui/home/FileListRules.h"
-#include "ui/home/HomePageState.h"
-#include "ui/home/PageActions.h"
+#include "ui/widgets/CenteredNotice.h"
+#include "ui/library/FileListRules.h"
+#include "ui/status/FileActivity.h"
 #include "ui/widgets/Icons.h"
 
 #include <QFileInfo>
@@ -35,8 +36,9 @@ namespace quenlith::review {
 
 namespace {
 
-const QStringList kTabKeys{QStringLiteral("transcript"), QStringLiteral("summary"), QStringLiteral("translation")};
-const QStringList kTabLabels{QStringLiteral("Transcript"), QStringLiteral("Summary"), QStringLiteral("Translation")};
+const ReviewTab kTabs[] = {ReviewTab::Transcript, ReviewTab::Summary, ReviewTab::Translation};
+const QString kTabKeys[] = {QStringLiteral("transcript"), QStringLiteral("summary"), QStringLiteral("translation")};
+const QString kTabLabels[] = {QStringLiteral("Transcript"), QStringLiteral("Summary"), QStringLiteral("Translation")};
 
 QToolButton *actionButton(const QString &name, const QString &tip, QWidget *parent)
 {
@@ -70,21 +72,23 @@ QString withLineHeight(const QString &text, int percent)
 
 } // namespace
 
-ReviewFrame::ReviewFrame(home::HomePageState &state, home::PageActions &actions, QWidget *parent)
-    : QWidget(parent), _state(state), _editing(actions.editing), _title(new QLabel(this)), _subtitle(new QLabel(this)),
+ReviewFrame::ReviewFrame(const Parts &parts, QWidget *parent)
+    : QWidget(parent), _review(parts.review), _texts(parts.texts), _editing(parts.editing), _service(parts.service),
+      _stores(parts.stores), _drafts(parts.drafts), _title(new QLabel(this)), _subtitle(new QLabel(this)),
       _timestamps(actionButton(QStringLiteral("toggleTimestamps"), QStringLiteral("Toggle Timestamps"), this)),
       _edit(actionButton(QStringLiteral("editText"), QStringLiteral("Edit Text"), this)),
       _copy(actionButton(QStringLiteral("copyText"), QStringLiteral("Copy to Clipboard"), this)),
       _regenerate(actionButton(QStringLiteral("regenerateSummary"), QStringLiteral("Regenerate Summary"), this)),
-      _notice(new QLabel(this)),
-      _content(new QStackedWidget(this)), _rowsModel(new TranscriptRowsModel(state, this)),
-      _rows(new TranscriptRowsView(state, *_rowsModel, this)), _plain(textView(QStringLiteral("plainTranscript"), this)),
+      _notice(new QLabel(this)), _content(new QStackedWidget(this)),
+      _rowsModel(new TranscriptRowsModel(parts.review, parts.playback, this)),
+      _rows(new TranscriptRowsView(*_rowsModel, this)), _plain(textView(QStringLiteral("plainTranscript"), this)),
       _editorView(new QPlainTextEdit(this)),
-      _placeholder(new home::CenteredNotice(Icons::Glyph::File, QStringLiteral("The converted text will be displayed here"), {}, this)),
-      _summary(new AiTabContent(home::AiKind::summary, state, actions.ai, actions.llama, this)),
-      _translation(new AiTabContent(home::AiKind::translation, state, actions.ai, actions.llama, this))
+      _placeholder(new CenteredNotice(Icons::Glyph::File, QStringLiteral("The converted text will be displayed here"), {}, this)),
+      _summary(new AiTabContent(AiKind::summary, parts.review, parts.texts, parts.drafts, parts.llama, this)),
+      _translation(new AiTabContent(AiKind::translation, parts.review, parts.texts, parts.drafts, parts.llama, this))
 {
-    TranscriptFollower &follower = actions.follower;
+    TranscriptFollower &follower = parts.follower;
+    PlaybackController &playback = parts.playback;
     setObjectName(QStringLiteral("reviewFrame"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 4, 20, 8);
@@ -100,7 +104,7 @@ ReviewFrame::ReviewFrame(home::HomePageState &state, home::PageActions &actions,
 
     auto *tabRow = new QHBoxLayout;
     tabRow->setSpacing(6);
-    for (int i = 0; i < kTabKeys.size(); ++i) {
+    for (int i = 0; i < 3; ++i) {
         auto *tab = new QToolButton(this);
         tab->setObjectName(kTabKeys[i] + QStringLiteral("Tab"));
         tab->setText(kTabLabels[i]);
@@ -108,12 +112,12 @@ ReviewFrame::ReviewFrame(home::HomePageState &state, home::PageActions &actions,
         tab->setAccessibleName(kTabLabels[i]);
         tab->setCheckable(true);
         tab->setCursor(Qt::PointingHandCursor);
-        const QString key = kTabKeys[i];
+        const ReviewTab key = kTabs[i];
         // On toggling, not clicking: assistive technologies toggle a checkable
         // button without a click. A tab whose state differs from the open tab
         // was chosen (or, the open one, clicked again); refresh() sets them back.
         connect(tab, &QToolButton::toggled, this, [this, key](bool checked) {
-            if (checked != (key == _state._activeTab))
+            if (checked != (key == _review.tab()))
                 switchTab(key);
         });
         tabRow->addWidget(tab);
@@ -145,23 +149,20 @@ ReviewFrame::ReviewFrame(home::HomePageState &state, home::PageActions &actions,
         _content->addWidget(page);
     column->addWidget(_content, 1);
 
-    connect(_timestamps, &QToolButton::clicked, this, [this] {
-        _state._showTimestamps = !_state._showTimestamps;
-        emit _state.reviewChanged();
-    });
+    connect(_timestamps, &QToolButton::clicked, this, [this] { _review.setShowsTimestamps(!_review.showsTimestamps()); });
     connect(_edit, &QToolButton::clicked, this, [this] {
-        if (_state._isEditing)
+        if (_review.isEditing())
             _editing._saveEditedText();
-        else
+        else if (!shownFileIsTranscribing())
             _editing._initializeEditingControllers();
     });
     connect(_copy, &QToolButton::clicked, &_editing, &TranscriptEditing::_copyTranscription);
-    connect(_regenerate, &QToolButton::clicked, &actions.ai, &home::AiTabRun::regenerateSummary);
-    connect(_translation, &AiTabContent::seekRequested, &follower, &TranscriptFollower::seekRequested);
+    connect(_regenerate, &QToolButton::clicked, this, &ReviewFrame::regenerateRequested);
+    connect(_translation, &AiTabContent::seekRequested, &playback, &PlaybackController::seek);
     auto *save = new QShortcut(QKeySequence::Save, this);
     save->setContext(Qt::WindowShortcut);
     connect(save, &QShortcut::activated, this, [this] {
-        if (_state._isEditing)
+        if (_review.isEditing())
             _editing._saveEditedText();
     });
     // Escape in the editor leaves the edit (asking first when something is unsaved).
@@ -178,19 +179,47 @@ ReviewFrame::ReviewFrame(home::HomePageState &state, home::PageActions &actions,
     connect(_rows, &TranscriptRowsView::rowClicked, &follower, &TranscriptFollower::rowClicked);
     connect(_rows, &TranscriptRowsView::userScrolled, &follower, &TranscriptFollower::_onUserScroll);
     connect(&follower, &TranscriptFollower::_scrollToSegment, _rows, &TranscriptRowsView::scrollToRow);
-    connect(&state, &home::HomePageState::reviewChanged, this, &ReviewFrame::refresh);
-    connect(&state, &home::HomePageState::libraryChanged, this, [this] {
-        // A finished transcription changes what the open file shows.
-        if (_state._selectedFilePath && !_state._isEditing)
+    for (auto changed : {&ReviewState::shownFileChanged, &ReviewState::tabChanged, &ReviewState::timestampsChanged,
+                         &ReviewState::editingChanged, &ReviewState::settingsChangedChanged})
+        connect(&_review, changed, this, &ReviewFrame::refresh);
+    // What concerns the open file: its transcription's progress (a finished
+    // one changes its text), a stored result, a draft that begins or ends.
+    connect(&_service, &TranscriptionService::entryChanged, this, [this](const std::shared_ptr<VideoFile> &entry) {
+        if (entry->file == _review.shownFile() && !_review.isEditing())
+            refresh();
+    });
+    connect(&parts.activity, &status::FileActivity::fileChanged, this, [this](const QString &path) {
+        if (path == _review.shownFile() && !_review.isEditing())
+            refresh();
+    });
+    // Another language: the Translation tab shows that language's translation
+    // (or its run, or the offer to write one), and the subtitle its name.
+    connect(&_service, &TranscriptionService::changed, this, [this] {
+        if (_service.currentLanguage() == _language)
+            return;
+        _language = _service.currentLanguage();
+        if (_review.shownFile() && !_review.isEditing())
+            refresh();
+    });
+    connect(&_drafts, &AiDrafts::draftsChanged, this, [this](AiKind, const QString &path) {
+        if (path == _review.shownFile())
             refresh();
     });
     connect(&Theme::notifier(), &Theme::Notifier::changed, this, &ReviewFrame::refresh);
 }
 
-QToolButton *ReviewFrame::tab(const QString &key) const
+QToolButton *ReviewFrame::tab(ReviewTab tab) const
 {
-    const qsizetype at = kTabKeys.indexOf(key);
-    return at < 0 ? nullptr : _tabs[at];
+    return _tabs[int(tab)];
+}
+
+bool ReviewFrame::shownFileIsTranscribing() const
+{
+    const std::optional<QString> shown = _review.shownFile();
+    for (const std::shared_ptr<VideoFile> &entry : _service.queue())
+        if (entry->file == shown)
+            return entry->status == TranscriptionStatus::processing;
+    return false;
 }
 
 QString ReviewFrame::shownContent() const
@@ -209,33 +238,21 @@ QString ReviewFrame::shownContent() const
     return QStringLiteral("placeholder");
 }
 
-void ReviewFrame::switchTab(const QString &key)
+void ReviewFrame::switchTab(ReviewTab tab)
 {
-    [](QPointer<ReviewFrame> self, QString next) -> QCoro::Task<> {
+    [](QPointer<ReviewFrame> self, ReviewTab next) -> QCoro::Task<> {
         if (!self)
             co_return;
         const bool leave = co_await self->_editing.confirmLeaving();
-        if (!self || !leave) {
-            if (self)
-                self->refresh(); // the tab buttons show the tab still open
+        if (!self)
             co_return;
-        }
-        home::HomePageState &state = self->_state;
-        if (state._activeTab == QStringLiteral("summary") && next != state._activeTab) {
-            state._summaryText.reset();
-            state._isGeneratingSummary = false;
-        }
-        if (state._activeTab == QStringLiteral("translation") && next != state._activeTab) {
-            state._translationText.reset();
-            state._isTranslatingText = false;
-        }
-        state.followAiDrafts(state._selectedFilePath);
-        state._activeTab = next;
-        emit state.reviewChanged();
-    }(this, key);
+        if (leave)
+            self->_review.setTab(next);
+        self->refresh(); // the tab buttons show the open tab
+    }(this, tab);
 }
 
-QString ReviewFrame::dateText(home::HomePageState &state, const QString &path, const std::optional<QString> &transcript)
+QString ReviewFrame::dateText(const QString &path, const std::optional<QString> &transcript)
 {
     if (transcript) {
         if (const auto written = TranscriptView::_extractTranscriptionTimestamp(*transcript))
@@ -250,18 +267,18 @@ QString ReviewFrame::dateText(home::HomePageState &state, const QString &path, c
 
 void ReviewFrame::refresh()
 {
-    if (!_state._selectedFilePath)
+    if (!_review.shownFile())
         return;
-    const QString path = *_state._selectedFilePath;
-    const std::optional<QString> transcript = TranscriptEditing::_getTranscriptionSync(_state, path);
+    const QString path = *_review.shownFile();
+    const std::optional<QString> transcript = _texts.transcript(path);
     _title->setText(QFileInfo(path).fileName());
     std::optional<double> duration;
-    for (const auto &entry : _state.transcriptionService().queue())
+    for (const auto &entry : _service.queue())
         if (entry->file == path)
             duration = entry->duration;
     // The language the file was transcribed in, as stored with it.
-    QString language = _state._viewedLanguage.value_or(QString());
-    if (const RecordStore *metadata = _state.stores().find(StoreNames::kFileMetadata)) {
+    QString language = _review.languageOfShownFile().value_or(QString());
+    if (const RecordStore *metadata = _stores.find(StoreNames::kFileMetadata)) {
         try {
             language = metadata->get(RecordKeys::language(getFileKey(path))).value_or(language);
         } catch (const std::exception &) {
@@ -269,12 +286,12 @@ void ReviewFrame::refresh()
     }
     const std::optional<Language> known = getLanguageByIsoCode(language);
     _subtitle->setText(QStringLiteral("%1 • %2 • %3")
-                           .arg(dateText(_state, path, transcript), home::FileListRules::_formatDuration(duration),
+                           .arg(dateText(path, transcript), library::FileListRules::_formatDuration(duration),
                                 known ? known->name : QStringLiteral("Unknown")));
 
     const Theme::Palette &p = Theme::palette();
     for (int i = 0; i < _tabs.size(); ++i) {
-        const bool active = kTabKeys[i] == _state._activeTab;
+        const bool active = kTabs[i] == _review.tab();
         _tabs[i]->setChecked(active);
         _tabs[i]->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 14px; padding: 6px 14px; color: %1; font-weight: %2; }"
                                                "QToolButton:checked { background: %3; color: %4; }"
@@ -283,63 +300,71 @@ void ReviewFrame::refresh()
                                          Theme::cssColor(p.accentSoft), p.dark ? p.accentHover.name() : p.accent.name(),
                                          Theme::cssColor(p.glassFill)));
     }
-    const bool transcriptTab = _state._activeTab == QStringLiteral("transcript");
-    const bool hasContent = transcriptTab                                 ? transcript.has_value()
-                            : _state._activeTab == QStringLiteral("summary") ? !TranscriptEditing::shownSummary(_state).isEmpty()
-                                                                           : !TranscriptEditing::shownTranslation(_state).isEmpty();
+    const ReviewTab tab = _review.tab();
+    const bool transcriptTab = tab == ReviewTab::Transcript;
+    const bool hasContent = transcriptTab               ? transcript.has_value()
+                            : tab == ReviewTab::Summary ? !_texts.summary(path).isEmpty()
+                                                        : !_texts.translation(path).isEmpty();
     // A text being written is not edited meanwhile: each piece would replace the edit.
-    const bool writing = (_state._activeTab == QStringLiteral("summary") && _state._isGeneratingSummary) ||
-                         (_state._activeTab == QStringLiteral("translation") && _state._isTranslatingText);
+    const bool writing = !transcriptTab &&
+                         _texts.shownDraft(tab == ReviewTab::Summary ? AiKind::summary : AiKind::translation, path);
+    const bool editing = _review.isEditing();
     _timestamps->setVisible(transcriptTab && hasContent);
-    _timestamps->setIcon(Icons::icon(_state._showTimestamps ? Icons::Glyph::Timer : Icons::Glyph::TimerOff, p.mutedText));
+    _timestamps->setIcon(Icons::icon(_review.showsTimestamps() ? Icons::Glyph::Timer : Icons::Glyph::TimerOff, p.mutedText));
     _edit->setVisible(hasContent && !writing);
-    _edit->setIcon(Icons::icon(_state._isEditing ? Icons::Glyph::Check : Icons::Glyph::Pencil,
-                               _state._isEditing ? p.success : p.mutedText));
-    const QString editTip = _state._isEditing ? QStringLiteral("Save Changes") : QStringLiteral("Edit Text");
-    _edit->setToolTip(editTip);
+    // A transcript being made again would overwrite the edit, or the edit it.
+    const bool transcribing = transcriptTab && !editing && shownFileIsTranscribing();
+    _edit->setEnabled(!transcribing);
+    _edit->setIcon(transcribing ? Icons::offIcon(Icons::Glyph::Pencil)
+                                : Icons::icon(editing ? Icons::Glyph::Check : Icons::Glyph::Pencil,
+                                              editing ? p.success : p.mutedText));
+    const QString editTip = editing ? QStringLiteral("Save Changes") : QStringLiteral("Edit Text");
+    _edit->setToolTip(transcribing ? QStringLiteral("Edit Text: not while this file is being transcribed") : editTip);
     _edit->setAccessibleName(editTip);
+    _edit->setAccessibleDescription(transcribing ? QStringLiteral("Not while this file is being transcribed") : QString());
     _copy->setVisible(hasContent);
     _copy->setIcon(Icons::icon(Icons::Glyph::Copy, p.mutedText));
     // Regenerate would replace the text being edited.
-    _regenerate->setVisible(_state._activeTab == QStringLiteral("summary") && hasContent);
-    _regenerate->setEnabled(!_state._isEditing && !_state._isGeneratingSummary);
+    _regenerate->setVisible(tab == ReviewTab::Summary && hasContent);
+    _regenerate->setEnabled(!editing && !_drafts.has(AiKind::summary, path));
     _regenerate->setIcon(_regenerate->isEnabled() ? Icons::icon(Icons::Glyph::Refresh, p.purple)
                                                   : Icons::offIcon(Icons::Glyph::Refresh));
-    _notice->setVisible(_state._settingsChanged && transcriptTab);
+    _notice->setVisible(_review.settingsChanged() && transcriptTab);
     rebuildContent();
 }
 
 void ReviewFrame::rebuildContent()
 {
-    const QString path = *_state._selectedFilePath;
-    if (_state._isEditing) {
+    const QString path = *_review.shownFile();
+    if (_review.isEditing()) {
         _content->setCurrentWidget(_editorView);
         return;
     }
-    const std::optional<QString> transcript = TranscriptEditing::_getTranscriptionSync(_state, path);
-    if (_state._activeTab != QStringLiteral("transcript")) {
-        AiTabContent *content = _state._activeTab == QStringLiteral("summary") ? _summary : _translation;
+    const std::optional<QString> transcript = _texts.transcript(path);
+    if (_review.tab() != ReviewTab::Transcript) {
+        AiTabContent *content = _review.tab() == ReviewTab::Summary ? _summary : _translation;
         content->refresh(transcript);
         _content->setCurrentWidget(content);
         return;
     }
     if (!transcript) {
-        _state._segments.clear();
+        _review.setRows({});
         _builtFor.clear();
         _content->setCurrentWidget(_placeholder);
         return;
     }
-    const QString processed = TranscriptView::_processTranscriptionText(*transcript, _state._showTimestamps);
-    const QString builtFor = path + QChar(0) + QString::number(_state._showTimestamps) + QChar(0) + processed;
+    const bool markers = _review.showsTimestamps();
+    const QString processed = TranscriptView::_processTranscriptionText(*transcript, markers);
+    const QString builtFor = path + QChar(0) + QString::number(markers) + QChar(0) + processed;
     if (builtFor == _builtFor) {
-        _content->setCurrentWidget(_state._segments.isEmpty() ? static_cast<QWidget *>(_plain) : _rows);
+        _content->setCurrentWidget(_review.rows().isEmpty() ? static_cast<QWidget *>(_plain) : _rows);
         return; // nothing changed: the rows, the scroll position and the highlight stay
     }
     _builtFor = builtFor;
-    const QList<TranscriptLine> rows = _state._showTimestamps ? TranscriptView::rowsOf(processed) : QList<TranscriptLine>();
-    _state._segments = rows;
+    const QList<TranscriptLine> rows = markers ? TranscriptView::rowsOf(processed) : QList<TranscriptLine>();
+    _review.setRows(rows);
     if (rows.isEmpty()) {
-        _plain->setHtml(withLineHeight(processed, _state._showTimestamps ? 160 : 180));
+        _plain->setHtml(withLineHeight(processed, markers ? 160 : 180));
         _content->setCurrentWidget(_plain);
         return;
     }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "ReviewState.h"
+
 #include <QWidget>
+#include <optional>
 
 class QLabel;
 class QPlainTextEdit;
@@ -8,15 +11,23 @@ class QStackedWidget;
 class QTextBrowser;
 class QToolButton;
 
-namespace quenlith::home {
-class HomePageState;
+namespace quenlith {
 class CenteredNotice;
-struct PageActions;
-} // namespace quenlith::home
+class LlamaService;
+class StoreRegistry;
+class TranscriptionService;
+} // namespace quenlith
+
+namespace quenlith::status {
+class FileActivity;
+}
 
 namespace quenlith::review {
 
+class AiDrafts;
 class AiTabContent;
+class PlaybackController;
+class ReviewTexts;
 class TranscriptEditing;
 class TranscriptFollower;
 class TranscriptRowsModel;
@@ -25,17 +36,30 @@ class TranscriptRowsView;
 // The open file in the review pane: its name, date, duration and language,
 // the Transcript, Summary and Translation tabs with their actions, the
 // settings-changed notice, and the tab's content (the transcript's rows, its
-// plain text, an editor, or the placeholder).
+// plain text, an editor, or the placeholder). It redraws when something it
+// shows of the open file changes, and only then.
 class ReviewFrame : public QWidget {
     Q_OBJECT
 public:
-    ReviewFrame(home::HomePageState &state, home::PageActions &actions, QWidget *parent = nullptr);
+    struct Parts {
+        ReviewState &review;
+        const ReviewTexts &texts;
+        TranscriptEditing &editing;
+        TranscriptFollower &follower;
+        PlaybackController &playback;
+        const TranscriptionService &service;
+        const StoreRegistry &stores;
+        const AiDrafts &drafts;
+        const LlamaService &llama;
+        const status::FileActivity &activity;
+    };
+    explicit ReviewFrame(const Parts &parts, QWidget *parent = nullptr);
 
     TranscriptRowsView *rows() const { return _rows; }
     QPlainTextEdit *editorView() const { return _editorView; }
     QLabel *title() const { return _title; }
     QLabel *subtitle() const { return _subtitle; }
-    QToolButton *tab(const QString &key) const;
+    QToolButton *tab(ReviewTab tab) const;
     QToolButton *timestampsButton() const { return _timestamps; }
     QToolButton *editButton() const { return _edit; }
     QToolButton *copyButton() const { return _copy; }
@@ -46,17 +70,26 @@ public:
     QString shownContent() const;
 
     // The subtitle's date: the transcript's own, else the file's modification time.
-    static QString dateText(home::HomePageState &state, const QString &path, const std::optional<QString> &transcript);
+    static QString dateText(const QString &path, const std::optional<QString> &transcript);
+
+signals:
+    void regenerateRequested();
 
 public slots:
     void refresh();
 
 private:
     void rebuildContent();
-    void switchTab(const QString &key);
+    void switchTab(ReviewTab tab);
+    // The open file is being transcribed: its text is not edited meanwhile.
+    bool shownFileIsTranscribing() const;
 
-    home::HomePageState &_state;
+    ReviewState &_review;
+    const ReviewTexts &_texts;
     TranscriptEditing &_editing;
+    const TranscriptionService &_service;
+    const StoreRegistry &_stores;
+    const AiDrafts &_drafts;
     QLabel *_title;
     QLabel *_subtitle;
     QList<QToolButton *> _tabs;
@@ -70,10 +103,11 @@ private:
     TranscriptRowsView *_rows;
     QTextBrowser *_plain;
     QPlainTextEdit *_editorView;
-    home::CenteredNotice *_placeholder;
+    CenteredNotice *_placeholder;
     AiTabContent *_summary;
     AiTabContent *_translation;
     QString _builtFor; // the file and text the rows were built from
+    QString _language; // the transcription language last shown
 };
 
 } // namespace quenlith::review

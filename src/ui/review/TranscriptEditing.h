@@ -1,16 +1,26 @@
 #pragma once
 
+#include "ReviewState.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <optional>
 
-#include <QTextDocument>
+class QTextDocument;
 
-namespace quenlith::home {
-class HomePageState;
-}
+namespace quenlith {
+class StoreRegistry;
+class TranscriptionService;
+} // namespace quenlith
+
+namespace quenlith::status {
+class FileActivity;
+class PageStatus;
+} // namespace quenlith::status
 
 namespace quenlith::review {
+
+class ReviewTexts;
 
 // Editing, saving and copying the review pane's texts. An edit belongs to
 // the file and tab it was opened for: a save goes there and nowhere else,
@@ -24,19 +34,16 @@ namespace quenlith::review {
 class TranscriptEditing : public QObject {
     Q_OBJECT
 public:
-    explicit TranscriptEditing(home::HomePageState &state, QObject *parent = nullptr);
-
-    // The transcript of a media file: the service's copy, else the store; none
-    // when there is none or it cannot be read.
-    static std::optional<QString> _getTranscriptionSync(home::HomePageState &state, const QString &path);
-    // The texts the Summary and Translation tabs show for the open file.
-    static QString shownSummary(home::HomePageState &state);
-    static QString shownTranslation(home::HomePageState &state);
+    TranscriptEditing(ReviewState &review, const ReviewTexts &texts, TranscriptionService &service,
+                      StoreRegistry &stores, status::PageStatus &status, status::FileActivity &activity,
+                      QObject *parent = nullptr);
 
     // Starts editing the active tab's text; false when it has none.
     bool _initializeEditingControllers();
     QTextDocument *document() const { return _document; }
     bool hasUnsavedChanges() const;
+    // The file the open edit belongs to; none while not editing.
+    std::optional<QString> editedFile() const { return _review.editedFile(); }
     QCoro::Task<> _saveEditedText();
     void _copyTranscription();
     // Ends edit mode, dropping what was not saved.
@@ -45,13 +52,15 @@ public:
     // (nothing unsaved, or the user chose to discard it; the edit has ended).
     QCoro::Task<bool> confirmLeaving();
 
-signals:
-    void editingChanged();
-
 private:
-    home::HomePageState &_state;
+    ReviewState &_review;
+    const ReviewTexts &_texts;
+    TranscriptionService &_service;
+    StoreRegistry &_stores;
+    status::PageStatus &_status;
+    status::FileActivity &_activity;
     QTextDocument *_document;
-    QString _tab;       // the tab the edit was opened on
+    ReviewTab _tab = ReviewTab::Transcript; // the tab the edit was opened on
     QString _original;  // the whole text the edit began from, header included
     qsizetype _bodyFrom = 0;
     qsizetype _bodyLength = 0; // the part of _original in the document

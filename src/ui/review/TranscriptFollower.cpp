@@ -1,9 +1,10 @@
 #include "TranscriptFollower.h"
 
+#include "PlaybackController.h"
+#include "ReviewState.h"
 #include "core/DiagnosticLog.h"
 #include "platform/Platform.h"
 #include "services/TranscriptionService.h"
-#include "ui/home/HomePageState.h"
 
 #include <algorithm>
 
@@ -18,87 +19,82 @@ qint64 nowMs()
 
 } // namespace
 
-TranscriptFollower::TranscriptFollower(home::HomePageState &state, QObject *parent) : QObject(parent), _state(state)
+TranscriptFollower::TranscriptFollower(ReviewState &review, PlaybackController &playback,
+                                       const TranscriptionService &service, QObject *parent)
+    : QObject(parent), _review(review), _playback(playback), _service(service)
 {
     _autoScrollResumeTimer.setSingleShot(true);
     _autoScrollResumeTimer.setInterval(5000);
-    connect(&_autoScrollResumeTimer, &QTimer::timeout, this, [this] {
-        _state._autoScrollEnabled = true;
-        emit _state.highlightChanged();
-    });
+    connect(&_autoScrollResumeTimer, &QTimer::timeout, this, [this] { _review.setFollowing(true); });
+    connect(&playback, &PlaybackController::positionReported, this, &TranscriptFollower::_updateActiveSegment);
 }
 
 void TranscriptFollower::_updateActiveSegment(qint64 positionMs)
 {
-    if (nowMs() < _state._ignorePositionUntil)
+    if (nowMs() < _ignorePositionUntil)
         return;
-    if (!_state._isPlaying)
+    if (!_playback.isPlaying())
         return;
-    if (_state._segments.isEmpty())
+    if (_review.rows().isEmpty())
         return;
-    const std::optional<int> row = TranscriptView::rowAt(_state._segments, double(positionMs) / 1000.0);
-    if (!row || row == _state._activeSegmentIndex)
+    const std::optional<int> row = TranscriptView::rowAt(_review.rows(), double(positionMs) / 1000.0);
+    if (!row || row == _review.activeRow())
         return;
     logLine(QStringLiteral("✨ SYNC: Index %1 (time: %2s)").arg(*row).arg(positionMs / 1000));
-    _state._activeSegmentIndex = row;
-    emit _state.highlightChanged();
-    if (_state._autoScrollEnabled)
+    _review.setActiveRow(row);
+    if (_review.isFollowing())
         emit _scrollToSegment(*row);
 }
 
 void TranscriptFollower::rowClicked(int index)
 {
-    if (index < 0 || index >= _state._segments.size())
+    if (index < 0 || index >= _review.rows().size())
         return;
-    const TranscriptLine &line = _state._segments[index];
+    const TranscriptLine &line = _review.rows()[index];
     logLine(QStringLiteral("🎯 Row %1 clicked (%2 s)").arg(index).arg(line.time));
     // A marker past the end (a hand-written one, say) goes to the end, not beyond.
     qint64 target = qint64(line.time * 1000);
     const qint64 length = mediaLength();
     if (length > 0)
         target = std::min(target, length);
-    _state._ignorePositionUntil = nowMs() + 2000;
-    _state._activeSegmentIndex = index;
-    _state._position = target;
-    emit _state.highlightChanged();
-    emit _state.playerChanged();
+    _ignorePositionUntil = nowMs() + 2000;
+    _review.setActiveRow(index);
     _onUserScroll();
-    emit seekRequested(target);
+    _playback.seek(target);
 }
 
 qint64 TranscriptFollower::mediaLength() const
 {
-    if (_state._duration > 0)
-        return _state._duration;
-    if (!_state._selectedFilePath)
+    if (_playback.length() > 0)
+        return _playback.length();
+    const std::optional<QString> shown = _review.shownFile();
+    if (!shown)
         return 0;
-    for (const std::shared_ptr<VideoFile> &entry : _state.transcriptionService().queue())
-        if (entry->file == *_state._selectedFilePath && entry->duration)
+    for (const std::shared_ptr<VideoFile> &entry : _service.queue())
+        if (entry->file == *shown && entry->duration)
             return qint64(*entry->duration * 1000);
     return 0;
 }
 
 void TranscriptFollower::_onUserScroll()
 {
-    if (!_state._autoScrollEnabled)
+    if (!_review.isFollowing())
         return; // the five seconds count from the first movement
-    _state._autoScrollEnabled = false;
-    emit _state.highlightChanged();
+    _review.setFollowing(false);
     _autoScrollResumeTimer.start();
 }
 
 void TranscriptFollower::resumeFollowing()
 {
     _autoScrollResumeTimer.stop();
-    _state._autoScrollEnabled = true;
-    emit _state.highlightChanged();
+    _review.setFollowing(true);
     jumpToCurrent();
 }
 
 void TranscriptFollower::jumpToCurrent()
 {
-    if (_state._activeSegmentIndex)
-        emit _scrollToSegment(*_state._activeSegmentIndex);
+    if (_review.activeRow())
+        emit _scrollToSegment(*_review.activeRow());
 }
 
 } // namespace quenlith::review

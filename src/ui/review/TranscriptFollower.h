@@ -3,11 +3,14 @@
 #include <QObject>
 #include <QTimer>
 
-namespace quenlith::home {
-class HomePageState;
+namespace quenlith {
+class TranscriptionService;
 }
 
 namespace quenlith::review {
+
+class PlaybackController;
+class ReviewState;
 
 // Keeps the transcript with the playback: the row being spoken is
 // highlighted and brought into view, except for five seconds after the user
@@ -16,7 +19,8 @@ namespace quenlith::review {
 class TranscriptFollower : public QObject {
     Q_OBJECT
 public:
-    explicit TranscriptFollower(home::HomePageState &state, QObject *parent = nullptr);
+    TranscriptFollower(ReviewState &review, PlaybackController &playback, const TranscriptionService &service,
+                       QObject *parent = nullptr);
 
     void _updateActiveSegment(qint64 positionMs);
     // A click on row `index`: highlight it and seek there.
@@ -29,13 +33,16 @@ public:
 signals:
     // Bring row `index` into view (its top at 30 % of the height, animated).
     void _scrollToSegment(int index);
-    void seekRequested(qint64 positionMs);
 
 private:
     // The open file's length in milliseconds: the player's, else the probed one; 0 when unknown.
     qint64 mediaLength() const;
-    home::HomePageState &_state;
+
+    ReviewState &_review;
+    PlaybackController &_playback;
+    const TranscriptionService &_service;
     QTimer _autoScrollResumeTimer;
+    qint64 _ignorePositionUntil = 0;
 };
 
 } // namespace quenlith::review

@@ -1,7 +1,8 @@
 #include "TranscriptRowsView.h"
 
 #include "TranscriptRowDelegate.h"
-#include "ui/home/HomePageState.h"
+#include "PlaybackController.h"
+#include "ReviewState.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -11,13 +12,13 @@
 
 namespace quenlith::review {
 
-TranscriptRowsModel::TranscriptRowsModel(home::HomePageState &state, QObject *parent)
-    : QAbstractListModel(parent), _state(state)
+TranscriptRowsModel::TranscriptRowsModel(const ReviewState &review, const PlaybackController &playback, QObject *parent)
+    : QAbstractListModel(parent), _review(review), _playback(playback)
 {
-    connect(&state, &home::HomePageState::highlightChanged, this, &TranscriptRowsModel::highlightMoved);
+    connect(&review, &ReviewState::activeRowChanged, this, &TranscriptRowsModel::highlightMoved);
     // While no row is marked, the highlight follows the position itself.
-    connect(&state, &home::HomePageState::playerChanged, this, [this] {
-        if (!_state._activeSegmentIndex)
+    connect(&playback, &PlaybackController::positionChanged, this, [this] {
+        if (!_review.activeRow())
             highlightMoved();
     });
 }
@@ -38,9 +39,9 @@ int TranscriptRowsModel::rowCount(const QModelIndex &parent) const
 
 std::optional<int> TranscriptRowsModel::highlighted() const
 {
-    if (_state._activeSegmentIndex)
-        return _state._activeSegmentIndex;
-    return TranscriptView::rowAt(_rows, double(_state._position) / 1000.0);
+    if (_review.activeRow())
+        return _review.activeRow();
+    return TranscriptView::rowAt(_rows, double(_playback.position()) / 1000.0);
 }
 
 void TranscriptRowsModel::highlightMoved()
@@ -77,7 +78,7 @@ QVariant TranscriptRowsModel::data(const QModelIndex &index, int role) const
     }
 }
 
-TranscriptRowsView::TranscriptRowsView(home::HomePageState &state, TranscriptRowsModel &model, QWidget *parent)
+TranscriptRowsView::TranscriptRowsView(TranscriptRowsModel &model, QWidget *parent)
     : QListView(parent), _model(model), _scroll(new QPropertyAnimation(verticalScrollBar(), "value", this))
 {
     setObjectName(QStringLiteral("transcriptRows"));
@@ -107,7 +108,6 @@ TranscriptRowsView::TranscriptRowsView(home::HomePageState &state, TranscriptRow
     connect(&model, &TranscriptRowsModel::paintedRowChanged, this, &TranscriptRowsView::selectHighlighted);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &TranscriptRowsView::selectionMoved);
     selectHighlighted();
-    Q_UNUSED(state);
 }
 
 QItemSelectionModel::SelectionFlags TranscriptRowsView::selectionCommand(const QModelIndex &, const QEvent *) const

@@ -9,11 +9,10 @@
 
 class QPropertyAnimation;
 
-namespace quenlith::home {
-class HomePageState;
-}
-
 namespace quenlith::review {
+
+class PlaybackController;
+class ReviewState;
 
 // The transcript's rows as a model: built once per shown text; a change of
 // the highlighted row changes two rows, nothing else.
@@ -22,7 +21,7 @@ class TranscriptRowsModel : public QAbstractListModel {
 public:
     enum Role { TimeRole = Qt::UserRole + 1, ChipRole, HighlightRole };
 
-    explicit TranscriptRowsModel(home::HomePageState &state, QObject *parent = nullptr);
+    TranscriptRowsModel(const ReviewState &review, const PlaybackController &playback, QObject *parent = nullptr);
 
     void setRows(const QList<TranscriptLine> &rows);
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -39,7 +38,8 @@ signals:
 private:
     void highlightMoved();
 
-    home::HomePageState &_state;
+    const ReviewState &_review;
+    const PlaybackController &_playback;
     QList<TranscriptLine> _rows;
     std::optional<int> _painted;
 };
@@ -54,7 +54,7 @@ private:
 class TranscriptRowsView : public QListView {
     Q_OBJECT
 public:
-    TranscriptRowsView(home::HomePageState &state, TranscriptRowsModel &model, QWidget *parent = nullptr);
+    explicit TranscriptRowsView(TranscriptRowsModel &model, QWidget *parent = nullptr);
 
     // Row `index`'s top to 30 % of the height, over 500 ms.
     void scrollToRow(int index);

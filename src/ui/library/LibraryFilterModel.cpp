@@ -1,0 +1,96 @@
+#include "ui/library/LibraryFilterModel.h"
+
+#include "ui/library/FileListRules.h"
+#include "ui/library/LibraryState.h"
+#include "ui/library/LibraryModel.h"
+
+namespace quenlith::library {
+
+LibraryFilterModel::LibraryFilterModel(const LibraryState &library, QObject *parent)
+    : QSortFilterProxyModel(parent), _library(library)
+{
+    setRecursiveFilteringEnabled(true);
+    setDynamicSortFilter(true);
+    // Progress and status ticks do not move rows: only these roles do.
+    setSortRole(LibraryModel::SortNameRole);
+    setFilterRole(LibraryModel::TranscribedRole);
+    connect(&library, &LibraryState::searchQueryChanged, this, &LibraryFilterModel::optionsChanged);
+    connect(&library, &LibraryState::untranscribedOnlyChanged, this, &LibraryFilterModel::optionsChanged);
+    connect(&library, &LibraryState::sortOrderChanged, this, &LibraryFilterModel::optionsChanged);
+    optionsChanged();
+    sort(0);
+}
+
+void LibraryFilterModel::optionsChanged()
+{
+    const QString query = _library.searchQuery().toLower().trimmed();
+    const bool untranscribedOnly = _library.showsUntranscribedOnly();
+    const int sortOrder = int(_library.sortOrder());
+    if (query != _query || untranscribedOnly != _untranscribedOnly) {
+        _query = query;
+        _untranscribedOnly = untranscribedOnly;
+        invalidateRowsFilter();
+    }
+    if (sortOrder != _sortOrder) {
+        _sortOrder = sortOrder;
+        invalidate();
+    }
+}
+
+bool LibraryFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
+{
+    const QModelIndex row = sourceModel()->index(sourceRow, 0, sourceParent);
+    if (row.data(LibraryModel::KindRole).toInt() == int(LibraryModel::Kind::Group))
+        return false; // shown while one of its files is
+    if (_untranscribedOnly && row.data(LibraryModel::TranscribedRole).toBool())
+        return false;
+    if (_query.isEmpty())
+        return true;
+    return row.data(LibraryModel::SearchTextRole).toString().contains(_query);
+}
+
+bool LibraryFilterModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
+{
+    const bool leftGroup = left.data(LibraryModel::KindRole).toInt() == int(LibraryModel::Kind::Group);
+    const bool rightGroup = right.data(LibraryModel::KindRole).toInt() == int(LibraryModel::Kind::Group);
+    if (leftGroup != rightGroup)
+        return !leftGroup; // files lying directly in the root come first
+    if (leftGroup)
+        return left.data(LibraryModel::SubfolderRole).toString() < right.data(LibraryModel::SubfolderRole).toString();
+    auto duration = [](const QModelIndex &index) {
+        const QVariant value = index.data(LibraryModel::DurationRole);
+        return value.isValid() ? std::optional<double>(value.toDouble()) : std::nullopt;
+    };
+    switch (FileSortOrder(_sortOrder)) {
+    case FileSortOrder::dateAdded:
+        return left.row() < right.row();
+    case FileSortOrder::nameAsc:
+        return left.data(LibraryModel::SortNameRole).toString() < right.data(LibraryModel::SortNameRole).toString();
+    case FileSortOrder::durationAsc:
+        return duration(left).value_or(0.0) < duration(right).value_or(0.0);
+    }
+    return false;
+}
+
+QStringList LibraryFilterModel::filesOf(const QModelIndex &group) const
+{
+    QStringList paths;
+    for (int r = 0; r < rowCount(group); ++r)
+        paths << index(r, 0, group).data(LibraryModel::PathRole).toString();
+    return paths;
+}
+
+QStringList LibraryFilterModel::listedFiles() const
+{
+    QStringList paths;
+    for (int r = 0; r < rowCount(); ++r) {
+        const QModelIndex row = index(r, 0);
+        if (row.data(LibraryModel::KindRole).toInt() == int(LibraryModel::Kind::Group))
+            paths << filesOf(row);
+        else
+            paths << row.data(LibraryModel::PathRole).toString();
+    }
+    return paths;
+}
+
+} // namespace quenlith::library

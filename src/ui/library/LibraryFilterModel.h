@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QSortFilterProxyModel>
+#include <QStringList>
+
+namespace quenlith::library {
+
+class LibraryState;
+
+// What the file list shows of the library model: the untranscribed filter and
+// the search (a group shows while any of its files does), files before
+// subfolder groups, groups by name (code unit order, case-sensitive) and files
+// in the chosen order (the queue order under "Date Added").
+class LibraryFilterModel : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    explicit LibraryFilterModel(const LibraryState &library, QObject *parent = nullptr);
+
+    // The media paths of every listed file, in list order (ticks of "all").
+    QStringList listedFiles() const;
+    // The media paths listed below one group row.
+    QStringList filesOf(const QModelIndex &group) const;
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
+
+private:
+    void optionsChanged();
+
+    const LibraryState &_library;
+    QString _query; // lower-cased and trimmed
+    bool _untranscribedOnly = false;
+    int _sortOrder = 0;
+};
+
+} // namespace quenlith::library

@@ -1,0 +1,101 @@
+#include "ui/library/LibraryState.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace quenlith::library {
+
+void LibraryState::setRootFolder(std::optional<QString> folder)
+{
+    if (folder == _rootFolder)
+        return;
+    _rootFolder = std::move(folder);
+    emit rootFolderChanged();
+}
+
+void LibraryState::setScanning(bool scanning)
+{
+    if (scanning == _scanning)
+        return;
+    _scanning = scanning;
+    emit scanningChanged(scanning);
+}
+
+void LibraryState::setTickedFiles(QSet<QString> ticked)
+{
+    if (ticked == _ticked)
+        return;
+    // Both differences: what was ticked and is no longer, and the other way round.
+    QSet<QString> changed = _ticked;
+    changed.subtract(ticked);
+    for (const QString &path : ticked)
+        if (!_ticked.contains(path))
+            changed.insert(path);
+    _ticked = std::move(ticked);
+    emit tickedFilesChanged(changed);
+}
+
+void LibraryState::toggleTick(const QString &path)
+{
+    QSet<QString> ticks = _ticked;
+    if (!ticks.remove(path))
+        ticks.insert(path);
+    setTickedFiles(std::move(ticks));
+}
+
+void LibraryState::toggleTicks(const QStringList &paths)
+{
+    QSet<QString> ticks = _ticked;
+    const bool allTicked = !paths.isEmpty() && std::all_of(paths.cbegin(), paths.cend(),
+                                                           [&](const QString &p) { return ticks.contains(p); });
+    for (const QString &path : paths) {
+        if (allTicked)
+            ticks.remove(path);
+        else
+            ticks.insert(path);
+    }
+    setTickedFiles(std::move(ticks));
+}
+
+void LibraryState::setSearchQuery(const QString &query)
+{
+    if (query == _searchQuery)
+        return;
+    _searchQuery = query;
+    emit searchQueryChanged();
+}
+
+void LibraryState::setSortOrder(FileSortOrder order)
+{
+    if (order == _sortOrder)
+        return;
+    _sortOrder = order;
+    emit sortOrderChanged();
+}
+
+void LibraryState::setShowUntranscribedOnly(bool on)
+{
+    setTickedFiles({});
+    if (on == _untranscribedOnly)
+        return;
+    _untranscribedOnly = on;
+    emit untranscribedOnlyChanged();
+}
+
+void LibraryState::setOpenedFile(std::optional<QString> path)
+{
+    if (path == _openedFile)
+        return;
+    std::optional<QString> before = std::exchange(_openedFile, std::move(path));
+    emit openedFileChanged(before, _openedFile);
+}
+
+void LibraryState::setExpanded(const QString &subfolder, bool expanded)
+{
+    if (isExpanded(subfolder) == expanded)
+        return;
+    _expanded.insert(subfolder, expanded);
+    emit expandedChanged(subfolder);
+}
+
+} // namespace quenlith::library

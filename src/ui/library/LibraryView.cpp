@@ -1,0 +1,167 @@
+#include "ui/library/LibraryView.h"
+
+#include "ui/library/FileCardDelegate.h"
+#include "ui/library/LibraryState.h"
+#include "ui/library/LibraryFilterModel.h"
+#include "ui/library/LibraryModel.h"
+
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QVariantAnimation>
+
+namespace quenlith::library {
+
+LibraryView::LibraryView(LibraryState &library, LibraryFilterModel &model, QWidget *parent)
+    : QTreeView(parent), _library(library), _model(model), _hoverAnimation(new QVariantAnimation(this))
+{
+    setObjectName(QStringLiteral("libraryList"));
+    setAccessibleName(QStringLiteral("Files"));
+    setModel(&model);
+    setItemDelegate(new FileCardDelegate(*this, this));
+    setHeaderHidden(true);
+    setRootIsDecorated(false);
+    setIndentation(0);
+    setItemsExpandable(true);
+    setExpandsOnDoubleClick(false);
+    setUniformRowHeights(false);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    verticalScrollBar()->setSingleStep(24);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setAttribute(Qt::WA_TranslucentBackground);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QTreeView { background: transparent; border: none; }"));
+
+    _hoverAnimation->setDuration(200);
+    _hoverAnimation->setStartValue(0.0);
+    _hoverAnimation->setEndValue(1.0);
+    connect(_hoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        _hoverIn = value.toReal();
+        _hoverOut = 1.0 - _hoverIn;
+        for (const QPersistentModelIndex &index : {_hovered, _fading})
+            if (index.isValid())
+                viewport()->update(visualRect(index));
+    });
+
+    _spinnerTimer.setInterval(60);
+    connect(&_spinnerTimer, &QTimer::timeout, this, [this] {
+        _spinnerAngle = (_spinnerAngle + 30) % 360;
+        const QRegion rows = _spinnerRows;
+        _spinnerRows = QRegion();
+        if (rows.isEmpty())
+            _spinnerTimer.stop();
+        else
+            viewport()->update(rows);
+    });
+
+    connect(&model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &parent) {
+        if (!parent.isValid())
+            applyExpansion();
+    });
+    connect(&model, &QAbstractItemModel::modelReset, this, &LibraryView::applyExpansion);
+    connect(&model, &QAbstractItemModel::layoutChanged, this, &LibraryView::applyExpansion);
+    connect(&library, &LibraryState::expandedChanged, this, &LibraryView::applyExpansion);
+}
+
+void LibraryView::applyExpansion()
+{
+    for (int r = 0; r < _model.rowCount(); ++r) {
+        const QModelIndex row = _model.index(r, 0);
+        if (row.data(LibraryModel::KindRole).toInt() != int(LibraryModel::Kind::Group))
+            continue;
+        const QString name = row.data(LibraryModel::SubfolderRole).toString();
+        const bool expanded = _library.isExpanded(name); // expanded until collapsed
+        if (isExpanded(row) != expanded)
+            setExpanded(row, expanded);
+    }
+}
+
+void LibraryView::toggleGroup(const QModelIndex &group)
+{
+    const QString name = group.data(LibraryModel::SubfolderRole).toString();
+    _library.setExpanded(name, !_library.isExpanded(name));
+}
+
+void LibraryView::tickGroup(const QModelIndex &group)
+{
+    _library.toggleTicks(_model.filesOf(group));
+}
+
+qreal LibraryView::hoverLevel(const QModelIndex &index) const
+{
+    if (index == _hovered)
+        return _hoverIn;
+    if (index == _fading)
+        return _hoverOut;
+    return 0.0;
+}
+
+void LibraryView::spinnerPainted(const QRect &rowRect)
+{
+    _spinnerRows += rowRect;
+    if (!_spinnerTimer.isActive())
+        _spinnerTimer.start();
+}
+
+void LibraryView::setHovered(const QModelIndex &index)
+{
+    if (index == _hovered)
+        return;
+    if (_fading.isValid())
+        viewport()->update(visualRect(_fading));
+    _fading = _hovered;
+    _hovered = index;
+    _hoverAnimation->stop();
+    _hoverAnimation->start();
+}
+
+void LibraryView::mouseMoveEvent(QMouseEvent *event)
+{
+    QTreeView::mouseMoveEvent(event);
+    setHovered(indexAt(event->position().toPoint()));
+}
+
+void LibraryView::leaveEvent(QEvent *event)
+{
+    QTreeView::leaveEvent(event);
+    setHovered({});
+}
+
+void LibraryView::keyPressEvent(QKeyEvent *event)
+{
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && event->key() == Qt::Key_Delete &&
+        current.data(LibraryModel::KindRole).toInt() == int(LibraryModel::Kind::File)) {
+        emit removeRequested(current.data(LibraryModel::PathRole).toString());
+        event->accept();
+        return;
+    }
+    if (current.isValid() && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+                              event->key() == Qt::Key_Enter)) {
+        const bool group = current.data(LibraryModel::KindRole).toInt() == int(LibraryModel::Kind::Group);
+        if (event->key() == Qt::Key_Space) {
+            if (group)
+                tickGroup(current);
+            else
+                _library.toggleTick(current.data(LibraryModel::PathRole).toString());
+        } else if (group) {
+            toggleGroup(current);
+        } else {
+            emit openRequested(current.data(LibraryModel::PathRole).toString());
+        }
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void LibraryView::scrollContentsBy(int dx, int dy)
+{
+    QTreeView::scrollContentsBy(dx, dy);
+    _spinnerRows = QRegion(); // rows moved: the next paint collects them again
+}
+
+} // namespace quenlith::library

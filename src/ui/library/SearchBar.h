@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QWidget>
+
+class QAction;
+class QLineEdit;
+class QToolButton;
+
+namespace quenlith::library {
+
+class LibraryState;
+
+// Above the list: the settings button, the search field (with a clear
+// button while it holds text), the untranscribed-only switch and the sort menu.
+class SearchBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit SearchBar(LibraryState &library, QWidget *parent = nullptr);
+
+    QLineEdit *field() const { return _field; }
+
+signals:
+    // `at`: where a menu opened for it belongs (below the settings button).
+    void settingsRequested(const QPoint &at);
+
+private:
+    void refresh();
+    void restyle();
+
+    LibraryState &_library;
+    QToolButton *_settings;
+    QLineEdit *_field;
+    QAction *_find;
+    QAction *_clear;
+    QToolButton *_filter;
+    QToolButton *_sort;
+};
+
+} // namespace quenlith::library

@@ -1,0 +1,236 @@
+#include "ui/page/ActionToolbar.h"
+
+#include "ui/runs/SettingsChoice.h"
+#include "ui/library/StatusMarks.h"
+#include "ui/library/LibraryState.h"
+#include "ui/runs/AiBatchRun.h"
+#include "core/FileKey.h"
+#include "core/LanguageCatalogue.h"
+#include "core/SpeechModel.h"
+#include "services/LlamaService.h"
+#include "services/TranscriptionService.h"
+#include "ui/Theme.h"
+#include "ui/widgets/BreathingButton.h"
+#include "ui/widgets/Icons.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QToolButton>
+
+namespace quenlith::page {
+
+namespace {
+
+QToolButton *actionButton(const QString &name, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setFixedSize(40, 40);
+    button->setIconSize(QSize(20, 20));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QIcon spinnerIcon(const QColor &color, int angle)
+{
+    QPixmap pixmap(QSize(20, 20) * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    Icons::paintSpinner(painter, QRectF(2, 2, 16, 16), color, angle, 2);
+    painter.end();
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+ActionToolbar::ActionToolbar(const Parts &parts, QWidget *parent)
+    : GlassContainer(parent, 30), _parts(parts), _language(new QToolButton(this)), _quality(new QComboBox(this)),
+      _qualityArrow(new QLabel(_quality)),
+      _export(actionButton(QStringLiteral("exportButton"), this)),
+      _translate(actionButton(QStringLiteral("translateButton"), this)),
+      _summarize(actionButton(QStringLiteral("summarizeButton"), this)),
+      _transcribe(new BreathingButton(QStringLiteral("Transcribe"), this))
+{
+    setObjectName(QStringLiteral("actionToolbar"));
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 8, 10, 10);
+    // Sized by its content, also when a label grows ("Transcribe (12)",
+    // "Downloading..."): the scroll area around it does not resize it.
+    row->setSizeConstraint(QLayout::SetFixedSize);
+    row->setSpacing(6);
+
+    _language->setObjectName(QStringLiteral("languageButton"));
+    _language->setToolTip(QStringLiteral("Language"));
+    _language->setAccessibleName(QStringLiteral("Language"));
+    _language->setMinimumWidth(140);
+    _language->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    _language->setLayoutDirection(Qt::RightToLeft); // the arrow after the text
+    _language->setCursor(Qt::PointingHandCursor);
+    runs::SettingsChoice &settings = parts.settings;
+    connect(_language, &QToolButton::clicked, &settings, &runs::SettingsChoice::_showLanguageSelectionDialog);
+
+    _quality->setObjectName(QStringLiteral("qualityMenu"));
+    _quality->setToolTip(QStringLiteral("Quality"));
+    _quality->setAccessibleName(QStringLiteral("Quality"));
+    _quality->setFixedWidth(150);
+    for (const SpeechModelInfo &info : speechModels())
+        _quality->addItem(info.menuLabel, int(info.model));
+    // The same chevron as the language button's, in place of the style's own
+    // arrow, which draws a framed button of the platform's look.
+    _qualityArrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *arrowRow = new QHBoxLayout(_quality);
+    arrowRow->setContentsMargins(0, 0, 12, 0);
+    arrowRow->addStretch(1);
+    arrowRow->addWidget(_qualityArrow);
+    connect(_quality, &QComboBox::activated, this, [this, &settings](int index) {
+        const auto model = SpeechModel(_quality->itemData(index).toInt());
+        if (modelInfo(model).name != _parts.settings.shownModel())
+            settings._changeModel(model);
+    });
+
+    auto *separator = new QFrame(this);
+    separator->setFrameShape(QFrame::VLine);
+    separator->setFixedHeight(24);
+
+    _export->setAccessibleName(QStringLiteral("Export"));
+    _translate->setAccessibleName(QStringLiteral("Translate"));
+    _summarize->setAccessibleName(QStringLiteral("Summarize"));
+    _transcribe->setObjectName(QStringLiteral("transcribeButton"));
+    connect(_export, &QToolButton::clicked, this, &ActionToolbar::exportRequested);
+    connect(_translate, &QToolButton::clicked, this, &ActionToolbar::translateRequested);
+    connect(_summarize, &QToolButton::clicked, this, &ActionToolbar::summarizeRequested);
+    connect(_transcribe, &QPushButton::clicked, this, &ActionToolbar::transcribeRequested);
+
+    row->addWidget(_language);
+    row->addWidget(_quality);
+    row->addWidget(separator);
+    row->addWidget(_export);
+    row->addWidget(_translate);
+    row->addWidget(_summarize);
+    row->addSpacing(4);
+    row->addWidget(_transcribe);
+
+    _spinner.setInterval(60);
+    connect(&_spinner, &QTimer::timeout, this, [this] {
+        _angle = (_angle + 30) % 360;
+        refresh();
+    });
+    connect(&parts.library, &library::LibraryState::tickedFilesChanged, this, &ActionToolbar::refresh);
+    connect(&parts.settings, &runs::SettingsChoice::choiceChanged, this, &ActionToolbar::refresh);
+    connect(&parts.batch, &runs::AiBatchRun::runningChanged, this, &ActionToolbar::refresh);
+    connect(&parts.llama, &LlamaService::changed, this, &ActionToolbar::refresh);
+    // The queue's emptiness, a finished file (what can be exported), a model download.
+    connect(&parts.service, &TranscriptionService::entriesAdded, this, &ActionToolbar::refresh);
+    connect(&parts.service, &TranscriptionService::entryRemoved, this, &ActionToolbar::refresh);
+    connect(&parts.service, &TranscriptionService::queueCleared, this, &ActionToolbar::refresh);
+    connect(&parts.service, &TranscriptionService::entryChanged, this, [this](const std::shared_ptr<VideoFile> &entry) {
+        if (_parts.library.isTicked(entry->file))
+            refresh();
+    });
+    connect(&parts.service, &TranscriptionService::changed, this, &ActionToolbar::refresh);
+    connect(&Theme::notifier(), &Theme::Notifier::changed, this, &ActionToolbar::restyle);
+    restyle();
+}
+
+void ActionToolbar::restyle()
+{
+    const Theme::Palette &p = Theme::palette();
+    setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 12px; padding: 4px 8px; color: %1; }"
+                                 "QToolButton:hover { background: %2; }"
+                                 "QToolButton:disabled { color: %3; }"
+                                 "QComboBox::drop-down { border: none; width: 26px; }"
+                                 "QComboBox::down-arrow { image: none; width: 0; height: 0; }"
+                                 "QFrame[frameShape=\"5\"] { color: %4; }")
+                      .arg(p.text.name(), Theme::cssColor(p.accentSoft), p.mutedText.name(), Theme::cssColor(p.cardBorder)));
+    refresh();
+}
+
+void ActionToolbar::refresh()
+{
+    const Theme::Palette &p = Theme::palette();
+    const TranscriptionService &service = _parts.service;
+    const bool downloading = service.isDownloadingModel();
+    const bool enabled = !service.queue().isEmpty() && !downloading;
+    const qsizetype ticked = _parts.library.tickedFiles().size();
+
+    // One pass over the queue: a ticked path that is not in it counts as not done.
+    bool anyTranscribed = false;
+    bool anyDone = false;
+    for (const auto &entry : service.queue()) {
+        if (anyTranscribed && anyDone)
+            break;
+        if (!_parts.library.tickedFiles().contains(entry->file))
+            continue;
+        const bool transcribed = library::StatusMarks::_isFileTranscribed(_parts.stores, getFileKey(entry->file));
+        anyTranscribed = anyTranscribed || transcribed;
+        anyDone = anyDone || transcribed || entry->status == TranscriptionStatus::completed;
+    }
+    if (!anyTranscribed) // a ticked file may have left the queue with its transcript stored
+        for (const QString &path : _parts.library.tickedFiles())
+            if (library::StatusMarks::_isFileTranscribed(_parts.stores, getFileKey(path))) {
+                anyTranscribed = true;
+                break;
+            }
+    const bool aiModel = _parts.llama.isModelAvailable();
+
+    const std::optional<Language> language = getLanguageByIsoCode(_parts.settings.shownLanguage());
+    _language->setText(QStringLiteral("%1  %2").arg(language ? language->flag : QStringLiteral("🌐"),
+                                                    language ? language->name : QStringLiteral("Language")));
+    _language->setIcon(Icons::icon(Icons::Glyph::ChevronDown, enabled ? p.text : p.mutedText, 14));
+    _language->setEnabled(enabled);
+    const int qualityIndex = _quality->findData(int(speechModelByName(_parts.settings.shownModel()).value_or(kDefaultSpeechModel)));
+    if (qualityIndex != _quality->currentIndex())
+        _quality->setCurrentIndex(qualityIndex);
+    _quality->setEnabled(enabled);
+    _qualityArrow->setPixmap(Icons::icon(Icons::Glyph::ChevronDown, enabled ? p.text : p.mutedText, 14).pixmap(14, 14));
+
+    _export->setEnabled(enabled && ticked >= 1 && anyTranscribed);
+    _export->setToolTip(ticked == 0        ? QStringLiteral("Select one or more files to export")
+                        : anyTranscribed ? QStringLiteral("Export Selected (%1)").arg(ticked)
+                                         : QStringLiteral("Files not transcribed"));
+    _export->setIcon(_export->isEnabled() ? Icons::icon(Icons::Glyph::Download, p.accent, 20)
+                                          : Icons::offIcon(Icons::Glyph::Download, 20));
+
+    auto aiButton = [&](QToolButton *button, bool running, const QString &verbs, const QString &runningText,
+                        const QString &label, Icons::Glyph glyph, const QColor &color) {
+        button->setEnabled(enabled && ticked >= 1 && anyDone && aiModel && !running);
+        QString tip;
+        if (ticked == 0)
+            tip = QStringLiteral("Select one or more files to %1").arg(verbs);
+        else if (!anyDone)
+            tip = QStringLiteral("Selected files must be transcribed first");
+        else if (!aiModel)
+            tip = QStringLiteral("Llama model not available");
+        else if (running)
+            tip = runningText;
+        else
+            tip = QStringLiteral("%1 (%2)").arg(label).arg(ticked);
+        button->setToolTip(tip);
+        button->setIcon(running ? spinnerIcon(color, _angle)
+                       : button->isEnabled() ? Icons::icon(glyph, color, 20)
+                                             : Icons::offIcon(glyph, 20));
+    };
+    aiButton(_translate, _parts.batch.isRunning(review::AiKind::translation), QStringLiteral("translate"), QStringLiteral("Translating..."),
+             QStringLiteral("Translate"), Icons::Glyph::Translate, p.teal);
+    aiButton(_summarize, _parts.batch.isRunning(review::AiKind::summary), QStringLiteral("summarize"), QStringLiteral("Summarizing..."),
+             QStringLiteral("Summarize"), Icons::Glyph::Sparkle, p.purple);
+    const bool spinning = _parts.batch.isRunning(review::AiKind::translation) || _parts.batch.isRunning(review::AiKind::summary);
+    if (spinning && !_spinner.isActive())
+        _spinner.start();
+    else if (!spinning)
+        _spinner.stop();
+
+    _transcribe->setText(downloading  ? QStringLiteral("Downloading...")
+                         : ticked == 0 ? QStringLiteral("Transcribe")
+                                       : QStringLiteral("Transcribe (%1)").arg(ticked));
+    _transcribe->setAccessibleName(_transcribe->text());
+    _transcribe->setEnabled(enabled);
+    _transcribe->updateGeometry();
+}
+
+} // namespace quenlith::page

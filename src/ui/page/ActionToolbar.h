@@ -1,0 +1,73 @@
+#pragma once
+
+#include "ui/widgets/GlassContainer.h"
+
+#include <QTimer>
+
+class QComboBox;
+class QLabel;
+class QToolButton;
+
+namespace quenlith {
+class BreathingButton;
+class LlamaService;
+class StoreRegistry;
+class TranscriptionService;
+} // namespace quenlith
+namespace quenlith::library {
+class LibraryState;
+}
+namespace quenlith::runs {
+class AiBatchRun;
+class SettingsChoice;
+} // namespace quenlith::runs
+
+namespace quenlith::page {
+
+// The floating toolbar over the review pane: the transcription language, the
+// speech-model quality, then Export, Translate, Summarize and Transcribe for
+// the ticked files. It has no state of its own; every control is worked out
+// from the library's ticks, the choices, the runs and the services when they change.
+class ActionToolbar : public GlassContainer {
+    Q_OBJECT
+public:
+    struct Parts {
+        const TranscriptionService &service;
+        const library::LibraryState &library;
+        const StoreRegistry &stores;
+        const LlamaService &llama;
+        runs::SettingsChoice &settings;
+        const runs::AiBatchRun &batch;
+    };
+    explicit ActionToolbar(const Parts &parts, QWidget *parent = nullptr);
+
+    QToolButton *languageButton() const { return _language; }
+    QComboBox *qualityMenu() const { return _quality; }
+    QToolButton *exportButton() const { return _export; }
+    QToolButton *translateButton() const { return _translate; }
+    QToolButton *summarizeButton() const { return _summarize; }
+    BreathingButton *transcribeButton() const { return _transcribe; }
+
+signals:
+    void transcribeRequested();
+    void exportRequested();
+    void translateRequested();
+    void summarizeRequested();
+
+private:
+    void refresh();
+    void restyle();
+
+    Parts _parts;
+    QToolButton *_language;
+    QComboBox *_quality;
+    QLabel *_qualityArrow;
+    QToolButton *_export;
+    QToolButton *_translate;
+    QToolButton *_summarize;
+    BreathingButton *_transcribe;
+    QTimer _spinner;
+    int _angle = 0;
+};
+
+} // namespace quenlith::page

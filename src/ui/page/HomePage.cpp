@@ -1,0 +1,265 @@
+#include "ui/page/HomePage.h"
+
+#include "core/DiagnosticLog.h"
+#include "core/Failure.h"
+#include "services/LlamaService.h"
+#include "services/TranscriptionService.h"
+#include "store/SettingsKeys.h"
+#include "store/StoreAccessors.h"
+#include "store/StoreNames.h"
+#include "store/StoreRegistry.h"
+#include "ui/library/LibraryState.h"
+#include "ui/page/BodyViews.h"
+#include "ui/page/PageParts.h"
+#include "ui/page/PaneFaults.h"
+#include "ui/page/WindowTitleFollower.h"
+#include "ui/page/WorkspaceView.h"
+#include "ui/review/AiDrafts.h"
+#include "ui/review/PlaybackCache.h"
+#include "ui/review/PlaybackController.h"
+#include "ui/review/ReviewState.h"
+#include "ui/review/ReviewTexts.h"
+#include "ui/review/TranscriptEditing.h"
+#include "ui/review/TranscriptFollower.h"
+#include "ui/runs/AiBatchRun.h"
+#include "ui/runs/AiTabRun.h"
+#include "ui/runs/EngineStartup.h"
+#include "ui/runs/ExportRun.h"
+#include "ui/runs/FileContextMenu.h"
+#include "ui/runs/FileOpening.h"
+#include "ui/runs/LlamaSetup.h"
+#include "ui/runs/MediaAdder.h"
+#include "ui/runs/ModelDownloadWatcher.h"
+#include "ui/runs/SettingsChoice.h"
+#include "ui/runs/TranscriptionRun.h"
+#include "ui/runs/WorkGate.h"
+#include "ui/screens/SettingsScreen.h"
+#include "ui/status/FileActivity.h"
+#include "ui/status/PageStatus.h"
+#include "ui/widgets/FloatingMessage.h"
+#include "ui/widgets/SuccessMessage.h"
+
+#include <QPointer>
+#include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace quenlith::page {
+
+namespace {
+
+// The settings screen's cache clearing: a failure names what was left.
+QCoro::Task<> clearPlaybackCache(std::optional<QString> heldCopy)
+{
+    const review::PlaybackCache::Outcome outcome = co_await review::PlaybackCache::_clearPlaybackCache(heldCopy);
+    if (!outcome.failures.isEmpty())
+        throw Failure(QStringLiteral("%1 file(s) could not be deleted: %2")
+                          .arg(outcome.failures.size())
+                          .arg(outcome.failures.first()));
+}
+
+} // namespace
+
+HomePage::HomePage(StoreRegistry &stores, std::unique_ptr<HomeServices> services, QWidget *parent)
+    : QStackedWidget(parent), _stores(stores), _services(std::move(services))
+{
+    setObjectName(QStringLiteral("homePage"));
+    TranscriptionService &service = *_services->transcription;
+    LlamaService &llama = *_services->llama;
+    _status = new status::PageStatus(this);
+    _activity = new status::FileActivity(this);
+    _library = new library::LibraryState(this);
+    _review = new review::ReviewState(this);
+    _drafts = new review::AiDrafts(this);
+    _texts = std::make_unique<review::ReviewTexts>(service, stores, *_drafts);
+    _gate = new runs::WorkGate(*_status, this);
+    _startup = new runs::EngineStartup(service, this);
+    _playback = new review::PlaybackController(*_review, *_status, *_activity, this);
+    _follower = new review::TranscriptFollower(*_review, *_playback, service, this);
+    _editing = new review::TranscriptEditing(*_review, *_texts, service, stores, *_status, *_activity, this);
+    _settings = new runs::SettingsChoice({service, *_review, *_gate, *_status, stores}, this, this);
+    _adder = new runs::MediaAdder({service, *_library, *_review, *_playback, *_gate, *_status, stores}, this);
+    _opening = new runs::FileOpening({service, stores, *_review, *_library, *_playback, *_editing}, this);
+    _menus = new runs::FileContextMenu({service, *_library, *_review, *_playback, *_status}, this, this);
+    _run = new runs::TranscriptionRun({service, *_library, *_editing, *_gate, *_status, stores, *_settings}, this, this);
+    _exports = new runs::ExportRun({service, *_library, *_review, *_gate, *_status, stores}, this, this);
+    _ai = new runs::AiTabRun({service, llama, stores, *_review, *_drafts, *_texts, *_status, *_activity}, this);
+    _batch = new runs::AiBatchRun({service, llama, stores, *_library, *_drafts, *_status, *_activity}, this);
+    _llamaSetup = new runs::LlamaSetup(llama, *_status, this);
+    _downloads = new runs::ModelDownloadWatcher(service, this, this);
+    _parts = std::make_unique<PageParts>(PageParts{service, llama, stores, *_status, *_activity, *_library, *_review,
+                                                   *_drafts, *_texts, *_playback, *_follower, *_editing, *_gate,
+                                                   *_startup, *_settings, *_adder, *_opening, *_menus, *_run,
+                                                   *_exports, *_ai, *_batch, *_llamaSetup});
+    new WindowTitleFollower(service, *_gate, this, this);
+
+    // The file open in the review pane is the open card of the list.
+    connect(_review, &review::ReviewState::shownFileChanged, _library,
+            [this] { _library->setOpenedFile(_review->shownFile()); });
+    auto *transcribe = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this);
+    transcribe->setContext(Qt::WindowShortcut);
+    connect(transcribe, &QShortcut::activated, _run, &runs::TranscriptionRun::_startTranscription);
+    _bodyHost = new QWidget(this);
+    auto *column = new QVBoxLayout(_bodyHost);
+    column->setContentsMargins(0, 0, 0, 0);
+    addWidget(_bodyHost);
+    connect(_startup, &runs::EngineStartup::changed, this, &HomePage::_buildBodySafe);
+    connect(_status, &status::PageStatus::messageRequested, this,
+            [this](const QString &text, bool error) { FloatingMessage::showBar(this, text, error); });
+    connect(_status, &status::PageStatus::successRequested, this,
+            [this](const QString &text, const QString &actionLabel, const std::function<void()> &action) {
+                SuccessMessage::show(this, text, actionLabel, action);
+            });
+
+    service.setPreciseTimestamps(preciseTimestamps());
+    QPointer<status::PageStatus> pageStatus(_status);
+    service.onStatusMessage = [pageStatus](const QString &text) {
+        if (!pageStatus)
+            return;
+        // The service's "Ready" ends its own texts; after one file of a batch
+        // the page is not idle, and the bar's own text says what it is doing.
+        if (text == QStringLiteral("Ready"))
+            pageStatus->setText(std::nullopt);
+        else if (text.contains(QStringLiteral("Auto-saving")))
+            pageStatus->setTextFor(text, 3000);
+        else
+            pageStatus->setText(text);
+    };
+    _startup->_initializeService();
+    // The first question to the local AI server: whether it holds the model.
+    [](QPointer<HomePage> self) -> QCoro::Task<> {
+        if (self)
+            co_await self->llamaService().checkModelAvailability();
+    }(this);
+    _buildBodySafe();
+}
+
+HomePage::~HomePage()
+{
+    // Screens go before the state they read, and nothing is shown any more.
+    while (count() > 0) {
+        QWidget *page = widget(0);
+        removeWidget(page);
+        delete page;
+    }
+    _status->silence();
+    TranscriptionService &service = *_services->transcription;
+    service.onStatusMessage = nullptr;
+    // The parts go before the services they use, the later made first.
+    for (QObject *part : std::initializer_list<QObject *>{_downloads, _llamaSetup, _batch, _ai, _exports, _run, _menus,
+                                                          _opening, _adder, _settings, _editing, _follower, _playback})
+        delete part;
+    service.dispose();
+    llamaService().dispose();
+}
+
+TranscriptionService &HomePage::transcriptionService() const
+{
+    return *_services->transcription;
+}
+
+LlamaService &HomePage::llamaService() const
+{
+    return *_services->llama;
+}
+
+QWidget *HomePage::_buildBody()
+{
+    if (_startup->isPreparing())
+        return new InitializingView(_bodyHost);
+    if (const std::optional<QString> failure = _startup->failure()) {
+        auto *view = new FailureView(FailureView::Kind::Initialization, *failure, _bodyHost);
+        connect(view, &FailureView::retryRequested, _startup, [this] { _startup->_initializeService(); });
+        return view;
+    }
+    if (paneFaults().body)
+        throw Failure(QStringLiteral("the workspace could not be built"));
+    auto *workspace = new WorkspaceView(*_parts, _bodyHost);
+    connect(workspace, &WorkspaceView::settingsRequested, this, &HomePage::showSettings);
+    connect(workspace, &WorkspaceView::transcribeRequested, _run, &runs::TranscriptionRun::_startTranscription);
+    return workspace;
+}
+
+void HomePage::_buildBodySafe()
+{
+    // The workspace stays as it is while the engine stays ready.
+    if (_workspace && !_startup->isPreparing() && !_startup->failure())
+        return;
+    QWidget *next = nullptr;
+    try {
+        next = _buildBody();
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("❌ UI Error: %1").arg(describe(error)));
+        auto *failure = new FailureView(FailureView::Kind::Build, describe(error), _bodyHost);
+        connect(failure, &FailureView::retryRequested, _startup, [this] { _startup->_initializeService(); });
+        next = failure;
+    }
+    _workspace = qobject_cast<WorkspaceView *>(next);
+    if (_body) {
+        _bodyHost->layout()->removeWidget(_body);
+        _body->deleteLater();
+    }
+    _body = next;
+    _bodyHost->layout()->addWidget(_body);
+    _body->show();
+}
+
+void HomePage::recordsReloaded()
+{
+    if (_workspace)
+        _workspace->recordsReloaded();
+}
+
+bool HomePage::preciseTimestamps() const
+{
+    try {
+        return _getStoreSync(_stores, StoreNames::kSettings).get(SettingsKeys::kPreciseTimestamps) ==
+               QStringLiteral("true");
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("⚠️ Could not read the timestamp setting: %1").arg(describe(error)));
+    }
+    return false;
+}
+
+void HomePage::setPreciseTimestamps(bool on)
+{
+    try {
+        _getStoreSync(_stores, StoreNames::kSettings)
+            .put(SettingsKeys::kPreciseTimestamps, on ? QStringLiteral("true") : QStringLiteral("false"));
+    } catch (const std::exception &error) {
+        // Still applied for this session.
+        logLine(QStringLiteral("⚠️ Could not store the timestamp setting: %1").arg(describe(error)));
+        _status->showMessage(QStringLiteral("Could not save the setting: %1").arg(describe(error)), true);
+    }
+    transcriptionService().setPreciseTimestamps(on);
+    logLine(QStringLiteral("⚙️ Precise timestamps %1").arg(on ? QStringLiteral("on") : QStringLiteral("off")));
+}
+
+void HomePage::showSettings()
+{
+    QPointer<review::PlaybackController> playback(_playback);
+    SettingsScreen::Hooks hooks;
+    hooks.onClearCache = [playback] { return clearPlaybackCache(playback ? playback->playbackCopy() : std::nullopt); };
+    hooks.preciseTimestamps = preciseTimestamps();
+    QPointer<HomePage> self(this);
+    hooks.onPreciseTimestampsChanged = [self](bool on) {
+        if (self)
+            self->setPreciseTimestamps(on);
+    };
+    pushScreen(new SettingsScreen(std::move(hooks)));
+}
+
+void HomePage::pushScreen(StackScreen *screen)
+{
+    addWidget(screen);
+    setCurrentWidget(screen);
+    connect(screen, &StackScreen::screenRequested, this, &HomePage::pushScreen);
+    connect(screen, &StackScreen::backRequested, this, [this, screen] {
+        // The page under it shows again, as it was left.
+        removeWidget(screen);
+        setCurrentIndex(count() - 1);
+        screen->deleteLater();
+    });
+}
+
+} // namespace quenlith::page

@@ -1,0 +1,23 @@
+#include "ui/page/HomeServices.h"
+
+#include "services/LlamaService.h"
+#include "services/TranscriptionService.h"
+
+namespace quenlith {
+
+HomeServices::HomeServices() = default;
+HomeServices::~HomeServices() = default;
+HomeServices::HomeServices(HomeServices &&) noexcept = default;
+HomeServices &HomeServices::operator=(HomeServices &&) noexcept = default;
+
+HomeServicesFactory defaultHomeServices()
+{
+    return [](StoreRegistry &stores) {
+        auto services = std::make_unique<HomeServices>();
+        services->transcription = std::make_unique<TranscriptionService>(stores);
+        services->llama = std::make_unique<LlamaService>();
+        return services;
+    };
+}
+
+} // namespace quenlith

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "ui/review/AiDrafts.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+
+namespace quenlith {
+class LlamaService;
+class StoreRegistry;
+class TranscriptionService;
+} // namespace quenlith
+namespace quenlith::library {
+class LibraryState;
+}
+namespace quenlith::status {
+class FileActivity;
+class PageStatus;
+} // namespace quenlith::status
+
+namespace quenlith::runs {
+
+using review::AiKind;
+
+// Summarize and Translate of the action toolbar: every ticked file that is
+// transcribed, one after the other, straight into the stores, with a spinner
+// on each file's card while its turn runs. Results that already exist (maybe
+// edited) are replaced only when the user says so.
+class AiBatchRun : public QObject {
+    Q_OBJECT
+public:
+    struct Parts {
+        TranscriptionService &service;
+        LlamaService &llama;
+        StoreRegistry &stores;
+        const library::LibraryState &library;
+        review::AiDrafts &drafts;
+        status::PageStatus &status;
+        status::FileActivity &activity;
+    };
+    explicit AiBatchRun(const Parts &parts, QObject *parent = nullptr);
+
+    bool isRunning(AiKind kind) const { return _running[int(kind)]; }
+
+    QCoro::Task<> _startBatchSummarization();
+    QCoro::Task<> _startBatchTranslation();
+
+    // A file's transcript with its header; throws a Failure naming the file
+    // when there is none.
+    static QString _readTranscription(const TranscriptionService &service, const QString &path);
+
+signals:
+    void runningChanged();
+
+private:
+    QCoro::Task<> run(AiKind kind);
+    // The files to run over after asking about those that already have a
+    // result; none when the user cancelled.
+    QCoro::Task<std::optional<QStringList>> withoutExisting(AiKind kind, QStringList ready, QString languageCode);
+
+    void setRunning(AiKind kind, bool running);
+
+    Parts _parts;
+    bool _running[2] = {false, false};
+};
+
+} // namespace quenlith::runs

@@ -1,0 +1,299 @@
+#include "ui/runs/ExportRun.h"
+
+#include "core/DiagnosticLog.h"
+#include "core/Failure.h"
+#include "core/FileKey.h"
+#include "platform/Platform.h"
+#include "services/TranscriptionService.h"
+#include "services/export/ExportLanguages.h"
+#include "store/RecordKeys.h"
+#include "store/StoreAccessors.h"
+#include "store/StoreNames.h"
+#include "store/StoreRegistry.h"
+#include "store/RecordStore.h"
+#include "ui/library/LibraryState.h"
+#include "ui/review/ReviewState.h"
+#include "ui/runs/WorkGate.h"
+#include "ui/status/PageStatus.h"
+#include "ui/widgets/PageOverlay.h"
+
+#include <QFileInfo>
+
+namespace quenlith::runs {
+
+namespace {
+
+QString counted(const QString &what, int written, int failed)
+{
+    QString text = QStringLiteral("Exported %1 %2").arg(written).arg(what);
+    if (failed > 0)
+        text += QStringLiteral(" (%1 failed)").arg(failed);
+    return text + QLatin1Char('!');
+}
+
+// The file has a summary that is not empty.
+bool hasSummary(const StoreRegistry &stores, const QString &path)
+{
+    const RecordStore *summaries = stores.find(StoreNames::kSummaries);
+    return summaries && summaries->valueSize(RecordKeys::summary(getFileKey(path))).value_or(0) > 0;
+}
+
+} // namespace
+
+ExportRun::ExportRun(const Parts &parts, QWidget *anchor, QObject *parent)
+    : QObject(parent), _parts(parts), _anchor(anchor), _exporter(new ExportService(parts.stores, parts.service, this))
+{
+}
+
+QStringList ExportRun::selectedPaths() const
+{
+    QStringList paths;
+    QSet<QString> left = _parts.library.tickedFiles();
+    for (const auto &entry : _parts.service.queue()) {
+        if (left.remove(entry->file))
+            paths << entry->file;
+    }
+    QStringList rest(left.begin(), left.end());
+    rest.sort();
+    return paths + rest;
+}
+
+QCoro::Task<> ExportRun::_showExportDialog()
+{
+    if (_parts.gate.isExporting()) {
+        _parts.status.showMessage(QStringLiteral("An export is already running. Wait for it to finish."));
+        co_return;
+    }
+    if (_parts.library.tickedFiles().isEmpty()) {
+        _parts.status.showMessage(QStringLiteral("Please select one or more files to export"));
+        co_return;
+    }
+    const QStringList paths = selectedPaths();
+    ExportDialog::Facts facts;
+    facts.files = paths;
+    facts.includeTimestamps = _parts.review.showsTimestamps();
+    bool anyTranscribed = false;
+    try {
+        const RecordStore &transcriptions = _getStoreSync(_parts.stores, StoreNames::kTranscriptions);
+        for (const QString &path : paths)
+            anyTranscribed = anyTranscribed || transcriptions.containsKey(getFileKey(path));
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("❌ Error checking transcriptions: %1").arg(describe(error)));
+        _parts.status.showMessage(QStringLiteral("Error: Could not verify transcription status."));
+        co_return;
+    }
+    if (!anyTranscribed) {
+        _parts.status.showMessage(
+            QStringLiteral("None of the selected files have been transcribed yet. Please run \"Transcribe\" first."));
+        co_return;
+    }
+    const ExportLanguages languages(_parts.stores, _parts.service.currentLanguage());
+    for (const QString &path : paths) {
+        facts.anySummary = facts.anySummary || hasSummary(_parts.stores, path);
+        facts.anyTranslation = facts.anyTranslation || languages.hasTranslationInCurrentLanguage(path);
+    }
+
+    QPointer<ExportRun> self(this);
+    auto *dialog = new ExportDialog(facts);
+    _dialog = dialog;
+    auto *overlay = new PageOverlay(_anchor, dialog, PageOverlay::Placement::Centre, true);
+    std::optional<ExportChoices> chosen;
+    connect(dialog, &ExportDialog::finished, overlay, [overlay, dialog, &chosen](bool exported) {
+        if (exported)
+            chosen = dialog->choices(); // read now: the dialog goes with its overlay
+        overlay->finish(exported ? 1 : 0);
+    });
+    overlay->open();
+    co_await PageOverlay::result(overlay);
+    if (!self || !chosen)
+        co_return;
+    co_await runChoices(*chosen);
+}
+
+QCoro::Task<> ExportRun::runChoices(ExportChoices choices)
+{
+    QPointer<ExportRun> self(this);
+    _parts.gate.setExporting(true);
+    Run run;
+    run.session.cueLayout = choices.oneCuePerLine ? SubRip::CueLayout::onePerLine : SubRip::CueLayout::readable;
+    try {
+        const QStringList &files = choices.files;
+        if (choices.exportTranscript)
+            co_await _exportBulkTranscriptions(files, QStringLiteral("txt"), choices.includeTimestamps,
+                                               choices.saveLocation, &run);
+        if (self && !run.cancelled && choices.exportSubtitles)
+            co_await _exportBulkTranscriptions(files, QStringLiteral("srt"), true, choices.saveLocation, &run);
+        if (self && !run.cancelled && choices.exportSummary)
+            co_await _exportBulkSummaries(files, choices.saveLocation, &run);
+        if (self && !run.cancelled && choices.exportTranslation) {
+            co_await _exportBulkTranslations(files, choices.includeTimestamps, choices.saveLocation, &run);
+            if (self && !run.cancelled)
+                co_await _exportBulkTranslationSRTs(files, choices.saveLocation, &run);
+        }
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("❌ Export failed: %1").arg(describe(error)));
+    }
+    if (self)
+        _parts.gate.setExporting(false);
+}
+
+QCoro::Task<> ExportRun::bulk(Kind kind, QStringList paths, SaveLocation saveLocation, Run *shared, Exporter exporter)
+{
+    if (paths.isEmpty())
+        co_return;
+    QPointer<ExportRun> self(this);
+    Run own;
+    Run &run = shared ? *shared : own;
+    ExportTarget target{saveLocation, std::nullopt, _parts.library.rootFolder()};
+    if (saveLocation == SaveLocation::custom) {
+        if (!run.pickedFolder) {
+            std::optional<QString> chosen;
+            try {
+                chosen = co_await Platform::fileChooser().chooseFolder();
+            } catch (const std::exception &error) {
+                logLine(QStringLiteral("⚠️ Folder chooser failed: %1").arg(describe(error)));
+            }
+            if (!self)
+                co_return;
+            if (!chosen || chosen->isEmpty()) {
+                run.cancelled = true;
+                if (kind.reportsCancel)
+                    _parts.status.showMessage(QStringLiteral("Export cancelled: No folder selected"));
+                co_return;
+            }
+            run.pickedFolder = chosen;
+        }
+        target.pickedFolder = run.pickedFolder;
+    }
+
+    ExportOutcome outcome;
+    QString failure;
+    const QString progressName = kind.progressName;
+    ExportService::Progress progress = [self, progressName](int done, int total) {
+        if (self)
+            self->_parts.status.setExportProgress(status::PageStatus::ExportProgress{progressName, done, total});
+    };
+    _parts.status.setExportProgress(status::PageStatus::ExportProgress{progressName, 0, int(paths.size())});
+    try {
+        outcome = co_await exporter(target, &run.session, progress);
+    } catch (const std::exception &error) {
+        failure = describe(error);
+    }
+    if (!self)
+        co_return;
+    _parts.status.setExportProgress(std::nullopt);
+    if (!failure.isEmpty()) {
+        logLine(QStringLiteral("❌ %1%2").arg(kind.errorPrefix.isEmpty() ? QStringLiteral("Error exporting: ")
+                                                                          : kind.errorPrefix,
+                                              failure));
+        if (!kind.errorPrefix.isEmpty())
+            _parts.status.showMessage(kind.errorPrefix + failure);
+        co_return;
+    }
+    if (outcome.written == 0) {
+        if (!kind.nothingWritten.isEmpty())
+            _parts.status.showMessage(kind.nothingWritten);
+        co_return;
+    }
+    const QString folder = outcome.folder;
+    if (!run.openedFolders.contains(folder)) {
+        run.openedFolders.insert(folder);
+        co_await _openDirectory(folder);
+        if (!self)
+            co_return;
+    }
+    _parts.status.showExportDone(
+        kind.success(outcome.written, outcome.failed), QStringLiteral("Open Folder"),
+        [self, folder] {
+            if (self)
+                self->_openDirectory(folder);
+        },
+        folder);
+}
+
+QCoro::Task<> ExportRun::_exportBulkTranscriptions(QStringList paths, QString format, bool includeTimestamps,
+                                                   SaveLocation saveLocation, Run *run)
+{
+    const bool subtitles = format == QStringLiteral("srt");
+    if (!subtitles && format != QStringLiteral("txt")) {
+        for (const QString &path : paths)
+            logLine(QStringLiteral("❌ Error exporting %1: Unsupported format: %2").arg(QFileInfo(path).fileName(), format));
+        if (!paths.isEmpty())
+            _parts.status.showMessage(QStringLiteral("Export failed: No files were exported."));
+        co_return;
+    }
+    Kind kind{subtitles ? QStringLiteral("subtitles") : QStringLiteral("transcripts"),
+              QStringLiteral("Export failed: No files were exported."),
+              [](int written, int failed) {
+                  QString text = QStringLiteral("Exported %1 file(s) successfully.").arg(written);
+                  if (failed > 0)
+                      text += QStringLiteral(" %1 failed.").arg(failed);
+                  return text;
+              },
+              QStringLiteral("Error during bulk export: ")};
+    ExportService *service = _exporter;
+    const TranscriptFormat chosen = subtitles ? TranscriptFormat::subtitles : TranscriptFormat::text;
+    Exporter exporter = [service, paths, chosen, includeTimestamps](ExportTarget target, ExportSession *session,
+                                                                    ExportService::Progress progress) {
+        return service->exportTranscripts(paths, chosen, includeTimestamps, target, session, progress);
+    };
+    co_await bulk(std::move(kind), paths, saveLocation, run, std::move(exporter));
+}
+
+QCoro::Task<> ExportRun::_exportBulkSummaries(QStringList paths, SaveLocation saveLocation, Run *run)
+{
+    Kind kind{QStringLiteral("summaries"),
+              QStringLiteral("No summaries exported. Please generate summaries first."),
+              [](int written, int failed) { return counted(QStringLiteral("summary file(s)"), written, failed); },
+              QStringLiteral("Error exporting summaries: ")};
+    ExportService *service = _exporter;
+    Exporter exporter = [service, paths](ExportTarget target, ExportSession *session, ExportService::Progress progress) {
+        return service->exportSummaries(paths, target, session, progress);
+    };
+    co_await bulk(std::move(kind), paths, saveLocation, run, std::move(exporter));
+}
+
+QCoro::Task<> ExportRun::_exportBulkTranslations(QStringList paths, bool includeTimestamps, SaveLocation saveLocation,
+                                                 Run *run)
+{
+    Kind kind{QStringLiteral("translations"),
+              QStringLiteral("No translations exported. Please generate translations first."),
+              [](int written, int failed) { return counted(QStringLiteral("translation file(s)"), written, failed); },
+              QStringLiteral("Error exporting translations: ")};
+    ExportService *service = _exporter;
+    Exporter exporter = [service, paths, includeTimestamps](ExportTarget target, ExportSession *session,
+                                                            ExportService::Progress progress) {
+        return service->exportTranslations(paths, includeTimestamps, target, session, progress);
+    };
+    co_await bulk(std::move(kind), paths, saveLocation, run, std::move(exporter));
+}
+
+QCoro::Task<> ExportRun::_exportBulkTranslationSRTs(QStringList paths, SaveLocation saveLocation, Run *run)
+{
+    Kind kind{QStringLiteral("translation subtitles"), QString(),
+              [](int written, int failed) { return counted(QStringLiteral("translation SRT file(s)"), written, failed); },
+              QString(), false};
+    ExportService *service = _exporter;
+    Exporter exporter = [service, paths](ExportTarget target, ExportSession *session, ExportService::Progress progress) {
+        return service->exportTranslationSubtitles(paths, target, session, progress);
+    };
+    co_await bulk(std::move(kind), paths, saveLocation, run, std::move(exporter));
+}
+
+QCoro::Task<> ExportRun::_openDirectory(QString folder)
+{
+    QPointer<ExportRun> self(this);
+    QString failure;
+    try {
+        co_await Platform::fileManager().openFolder(folder);
+    } catch (const std::exception &error) {
+        failure = describe(error);
+    }
+    if (failure.isEmpty())
+        co_return;
+    logLine(QStringLiteral("❌ Error opening folder: %1").arg(failure));
+    if (self)
+        _parts.status.showMessage(QStringLiteral("Error opening folder: %1").arg(failure));
+}
+
+} // namespace quenlith::runs

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPoint>
+
+namespace quenlith {
+class TranscriptionService;
+}
+namespace quenlith::library {
+class LibraryState;
+}
+namespace quenlith::review {
+class PlaybackController;
+class ReviewState;
+} // namespace quenlith::review
+namespace quenlith::status {
+class PageStatus;
+}
+
+namespace quenlith::runs {
+
+// The file list's context menus: a file ("Show in File Manager", "Remove
+// from List") and the root folder ("Show in File Manager").
+class FileContextMenu : public QObject {
+    Q_OBJECT
+public:
+    struct Parts {
+        TranscriptionService &service;
+        library::LibraryState &library;
+        review::ReviewState &review;
+        review::PlaybackController &playback;
+        status::PageStatus &status;
+    };
+    FileContextMenu(const Parts &parts, QWidget *anchor, QObject *parent = nullptr);
+
+    void _showFileContextMenu(const QPoint &globalPosition, const QString &path);
+    void _showRootFolderContextMenu(const QPoint &globalPosition, const QString &folder);
+    QCoro::Task<> _openFileInFinder(QString path);
+    QCoro::Task<> _openFolderInSystem(QString folder);
+    void _removeFileFromList(const QString &path);
+
+private:
+    Parts _parts;
+    QWidget *_anchor;
+};
+
+} // namespace quenlith::runs

@@ -1,0 +1,47 @@
+#include "ui/runs/FileOpening.h"
+
+#include "core/FileKey.h"
+#include "core/SpeechModel.h"
+#include "services/TranscriptionService.h"
+#include "ui/library/LibraryState.h"
+#include "ui/library/StatusMarks.h"
+#include "ui/review/PlaybackController.h"
+#include "ui/review/ReviewState.h"
+#include "ui/review/TranscriptEditing.h"
+
+#include <QPointer>
+
+namespace quenlith::runs {
+
+FileOpening::FileOpening(const Parts &parts, QObject *parent) : QObject(parent), _parts(parts) {}
+
+QCoro::Task<> FileOpening::openFile(QString path)
+{
+    QPointer<FileOpening> self(this);
+    review::ReviewState &review = _parts.review;
+    if (review.isEditing() && review.editedFile() != path) {
+        // False also when the page went away during the question.
+        const bool leave = co_await _parts.editing.confirmLeaving();
+        if (!self || !leave)
+            co_return;
+    }
+    const TranscriptionService &service = _parts.service;
+    const std::shared_ptr<VideoFile> entry = [&] {
+        for (const auto &candidate : service.queue())
+            if (candidate->file == path)
+                return candidate;
+        return std::shared_ptr<VideoFile>();
+    }();
+    const bool finished = entry && (entry->status == TranscriptionStatus::completed ||
+                                    entry->status == TranscriptionStatus::failed);
+    // The language and model it was made with, as far as this session knows.
+    if (library::StatusMarks::_isFileTranscribed(_parts.stores, getFileKey(path)) || finished)
+        review.rememberSettingsOfShownFile(service.currentLanguage(), modelInfo(service.currentModel()).name);
+    else
+        review.rememberSettingsOfShownFile(std::nullopt, std::nullopt);
+    _parts.playback.expectFile(path);
+    review.setShownFile(path);
+    _parts.library.setOpenedFile(path);
+}
+
+} // namespace quenlith::runs

@@ -1,0 +1,292 @@
+#include "ui/runs/MediaAdder.h"
+
+#include "core/DiagnosticLog.h"
+#include "core/FolderListing.h"
+#include "core/Failure.h"
+#include "platform/Platform.h"
+#include "services/MediaDurations.h"
+#include "services/TranscriptionService.h"
+#include "store/StoreAccessors.h"
+#include "store/StoreNames.h"
+#include "store/StoreRegistry.h"
+#include "ui/library/LibraryState.h"
+#include "ui/review/PlaybackController.h"
+#include "ui/review/ReviewState.h"
+#include "ui/runs/WorkGate.h"
+#include "ui/status/PageStatus.h"
+
+#include <QCoroTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSet>
+
+namespace quenlith::runs {
+
+const QStringList &MediaAdder::extensions()
+{
+    static const QStringList list{QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("mkv"),
+                                  QStringLiteral("avi"), QStringLiteral("mp3"), QStringLiteral("wav"),
+                                  QStringLiteral("m4a")};
+    return list;
+}
+
+bool MediaAdder::isAcceptedMedia(const QString &path)
+{
+    const QString name = path.section(QLatin1Char('/'), -1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 && extensions().contains(name.mid(dot + 1).toLower());
+}
+
+MediaAdder::MediaAdder(const Parts &parts, QObject *parent) : QObject(parent), _parts(parts) {}
+
+bool MediaAdder::isBusy() const
+{
+    return _parts.library.isScanning() || _parts.gate.isBusy();
+}
+
+void MediaAdder::replaceProject(std::optional<QString> rootFolder)
+{
+    _parts.playback.release();
+    _parts.library.setTickedFiles({});
+    _parts.review.setShownFile(std::nullopt);
+    _parts.library.setOpenedFile(std::nullopt);
+    _parts.service.clearQueue();
+    _parts.library.setRootFolder(std::move(rootFolder));
+}
+
+QCoro::Task<RecordStore *> MediaAdder::metadataStore()
+{
+    RecordStore *store = nullptr;
+    try {
+        store = co_await _getStore(_parts.stores, StoreNames::kFileMetadata);
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("⚠️ Could not open the file_metadata box: %1").arg(describe(error)));
+    }
+    if (!store)
+        store = &_parts.stores.open(StoreNames::kFileMetadata); // its failure goes to the caller
+    co_return store;
+}
+
+QCoro::Task<> MediaAdder::_selectFile()
+{
+    if (isBusy())
+        co_return;
+    QPointer<MediaAdder> self(this);
+    try {
+        const std::optional<QString> chosen = co_await Platform::fileChooser().chooseFile(extensions());
+        if (!self || !chosen || chosen->isEmpty())
+            co_return;
+        if (!QFileInfo::exists(*chosen)) {
+            _parts.status.showMessage(QStringLiteral("Error: Selected file does not exist"));
+            co_return;
+        }
+        const QStringList files{*chosen}; // (a braced list inside co_await miscompiles)
+        co_await openFiles(files);
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        logLine(QStringLiteral("Error selecting file: %1").arg(describe(error)));
+        _parts.status.showMessage(QStringLiteral("Error selecting file: %1").arg(describe(error)));
+    }
+}
+
+QCoro::Task<> MediaAdder::openFiles(QStringList files)
+{
+    QPointer<MediaAdder> self(this);
+    replaceProject(std::nullopt);
+    RecordStore *metadata = co_await metadataStore();
+    QList<std::shared_ptr<VideoFile>> entries;
+    for (const QString &file : files) {
+        auto entry = std::make_shared<VideoFile>();
+        entry->file = file;
+        entry->duration = co_await MediaDurations::durationFor(file, *metadata);
+        if (!self)
+            co_return;
+        entries << entry;
+    }
+    _parts.service.addToQueue(entries);
+    _parts.status.showMessage(entries.size() == 1
+                            ? QStringLiteral("Added %1 to the list").arg(entries.first()->name())
+                            : QStringLiteral("Added %1 files to the list").arg(entries.size()));
+}
+
+QCoro::Task<> MediaAdder::_selectFolder()
+{
+    if (isBusy())
+        co_return;
+    QPointer<MediaAdder> self(this);
+    std::optional<QString> chosen;
+    try {
+        chosen = co_await Platform::fileChooser().chooseFolder();
+    } catch (const std::exception &error) {
+        if (self)
+            _parts.status.showMessage(QStringLiteral("Error selecting folder: %1").arg(describe(error)));
+        co_return;
+    }
+    if (!self || !chosen || chosen->isEmpty())
+        co_return;
+    co_await openFolder(*chosen);
+}
+
+QCoro::Task<> MediaAdder::openFolder(QString folder)
+{
+    QPointer<MediaAdder> self(this);
+    try {
+        co_await _getStore(_parts.stores, StoreNames::kTranscriptions);
+        co_await _getStore(_parts.stores, StoreNames::kFileMetadata);
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        logLine(QStringLiteral("❌ Database initialization failed: %1").arg(describe(error)));
+        _parts.status.showMessage(QStringLiteral("Error: Database initialization failed. Please restart the app."));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    try {
+        // The list fills while the scan goes: the old project goes first.
+        replaceProject(folder);
+        _parts.library.setScanning(true);
+        TranscriptionService &service = _parts.service;
+        const FolderScan scan = co_await _scanForVideos(
+            folder, [&service](const QList<std::shared_ptr<VideoFile>> &batch) { service.addToQueue(batch); });
+        if (!self)
+            co_return;
+        _parts.library.setScanning(false);
+        const QString outcome = scan.found.isEmpty() ? QStringLiteral("No video files found in the selected directory.")
+                                                     : QStringLiteral("Found %1 video file(s).").arg(scan.found.size());
+        const QString skipped = scan.skippedNotice();
+        if (skipped.isEmpty())
+            _parts.status.showMessage(outcome);
+        else
+            _parts.status.showMessage(outcome + QLatin1Char(' ') + skipped, true);
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        _parts.library.setScanning(false);
+        _parts.status.showMessage(QStringLiteral("Error selecting folder: %1").arg(describe(error)));
+    }
+}
+
+QCoro::Task<> MediaAdder::addDropped(QStringList paths)
+{
+    if (isBusy() || paths.isEmpty())
+        co_return;
+    if (paths.size() == 1 && QFileInfo(paths.first()).isDir()) {
+        co_await openFolder(paths.first());
+        co_return;
+    }
+    QStringList media;
+    for (const QString &path : paths)
+        if (QFileInfo(path).isFile() && isAcceptedMedia(path))
+            media << path;
+    if (media.isEmpty()) {
+        _parts.status.showMessage(QStringLiteral("Drop one folder, or audio and video files (%1)")
+                                .arg(extensions().join(QStringLiteral(", "))));
+        co_return;
+    }
+    try {
+        co_await openFiles(media);
+    } catch (const std::exception &error) {
+        _parts.status.showMessage(QStringLiteral("Error selecting file: %1").arg(describe(error)));
+    }
+}
+
+QString MediaAdder::FolderScan::skippedNotice() const
+{
+    QStringList parts;
+    const auto say = [&parts](const QStringList &names, const QString &one, const QString &many) {
+        if (!names.isEmpty())
+            parts << (names.size() == 1 ? one : many.arg(names.size())).arg(names.join(QStringLiteral(", ")));
+    };
+    say(unreadableFolders, QStringLiteral("Skipped 1 folder that could not be read: %1"),
+        QStringLiteral("Skipped %1 folders that could not be read: %2"));
+    say(unreadableNames, QStringLiteral("Skipped 1 item whose name is not valid UTF-8: %1"),
+        QStringLiteral("Skipped %1 items whose names are not valid UTF-8: %2"));
+    return parts.join(QStringLiteral(". "));
+}
+
+QCoro::Task<MediaAdder::FolderScan> MediaAdder::_scanForVideos(
+    QString folder, std::function<void(const QList<std::shared_ptr<VideoFile>> &)> found)
+{
+    QPointer<MediaAdder> self(this);
+    FolderScan scan;
+    QList<std::shared_ptr<VideoFile>> &result = scan.found;
+    const QDir root(folder);
+    QList<std::shared_ptr<VideoFile>> pending;
+    QElapsedTimer sinceFlush;
+    sinceFlush.start();
+    auto flush = [&] {
+        if (!pending.isEmpty() && found)
+            found(pending);
+        pending.clear();
+        sinceFlush.restart();
+    };
+
+    RecordStore *metadata = co_await metadataStore();
+    // Depth first, in listing order. A folder is entered once, by its
+    // canonical path, so a link that points back up the tree ends there.
+    QSet<QString> visited;
+    QList<QStringList> stack; // the entries still to take, per open folder
+    auto list = [&](const QString &dir) -> bool {
+        const QString canonical = QFileInfo(dir).canonicalFilePath();
+        if (canonical.isEmpty() || visited.contains(canonical))
+            return true;
+        visited.insert(canonical);
+        FolderListing listing = FolderListing::read(dir);
+        if (listing.error) {
+            logLine(QStringLiteral("Error scanning directory: cannot list %1: %2").arg(dir, *listing.error));
+            scan.unreadableFolders << root.relativeFilePath(dir);
+            return false;
+        }
+        for (const FolderListing::Undecodable &entry : listing.undecodableNames) {
+            if (!entry.folder && !isAcceptedMedia(entry.name))
+                continue;
+            logLine(QStringLiteral("⚠️ Skipped a name that is not valid UTF-8 in %1: %2").arg(dir, entry.name));
+            scan.unreadableNames << root.relativeFilePath(QDir(dir).filePath(entry.name));
+        }
+        stack.append(std::move(listing.paths));
+        return true;
+    };
+    if (!list(folder))
+        throw Failure(QStringLiteral("cannot read the folder %1").arg(folder));
+    QElapsedTimer sinceYield;
+    sinceYield.start();
+    while (!stack.isEmpty()) {
+        if (stack.last().isEmpty()) {
+            stack.removeLast();
+            continue;
+        }
+        const QString path = stack.last().takeFirst();
+        const QFileInfo info(path); // follows symbolic links
+        if (info.isDir()) {
+            list(path); // an unreadable folder is noted and left out
+            continue;
+        }
+        if (!info.isFile() || !isAcceptedMedia(path))
+            continue;
+        auto entry = std::make_shared<VideoFile>();
+        entry->file = path;
+        entry->duration = co_await MediaDurations::durationFor(path, *metadata);
+        if (!self)
+            co_return scan;
+        result << entry;
+        pending << entry;
+        // Batches keep a large listing cheap; the time limit keeps it visible.
+        if (pending.size() >= 200 || sinceFlush.elapsed() >= 100)
+            flush();
+        if (sinceYield.elapsed() >= 16) {
+            // About a frame's worth of work: let the window paint and respond.
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            sinceYield.restart();
+            if (!self)
+                co_return scan;
+        }
+    }
+    flush();
+    co_return scan;
+}
+
+} // namespace quenlith::runs

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+namespace quenlith {
+
+struct VideoFile;
+class RecordStore;
+class StoreRegistry;
+class TranscriptionService;
+
+namespace library {
+class LibraryState;
+}
+namespace review {
+class PlaybackController;
+class ReviewState;
+} // namespace review
+namespace status {
+class PageStatus;
+}
+
+namespace runs {
+
+class WorkGate;
+
+// Adding media: Add File, Add Folder and files or folders dropped on the
+// library. Each replaces the project: the service's queue is emptied and
+// filled with the new files, in the order they are found, as they are found.
+class MediaAdder : public QObject {
+    Q_OBJECT
+public:
+    // The accepted extensions, lower case, without the dot.
+    static const QStringList &extensions();
+    static bool isAcceptedMedia(const QString &path);
+
+    struct Parts {
+        TranscriptionService &service;
+        library::LibraryState &library;
+        review::ReviewState &review;
+        review::PlaybackController &playback;
+        const WorkGate &gate;
+        status::PageStatus &status;
+        StoreRegistry &stores;
+    };
+    explicit MediaAdder(const Parts &parts, QObject *parent = nullptr);
+
+    QCoro::Task<> _selectFile();
+    QCoro::Task<> _selectFolder();
+    // What was dropped: one folder opens as Add Folder does; media files
+    // become the project as Add File does for one.
+    QCoro::Task<> addDropped(QStringList paths);
+
+    // What a folder scan found, and what it had to leave out.
+    struct FolderScan {
+        QList<std::shared_ptr<VideoFile>> found;
+        QStringList unreadableFolders; // below the scanned folder, as relative paths
+        QStringList unreadableNames;   // names that are not valid UTF-8, as shown
+        // "Skipped 1 folder that could not be read: m-secret" and its kin; empty when nothing was left out.
+        QString skippedNotice() const;
+    };
+
+    // The media below `folder`, following symbolic links, each folder once.
+    // Found entries are handed to `found` in batches as the scan goes. A
+    // folder that cannot be listed is skipped and the scan goes on.
+    QCoro::Task<FolderScan> _scanForVideos(QString folder,
+                                           std::function<void(const QList<std::shared_ptr<VideoFile>> &)> found);
+
+private:
+    QCoro::Task<> openFolder(QString folder);
+    QCoro::Task<> openFiles(QStringList files);
+    QCoro::Task<RecordStore *> metadataStore();
+    bool isBusy() const;
+
+    // The project is replaced: nothing of the old one stays open or ticked.
+    void replaceProject(std::optional<QString> rootFolder);
+
+    Parts _parts;
+};
+
+} // namespace runs
+} // namespace quenlith

@@ -1,0 +1,270 @@
+#include "ui/runs/TranscriptionRun.h"
+
+#include "core/DiagnosticLog.h"
+#include "core/Failure.h"
+#include "core/FileKey.h"
+#include "core/LanguageCatalogue.h"
+#include "core/SpeechModel.h"
+#include "platform/Platform.h"
+#include "services/BatchTimeEstimate.h"
+#include "services/TranscriptionService.h"
+#include "ui/library/LibraryState.h"
+#include "ui/review/TranscriptEditing.h"
+#include "ui/runs/SettingsChoice.h"
+#include "ui/runs/WorkGate.h"
+#include "ui/status/PageStatus.h"
+#include "store/StoreAccessors.h"
+#include "store/SettingsKeys.h"
+#include "store/StoreNames.h"
+#include "ui/dialogs/ModelDownloadSheet.h"
+#include "ui/widgets/PageOverlay.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <QPointer>
+#include <QTimer>
+
+namespace quenlith::runs {
+
+TranscriptionRun::TranscriptionRun(const Parts &parts, QWidget *anchor, QObject *parent)
+    : QObject(parent), _parts(parts), _anchor(anchor), _timeEstimate(new BatchTimeEstimate(this))
+{
+    _timeEstimate->follow(parts.service);
+}
+
+QString TranscriptionRun::deviceLanguageCode()
+{
+    const QString code = QLocale().name().section(QLatin1Char('_'), 0, 0).toLower();
+    return isEngineSupportedCode(code) ? code : QStringLiteral("en");
+}
+
+void TranscriptionRun::showNotice(const QString &text)
+{
+    _parts.status.showSidebarNotice(text);
+}
+
+QCoro::Task<> TranscriptionRun::_startTranscription()
+{
+    // As the toolbar's button, whatever presses it (Ctrl+T too): off while the model downloads.
+    if (_parts.service.isDownloadingModel()) {
+        showNotice(QStringLiteral("The speech model is still downloading"));
+        co_return;
+    }
+    if (!_parts.gate.beginEngineWork())
+        co_return;
+    QPointer<TranscriptionRun> self(this);
+    try {
+        const bool goOn = co_await _checkAndShowLanguageHint();
+        if (self && goOn) {
+            if (_parts.library.tickedFiles().isEmpty()) {
+                showNotice(QStringLiteral("Please select files first"));
+            } else {
+                const bool modelReady = co_await _ensureModelExists();
+                bool engineReady = modelReady;
+                if (self && modelReady && !_parts.service.isInitialized()) {
+                    QString failure;
+                    try {
+                        co_await _parts.service.initialize();
+                    } catch (const std::exception &error) {
+                        failure = describe(error);
+                    }
+                    if (self && !failure.isEmpty()) {
+                        _parts.status.showMessage(QStringLiteral("Failed to initialize transcription service: %1").arg(failure));
+                        engineReady = false;
+                    }
+                }
+                if (self && engineReady)
+                    co_await _transcribeSelectedFiles();
+            }
+        }
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("❌ Transcription run failed: %1").arg(describe(error)));
+    }
+    if (!self)
+        co_return;
+    _parts.gate.endEngineWork(); // a language chosen meanwhile applies now
+}
+
+QCoro::Task<bool> TranscriptionRun::_checkAndShowLanguageHint()
+{
+    QPointer<TranscriptionRun> self(this);
+    try {
+        RecordStore *settings = co_await _getStore(_parts.stores, StoreNames::kSettings);
+        if (!self || settings->get(SettingsKeys::kLanguageHint) == QStringLiteral("true"))
+            co_return true;
+        const bool confirmed = co_await _showDefaultLanguageDialog();
+        if (!self || !confirmed)
+            co_return false;
+        settings->put(SettingsKeys::kLanguageHint, QStringLiteral("true"));
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("⚠️ Could not check the language notice: %1").arg(describe(error)));
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> TranscriptionRun::_showDefaultLanguageDialog()
+{
+    QPointer<TranscriptionRun> self(this);
+    // The language that will be used: the one the user picked, else the device's.
+    const bool picked = !_parts.settings.recentLanguages().isEmpty();
+    const QString code = picked ? _parts.settings.shownLanguage() : deviceLanguageCode();
+    const QString name = languageNameOrEnglish(code);
+    const QString text = QStringLiteral("By default, we have set the transcription language the same as your device "
+                                        "language. Default language: %1. Do you wish to start transcription in the "
+                                        "default language?")
+                             .arg(name);
+    const QStringList buttons{QStringLiteral("Yes"), QStringLiteral("Cancel")};
+    const std::optional<int> answer =
+        co_await Platform::messageDialogs().question(QStringLiteral("Default language"), text, buttons);
+    if (!self)
+        co_return false;
+    if (answer == 0) {
+        if (code != _parts.settings.shownLanguage())
+            _parts.settings.useLanguage(code);
+        co_return true;
+    }
+    if (answer)
+        _focusLanguageDropdown();
+    co_return false;
+}
+
+void TranscriptionRun::_focusLanguageDropdown()
+{
+    _parts.status.showMessage(QStringLiteral("Please select a language from the top menu before transcribing"));
+}
+
+QCoro::Task<std::optional<bool>> TranscriptionRun::showDownloadSheet()
+{
+    const SpeechModelInfo &info = modelInfo(_parts.service.currentModel());
+    auto *sheet = new ModelDownloadSheet(_parts.service, info.sizeShown);
+    auto *panel = new PageOverlay(_anchor, sheet, PageOverlay::Placement::BottomSheet, true);
+    // A plain pointer: the connection lives inside the sheet, a child of the
+    // overlay, and ends with it (a guard captured here would outlive its object).
+    connect(sheet, &ModelDownloadSheet::done, panel, [panel](bool ready) { panel->finish(ready ? 1 : 0); });
+    panel->open();
+    sheet->start();
+    const std::optional<int> result = co_await PageOverlay::result(panel);
+    if (!result)
+        co_return std::nullopt;
+    co_return *result == 1;
+}
+
+QCoro::Task<bool> TranscriptionRun::_ensureModelExists()
+{
+    QPointer<TranscriptionRun> self(this);
+    bool present = false;
+    try {
+        present = co_await _parts.service.ensureModelExists();
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("⚠️ Model check failed: %1").arg(describe(error)));
+    }
+    if (present)
+        co_return true;
+    while (self) {
+        const std::optional<bool> ready = co_await showDownloadSheet();
+        if (!self || !ready)
+            co_return false;
+        if (*ready)
+            co_return true;
+        const QStringList buttons{QStringLiteral("Retry"), QStringLiteral("Cancel")};
+        const std::optional<int> again = co_await Platform::messageDialogs().question(
+            QStringLiteral("Download Failed"),
+            QStringLiteral("The model download failed. This may be due to a network issue. Would you like to retry?"),
+            buttons);
+        if (again != 0)
+            co_return false;
+    }
+    co_return false;
+}
+
+QCoro::Task<> TranscriptionRun::_transcribeSelectedFiles()
+{
+    QPointer<TranscriptionRun> self(this);
+    TranscriptionService &service = _parts.service;
+    if (_parts.library.tickedFiles().isEmpty()) {
+        _parts.status.showMessage(QStringLiteral("No files selected."));
+        co_return;
+    }
+    QList<std::shared_ptr<VideoFile>> chosen;
+    for (const auto &entry : service.queue())
+        if (_parts.library.tickedFiles().contains(entry->file))
+            chosen << entry;
+    if (chosen.isEmpty()) {
+        _parts.status.showMessage(QStringLiteral("Selected files not found in queue."));
+        co_return;
+    }
+    // A file's unsaved edit would be overwritten by its new transcript, or
+    // overwrite it: the edit is settled first.
+    review::TranscriptEditing &editing = _parts.editing;
+    const bool editedChosen = std::any_of(chosen.cbegin(), chosen.cend(), [&](const std::shared_ptr<VideoFile> &entry) {
+        return editing.editedFile() == entry->file;
+    });
+    if (editedChosen) {
+        const bool leave = co_await editing.confirmLeaving();
+        if (!self || !leave)
+            co_return;
+    }
+    // Statuses are not kept between runs of the app: a stored transcript is
+    // what would be overwritten.
+    int stored = 0;
+    if (const RecordStore *transcriptions = _parts.stores.find(StoreNames::kTranscriptions))
+        for (const auto &entry : chosen)
+            stored += transcriptions->containsKey(getFileKey(entry->file)) ? 1 : 0;
+    if (stored > 0) {
+        const QString text =
+            stored == 1 ? QStringLiteral("One file has already been transcribed. Re-transcribing will overwrite the "
+                                         "existing transcription file. Proceed?")
+                        : QStringLiteral("%1 files have already been transcribed. Re-transcribing will overwrite the "
+                                         "existing transcription files. Proceed?")
+                              .arg(stored);
+        const QStringList buttons{QStringLiteral("Proceed"), QStringLiteral("Cancel")};
+        const std::optional<int> answer = co_await Platform::messageDialogs().question(
+            QStringLiteral("⚠️ Overwrite Existing Transcriptions?"), text, buttons);
+        if (!self || answer != 0)
+            co_return;
+    }
+
+    _timeEstimate->start(chosen);
+    _parts.gate.setTranscribing(true);
+    for (const auto &entry : chosen) {
+        if (!self)
+            co_return;
+        entry->status = TranscriptionStatus::processing;
+        entry->progress = 0.0;
+        QString failure;
+        try {
+            co_await service.transcribeSingleFile(entry->file, service.currentLanguage(), service.currentModel());
+        } catch (const std::exception &error) {
+            failure = describe(error);
+        }
+        if (!failure.isEmpty())
+            logLine(QStringLiteral("❌ Error transcribing %1: %2").arg(entry->file, failure));
+    }
+    if (!self)
+        co_return;
+    // Report from what the entries say: a file can fail without an error reaching here.
+    QStringList failed;
+    int done = 0;
+    QSet<QString> ticks = _parts.library.tickedFiles();
+    for (const auto &entry : chosen) {
+        if (entry->status == TranscriptionStatus::completed) {
+            ++done;
+            ticks.remove(entry->file); // failed files stay ticked for another try
+        } else {
+            failed << entry->name();
+        }
+    }
+    _parts.library.setTickedFiles(std::move(ticks));
+    QString message = QStringLiteral("Transcribed %1 of %2 file(s)!").arg(done).arg(chosen.size());
+    if (!failed.isEmpty()) {
+        message += QStringLiteral(" %1 failed.").arg(failed.size());
+        logLine(QStringLiteral("❌ Not transcribed: %1").arg(failed.join(QStringLiteral(", "))));
+    }
+    _parts.status.showMessage(message, !failed.isEmpty());
+    if (chosen.size() > 1)
+        Platform::desktopNotifier().notify(QStringLiteral("Transcription finished"), message);
+    _parts.gate.setTranscribing(false);
+}
+
+} // namespace quenlith::runs

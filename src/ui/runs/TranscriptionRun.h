@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+
+class QWidget;
+
+namespace quenlith {
+class BatchTimeEstimate;
+class StoreRegistry;
+class TranscriptionService;
+} // namespace quenlith
+namespace quenlith::library {
+class LibraryState;
+}
+namespace quenlith::review {
+class TranscriptEditing;
+}
+namespace quenlith::status {
+class PageStatus;
+}
+
+namespace quenlith::runs {
+
+class SettingsChoice;
+class WorkGate;
+
+// From the Transcribe button to the service: the one-time default-language
+// notice, the ticked files, the speech model (downloaded when missing), the
+// engine, the overwrite question, and the run over the ticked files in queue
+// order, one after the other.
+class TranscriptionRun : public QObject {
+    Q_OBJECT
+public:
+    struct Parts {
+        TranscriptionService &service;
+        library::LibraryState &library;
+        review::TranscriptEditing &editing;
+        WorkGate &gate;
+        status::PageStatus &status;
+        StoreRegistry &stores;
+        SettingsChoice &settings;
+    };
+    TranscriptionRun(const Parts &parts, QWidget *anchor, QObject *parent = nullptr);
+
+    // The remaining time of the running batch, for the status bar.
+    BatchTimeEstimate &timeEstimate() const { return *_timeEstimate; }
+
+    QCoro::Task<> _startTranscription();
+    QCoro::Task<bool> _checkAndShowLanguageHint();
+    QCoro::Task<bool> _showDefaultLanguageDialog();
+    void _focusLanguageDropdown();
+    QCoro::Task<bool> _ensureModelExists();
+    QCoro::Task<> _transcribeSelectedFiles();
+
+    // The system locale's language when it is one of the thirteen, else "en".
+    static QString deviceLanguageCode();
+
+private:
+    void showNotice(const QString &text);
+    QCoro::Task<std::optional<bool>> showDownloadSheet();
+
+    Parts _parts;
+    QWidget *_anchor;
+    BatchTimeEstimate *_timeEstimate;
+};
+
+} // namespace quenlith::runs
