@@ -94,3 +94,15 @@ measure_best() {
   done
   echo "$best_time $rss"
 }
+
+# The transcriptions store of a large library: COUNT (default 5,000)
+# transcripts of about 38 KB, made once in the documents folder of its HOME.
+# Prints the store file's path.
+library_store() {
+  local count="${1:-5000}" docs="$WORK/store-home-${1:-5000}/Documents"
+  if [ ! -f "$docs/transcriptions.qstore" ]; then
+    mkdir -p "$docs"
+    "$BIN/store-bench" generate "$docs" "$count" 38000 >/dev/null
+  fi
+  echo "$docs/transcriptions.qstore"
+}

@@ -8,13 +8,9 @@
 source "$(dirname "$0")/lib.sh"
 
 COUNT="${STORE_BENCH_COUNT:-5000}"
-home="$WORK/store-home-$COUNT"
-docs="$home/Documents"
-store="$docs/transcriptions.qstore"
-if [ ! -f "$store" ]; then
-  mkdir -p "$docs"
-  "$BIN/store-bench" generate "$docs" "$COUNT" 38000 >/dev/null
-fi
+store="$(library_store "$COUNT")"
+docs="$(dirname "$store")"
+home="$(dirname "$docs")"
 # The introduction was completed; the main page shows at start.
 rm -f "$docs/settings.qstore"
 "$BIN/quenlith-cli" store put "$docs/settings.qstore" onboarding_complete true

@@ -1,14 +1,11 @@
 #include "AppView.h"
 
-#include "StartupStores.h"
 #include "StoreReopener.h"
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
 #include "platform/Platform.h"
 #include "services/TemporaryAudio.h"
-#include "store/StaleLocks.h"
-#include "store/StoreNames.h"
-#include "store/StoreRegistry.h"
+#include "services/records/Records.h"
 #include "ui/QuenlithApp.h"
 #include "ui/screens/StartupFailureScreen.h"
 
@@ -50,6 +47,11 @@ AppView::AppView(QWidget *parent, HomeServicesFactory services) : QWidget(parent
 
 AppView::~AppView() = default;
 
+StoreRegistry *AppView::stores() const
+{
+    return _records ? &_records->registry() : nullptr;
+}
+
 QCoro::Task<> AppView::main()
 {
     QPointer<AppView> self(this);
@@ -73,18 +75,18 @@ QCoro::Task<> AppView::main()
         emit startFailed(error.message());
         co_return;
     }
-    removeStaleLockFiles(documents, StoreNames::all());
+    Records::removeStaleLocks(documents);
 
-    _stores = std::make_unique<StoreRegistry>(documents);
-    co_await openStoresAtStartup(*_stores);
+    _records = std::make_unique<Records>(documents);
+    co_await _records->openAllInBackground();
     if (!self)
         co_return;
-    TemporaryAudio::removeLeftovers(*_stores);
+    TemporaryAudio::removeLeftovers(*_records);
 
-    _root = new QuenlithApp(*_stores, _services, this);
+    _root = new QuenlithApp(_records->registry(), _services, this);
     layout()->addWidget(_root);
     // A store the command line held at start opens once it lets go.
-    auto *reopener = new StoreReopener(*_stores, this);
+    auto *reopener = new StoreReopener(*_records, this);
     connect(reopener, &StoreReopener::storesChanged, _root, &QuenlithApp::showStoreProblems);
     reopener->start();
     emit started();

@@ -9,6 +9,7 @@
 namespace quenlith {
 
 class QuenlithApp;
+class Records;
 class StoreRegistry;
 
 // The view the host embeds in its main window. Creating it runs the
@@ -22,7 +23,9 @@ public:
     ~AppView() override;
 
     QuenlithApp *root() const { return _root; }
-    StoreRegistry *stores() const { return _stores.get(); }
+    // None until start-up has got as far as opening them.
+    Records *records() const { return _records.get(); }
+    StoreRegistry *stores() const;
 
 signals:
     void started();
@@ -33,7 +36,7 @@ private:
     QCoro::Task<> main();
 
     HomeServicesFactory _services;
-    std::unique_ptr<StoreRegistry> _stores;
+    std::unique_ptr<Records> _records;
     QuenlithApp *_root = nullptr;
 };
 

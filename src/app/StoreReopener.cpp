@@ -1,15 +1,14 @@
 #include "StoreReopener.h"
 
-#include "StartupStores.h"
-#include "store/StoreRegistry.h"
+#include "services/records/Records.h"
 
 #include <QPointer>
 
 namespace quenlith {
 
-StoreReopener::StoreReopener(StoreRegistry &stores, QObject *parent)
-    : QObject(parent), _stores(stores), _announcedUnavailable(stores.unavailable()),
-      _announcedRepairs(stores.repairedDamage())
+StoreReopener::StoreReopener(Records &records, QObject *parent)
+    : QObject(parent), _records(records), _announcedUnavailable(records.unavailable()),
+      _announcedRepairs(records.repairedDamage())
 {
     _timer.setInterval(kInterval);
     connect(&_timer, &QTimer::timeout, this, [this] { tryAgain(); });
@@ -17,7 +16,7 @@ StoreReopener::StoreReopener(StoreRegistry &stores, QObject *parent)
 
 void StoreReopener::start()
 {
-    if (!_stores.heldElsewhere().isEmpty())
+    if (!_records.heldElsewhere().isEmpty())
         _timer.start();
 }
 
@@ -28,25 +27,22 @@ QCoro::Task<> StoreReopener::tryAgain()
         co_return;
     _trying = true;
     QPointer<StoreReopener> self(this);
-    const std::weak_ptr<int> alive = _stores.lifetime();
-    for (const QString &name : _stores.heldElsewhere()) {
-        co_await openStoreRepairingDamage(_stores, name);
-        if (!self || alive.expired())
-            co_return;
-    }
+    co_await _records.retryHeldElsewhere();
+    if (!self)
+        co_return;
     _trying = false;
     // Another part of the window may have opened a store in the meantime.
     announceChanges();
-    if (_stores.heldElsewhere().isEmpty())
+    if (_records.heldElsewhere().isEmpty())
         _timer.stop();
 }
 
 void StoreReopener::announceChanges()
 {
-    if (_stores.unavailable() == _announcedUnavailable && _stores.repairedDamage() == _announcedRepairs)
+    if (_records.unavailable() == _announcedUnavailable && _records.repairedDamage() == _announcedRepairs)
         return;
-    _announcedUnavailable = _stores.unavailable();
-    _announcedRepairs = _stores.repairedDamage();
+    _announcedUnavailable = _records.unavailable();
+    _announcedRepairs = _records.repairedDamage();
     emit storesChanged();
 }
 

@@ -9,7 +9,7 @@
 
 namespace quenlith {
 
-class StoreRegistry;
+class Records;
 
 // Tries again, every few seconds, the stores that another Quenlith process
 // (the command line, say) held when they were opened, until each opens or
@@ -19,7 +19,7 @@ class StoreReopener : public QObject {
 public:
     static constexpr std::chrono::milliseconds kInterval{2000};
 
-    explicit StoreReopener(StoreRegistry &stores, QObject *parent = nullptr);
+    explicit StoreReopener(Records &records, QObject *parent = nullptr);
 
     // Starts trying when some store is held elsewhere; stops by itself.
     void start();
@@ -32,7 +32,7 @@ private:
     QCoro::Task<> tryAgain();
     void announceChanges();
 
-    StoreRegistry &_stores;
+    Records &_records;
     QTimer _timer;
     bool _trying = false;
     QMap<QString, QString> _announcedUnavailable;

@@ -5,16 +5,15 @@
 #include "Console.h"
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
-#include "core/FileKey.h"
 #include "core/LanguageCatalogue.h"
 #include "platform/Platform.h"
 #include "platform/QtStandardFolders.h"
 #include "services/LlamaService.h"
 #include "services/TranscriptionService.h"
-#include "store/RecordStore.h"
-#include "store/StoreAccessors.h"
-#include "store/StoreNames.h"
-#include "store/StoreRegistry.h"
+#include "services/records/Records.h"
+#include "services/records/SummaryRecords.h"
+#include "services/records/TranscriptRecords.h"
+#include "services/records/TranslationRecords.h"
 
 #include <QFileInfo>
 #include <QTextStream>
@@ -23,30 +22,28 @@ namespace quenlith::cli {
 
 namespace {
 
-std::unique_ptr<StoreRegistry> storeRegistry()
+std::unique_ptr<Records> records()
 {
     Platform::registerStandardFolders(std::make_shared<QtStandardFolders>());
-    return std::make_unique<StoreRegistry>(Platform::standardFolders().documentsFolder());
+    return std::make_unique<Records>(Platform::standardFolders().documentsFolder());
 }
 
-// For commands that write.
-std::unique_ptr<StoreRegistry> openStores(const QStringList &names)
+// For commands that write: a damaged store is repaired; one held by the app
+// fails, untouched.
+std::unique_ptr<Records> openRecords(const QList<RecordKind> &kinds)
 {
-    auto stores = storeRegistry();
-    for (const QString &name : names)
-        openWithRecovery(*stores, name); // a damaged one is repaired; one held by the app fails, untouched
-    return stores;
+    auto opened = records();
+    opened->open(kinds);
+    return opened;
 }
 
 // For commands that only read: no store file is created, cut or repaired;
 // unreadable bytes are skipped. A store without a file stays closed.
-std::unique_ptr<StoreRegistry> openStoresToRead(const QStringList &names)
+std::unique_ptr<Records> openRecordsToRead(const QList<RecordKind> &kinds)
 {
-    auto stores = storeRegistry();
-    for (const QString &name : names)
-        if (QFileInfo::exists(RecordStore::storeFilePath(stores->folder(), name)))
-            stores->open(name, RecordStore::OpenMode::Inspect); // one held by the app fails
-    return stores;
+    auto opened = records();
+    opened->openToRead(kinds);
+    return opened;
 }
 
 // FILE names the media whose stored transcript is used; the media itself may
@@ -74,11 +71,9 @@ QString oneFile(const Arguments &parsed)
     return mediaPath(parsed.positionals.first());
 }
 
-QString storedTranscript(const StoreRegistry &stores, TranscriptionService &transcripts, const QString &file)
+QString storedTranscript(const Records &records, const QString &file)
 {
-    const std::optional<QString> transcript = stores.isOpen(StoreNames::kTranscriptions)
-                                                  ? transcripts.getTranscriptionFromCache(file)
-                                                  : std::nullopt;
+    const std::optional<QString> transcript = records.transcripts().get(file);
     if (!transcript || transcript->isEmpty())
         throw CommandError(exitcode::kNoInput, QStringLiteral("no transcript is stored for %1").arg(file));
     return *transcript;
@@ -137,9 +132,9 @@ int runExport(const QStringList &arguments)
     const QString file = oneFile({{}, {}, parsed.positionals.mid(1)});
     if (format != QStringLiteral("srt") && parsed.flags.contains(QStringLiteral("--one-cue-per-line")))
         throw UsageError(QStringLiteral("--one-cue-per-line is an option of export srt"));
-    auto stores = openStoresToRead({StoreNames::kTranscriptions});
-    TranscriptionService service(*stores);
-    storedTranscript(*stores, service, file);
+    auto stored = openRecordsToRead({RecordKind::Transcripts});
+    storedTranscript(*stored, file);
+    TranscriptionService service(stored->registry());
     const SubRip::CueLayout layout = parsed.flags.contains(QStringLiteral("--one-cue-per-line"))
                                          ? SubRip::CueLayout::onePerLine
                                          : SubRip::CueLayout::readable;
@@ -153,9 +148,8 @@ QCoro::Task<int> runSummarize(QStringList arguments)
     const Arguments parsed = parseArguments(arguments, {QStringLiteral("--language")});
     const QString code = languageCode(parsed, QStringLiteral("en"));
     const QString file = oneFile(parsed);
-    auto stores = openStores({StoreNames::kTranscriptions, StoreNames::kSummaries, StoreNames::kFileMetadata});
-    TranscriptionService transcripts(*stores);
-    const QString transcript = storedTranscript(*stores, transcripts, file);
+    auto stored = openRecords({RecordKind::Transcripts, RecordKind::Summaries, RecordKind::FileFacts});
+    const QString transcript = storedTranscript(*stored, file);
     LlamaService llama;
     co_await requireModel(llama);
     logLine(QStringLiteral("🚀 Summarizing in language: ") + languageNameOrEnglish(code));
@@ -167,9 +161,7 @@ QCoro::Task<int> runSummarize(QStringList arguments)
     if (!summary || summary->isEmpty())
         throw CommandError(exitcode::kWorkFailed,
                            llama.errorMessage().value_or(QStringLiteral("the model gave no summary")));
-    const QString key = getFileKey(file);
-    stores->find(StoreNames::kSummaries)->put(key + QStringLiteral("_summary"), *summary);
-    stores->find(StoreNames::kFileMetadata)->put(key + QStringLiteral("_summary_language"), code);
+    stored->summaries().put(file, *summary, code);
     out() << *summary << '\n' << Qt::flush;
     co_return exitcode::kSuccess;
 }
@@ -181,9 +173,8 @@ QCoro::Task<int> runTranslate(QStringList arguments)
         throw UsageError(QStringLiteral("translate needs --language CODE"));
     const QString code = languageCode(parsed, QString());
     const QString file = oneFile(parsed);
-    auto stores = openStores({StoreNames::kTranscriptions, StoreNames::kTranslations});
-    TranscriptionService transcripts(*stores);
-    const QString transcript = storedTranscript(*stores, transcripts, file);
+    auto stored = openRecords({RecordKind::Transcripts, RecordKind::Translations});
+    const QString transcript = storedTranscript(*stored, file);
     LlamaService llama;
     co_await requireModel(llama);
     TrimmedPrinter printer;
@@ -197,7 +188,7 @@ QCoro::Task<int> runTranslate(QStringList arguments)
         throw CommandError(exitcode::kWorkFailed,
                            llama.errorMessage().value_or(QStringLiteral("the model gave no translation")));
     }
-    stores->find(StoreNames::kTranslations)->put(getFileKey(file) + QStringLiteral("_translation_") + code, *translation);
+    stored->translations().put(file, code, *translation);
     out() << '\n' << Qt::flush;
     co_return exitcode::kSuccess;
 }

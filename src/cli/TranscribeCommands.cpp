@@ -5,7 +5,6 @@
 #include "Console.h"
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
-#include "core/FileKey.h"
 #include "core/LanguageCatalogue.h"
 #include "engine/ProcessFfmpegRunner.h"
 #include "platform/Platform.h"
@@ -15,10 +14,7 @@
 #include "services/MediaDurations.h"
 #include "services/TemporaryAudio.h"
 #include "services/TranscriptionService.h"
-#include "store/RecordStore.h"
-#include "store/StoreAccessors.h"
-#include "store/StoreNames.h"
-#include "store/StoreRegistry.h"
+#include "services/records/Records.h"
 
 #include <QFileInfo>
 #include <QJsonObject>
@@ -32,7 +28,7 @@ namespace quenlith::cli {
 namespace {
 
 struct Session {
-    std::unique_ptr<StoreRegistry> stores;
+    std::unique_ptr<Records> records;
     std::unique_ptr<TranscriptionService> service;
 };
 
@@ -43,23 +39,23 @@ Session openSession()
     Platform::registerStandardFolders(std::make_shared<QtStandardFolders>());
     Platform::registerClock(std::make_shared<SystemClock>());
     Session session;
-    session.stores = std::make_unique<StoreRegistry>(Platform::standardFolders().documentsFolder());
-    for (const QString &name : {StoreNames::kTranscriptions, StoreNames::kFileMetadata})
-        openWithRecovery(*session.stores, name); // a damaged one is repaired; one held by the app fails, untouched
-    TemporaryAudio::removeLeftovers(*session.stores);
-    session.service = std::make_unique<TranscriptionService>(*session.stores);
+    session.records = std::make_unique<Records>(Platform::standardFolders().documentsFolder());
+    // A damaged store is repaired; one held by the app fails, untouched.
+    session.records->open({RecordKind::Transcripts, RecordKind::FileFacts});
+    TemporaryAudio::removeLeftovers(*session.records);
+    session.service = std::make_unique<TranscriptionService>(session.records->registry());
     session.service->onStatusMessage = [](const QString &text) { logLine(QStringLiteral("ℹ️ Status: %1").arg(text)); };
     return session;
 }
 
 
-QCoro::Task<QList<std::shared_ptr<VideoFile>>> entriesFor(QStringList files, RecordStore &metadata)
+QCoro::Task<QList<std::shared_ptr<VideoFile>>> entriesFor(QStringList files, FileFacts &facts)
 {
     QList<std::shared_ptr<VideoFile>> entries;
     for (const QString &file : files) {
         auto entry = std::make_shared<VideoFile>();
         entry->file = QFileInfo(file).absoluteFilePath();
-        entry->duration = co_await MediaDurations::durationFor(entry->file, metadata);
+        entry->duration = co_await MediaDurations::durationFor(entry->file, facts);
         entries << entry;
     }
     co_return entries;
@@ -146,7 +142,7 @@ QCoro::Task<int> runTranscribe(QStringList arguments)
     TranscriptionService &service = *session.service;
     // Durations are probed while the engine loads its model.
     QCoro::Task<QList<std::shared_ptr<VideoFile>>> probing =
-        entriesFor(options.files, *session.stores->find(StoreNames::kFileMetadata));
+        entriesFor(options.files, session.records->fileFacts());
     std::exception_ptr unprepared;
     try {
         co_await choose(service, options);
@@ -154,7 +150,7 @@ QCoro::Task<int> runTranscribe(QStringList arguments)
     } catch (...) {
         unprepared = std::current_exception();
     }
-    // The probes use the session's stores: they end before it does.
+    // The probes use the session's records: they end before it does.
     const QList<std::shared_ptr<VideoFile>> entries = co_await probing;
     if (unprepared)
         std::rethrow_exception(unprepared);
@@ -205,7 +201,7 @@ QCoro::Task<int> runResume(QStringList arguments)
     TranscriptionService &service = *session.service;
     auto entry = std::make_shared<VideoFile>();
     entry->file = QFileInfo(options.files.first()).absoluteFilePath();
-    entry->duration = co_await MediaDurations::durationFor(entry->file, *session.stores->find(StoreNames::kFileMetadata));
+    entry->duration = co_await MediaDurations::durationFor(entry->file, session.records->fileFacts());
     // Queued before the preparation, so crash recovery can mark it.
     service.addToQueue({entry});
     co_await choose(service, options);

@@ -7,7 +7,7 @@
 #include "TextCommands.h"
 #include "TranscribeCommands.h"
 #include "Usage.h"
-#include "store/StoreErrors.h"
+#include "services/records/RecordsErrors.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -62,7 +62,7 @@ QCoro::Task<int> runReported(QString command, Runner run, QStringList arguments)
     } catch (const CommandError &error) {
         printError(error.message());
         co_return error.exitCode();
-    } catch (const StoreInUseError &error) {
+    } catch (const RecordsInUseError &error) {
         printError(error.message());
         co_return exitcode::kStoreInUse;
     } catch (const std::exception &error) {

@@ -4,31 +4,14 @@
 #include "core/Failure.h"
 #include "core/FileKey.h"
 #include "platform/Platform.h"
-#include "store/RecordKeys.h"
-#include "store/RecordStore.h"
+#include "services/records/FileFacts.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocale>
 
 namespace quenlith::MediaDurations {
-
-std::optional<double> usableDuration(const QString &text)
-{
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    return ok && value > 0 ? std::optional<double>(value) : std::nullopt;
-}
-
-QString durationText(double seconds)
-{
-    QString text = QString::number(seconds, 'g', QLocale::FloatingPointShortest);
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
-        text += QStringLiteral(".0");
-    return text;
-}
 
 QCoro::Task<std::optional<double>> _extractDuration(QString path)
 {
@@ -54,7 +37,7 @@ QCoro::Task<std::optional<double>> _extractDuration(QString path)
             logLine(QStringLiteral("⚠️ No duration in the media information of %1").arg(path));
             co_return std::nullopt;
         }
-        const std::optional<double> seconds = usableDuration(text);
+        const std::optional<double> seconds = FileFacts::usableDuration(text);
         if (!seconds) {
             logLine(QStringLiteral("⚠️ Unusable duration \"%1\" for %2").arg(text, path));
             co_return std::nullopt;
@@ -78,44 +61,45 @@ QString sourceOf(const QString &path)
 
 } // namespace
 
-QCoro::Task<std::optional<double>> durationFor(QString path, RecordStore &metadata)
+QCoro::Task<std::optional<double>> durationFor(QString path, FileFacts &facts)
 {
-    const QString fileKey = getFileKey(path);
-    const QString key = RecordKeys::duration(fileKey);
-    const QString sourceKey = RecordKeys::durationSource(fileKey);
     const QString source = sourceOf(path);
     bool stale = false;
-    if (metadata.containsKey(key)) {
-        try {
-            const std::optional<QString> measuredFrom = metadata.get(sourceKey);
-            if (!measuredFrom) {
-                // Measured before sources were kept: from now on a replacement is noticed.
-                metadata.put(sourceKey, source);
+    if (const std::optional<StoredDuration> stored = facts.storedDuration(path)) {
+        if (!stored->source) {
+            // Measured before sources were kept: from now on a replacement is noticed.
+            try {
+                facts.putDurationSource(path, source);
+            } catch (const std::exception &error) {
+                logLine(QStringLiteral("⚠️ Could not store where the duration of %1 came from: %2").arg(path, describe(error)));
             }
-            if (!measuredFrom || *measuredFrom == source)
-                co_return usableDuration(metadata.get(key).value_or(QString()));
-            logLine(QStringLiteral("🔄 %1 changed since its duration was measured; measuring again").arg(path));
-            stale = true;
-        } catch (const std::exception &error) {
-            logLine(QStringLiteral("⚠️ Could not read the stored duration of %1: %2").arg(path, describe(error)));
-            co_return std::nullopt;
         }
+        if (!stored->source || *stored->source == source)
+            co_return stored->seconds;
+        logLine(QStringLiteral("🔄 %1 changed since its duration was measured; measuring again").arg(path));
+        stale = true;
     }
     const std::optional<double> measured = co_await _extractDuration(path);
     if (measured) {
         try {
-            metadata.putAll({{key, durationText(*measured)}, {sourceKey, source}});
+            facts.putDuration(path, *measured, source);
         } catch (const std::exception &error) {
             logLine(QStringLiteral("⚠️ Could not store the duration of %1: %2").arg(path, describe(error)));
         }
     } else if (stale) {
         try {
-            metadata.removeAll({key, sourceKey}); // the old file's length is no one's
+            facts.forgetDuration(path); // the old file's length is no one's
         } catch (const std::exception &error) {
             logLine(QStringLiteral("⚠️ Could not forget the duration of %1: %2").arg(path, describe(error)));
         }
     }
     co_return measured;
+}
+
+QCoro::Task<std::optional<double>> durationFor(QString path, RecordStore &metadata)
+{
+    FileFacts facts(metadata);
+    co_return co_await durationFor(std::move(path), facts);
 }
 
 } // namespace quenlith::MediaDurations

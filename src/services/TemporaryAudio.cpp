@@ -3,8 +3,7 @@
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
 #include "platform/Platform.h"
-#include "store/StoreNames.h"
-#include "store/StoreRegistry.h"
+#include "services/records/Records.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,9 +20,9 @@ QString TemporaryAudio::chunkPath(const QString &folder, int index)
     return QDir(folder).filePath(QStringLiteral("segment_%1.wav").arg(index));
 }
 
-int TemporaryAudio::removeLeftovers(const StoreRegistry &stores)
+int TemporaryAudio::removeLeftovers(const Records &records)
 {
-    if (!stores.isOpen(StoreNames::kTranscriptions))
+    if (!records.isOpen(RecordKind::Transcripts))
         return 0;
     QString folder;
     try {

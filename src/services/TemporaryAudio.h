@@ -4,7 +4,7 @@
 
 namespace quenlith {
 
-class StoreRegistry;
+class Records;
 
 // The fixed-name audio files of a transcription in the private temporary
 // folder: the bridge file of the whole recording and one file per chunk.
@@ -18,7 +18,7 @@ public:
     // transcriptions store: every transcription holds it for its whole run, so
     // then no other process of ours can be using these files. Returns how many
     // files were deleted.
-    static int removeLeftovers(const StoreRegistry &stores);
+    static int removeLeftovers(const Records &records);
 };
 
 } // namespace quenlith

@@ -1,5 +1,6 @@
 #include "RecordStore.h"
 
+#include "BackgroundCompaction.h"
 #include "StoreErrors.h"
 #include "StoreFileIo.h"
 #include "StoreFrame.h"
@@ -8,6 +9,9 @@
 #include "core/Failure.h"
 
 #include <QDir>
+#include <QObject>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cerrno>
@@ -275,6 +279,7 @@ void RecordStore::removeAll(const QStringList &keys)
 void RecordStore::writeBatch(const QList<Change> &changes)
 {
     ensureWritable();
+    finishCompactionIfCopied();
     for (const Change &change : changes)
         if (change.key.toUtf8().size() > StoreFrame::kMaxKeyBytes)
             throw Failure(QStringLiteral("Key longer than %1 bytes: %2").arg(StoreFrame::kMaxKeyBytes).arg(change.key));
@@ -322,81 +327,169 @@ void RecordStore::writeBatch(const QList<Change> &changes)
         throw Failure(QStringLiteral("Cannot write to store %1: %2").arg(_name, error));
     }
     _end += buffer.size();
+    if (_compaction)
+        _compaction->appended(_end);
     maybeCompact();
 }
 
 void RecordStore::maybeCompact()
 {
-    if (_compactionFailed)
+    if (_compactionFailed || _compaction)
         return;
     const double live = double(count() + _scan.integerKeys.size());
     const double obsolete = double(_scan.obsoleteFrames);
     if (obsolete > 60 && (live == 0 || obsolete / live > 0.15))
-        compact();
+        startCompaction();
+}
+
+bool RecordStore::startCompaction()
+{
+    // Frames are copied from the file, never re-encoded from memory.
+    std::vector<BackgroundCompaction::Frame> frames;
+    frames.reserve(_scan.textKeys.size() + _scan.integerKeys.size());
+    for (const auto &entry : _scan.textKeys)
+        frames.push_back({entry.second.position, entry.second.length});
+    for (const auto &entry : _scan.integerKeys)
+        frames.push_back({entry.second.position, entry.second.length});
+    std::sort(frames.begin(), frames.end(), [](const auto &a, const auto &b) { return a.position < b.position; });
+
+    const int source = ::fcntl(_fd, F_DUPFD_CLOEXEC, 0);
+    if (source < 0) {
+        _compactionFailed = true;
+        logLine(QStringLiteral("⚠️ Compaction of %1 could not start: %2").arg(_name, lastSystemError()));
+        return false;
+    }
+    if (!_compactionEvents || _compactionEvents->thread() != QThread::currentThread())
+        _compactionEvents = std::make_unique<QObject>();
+    QObject *events = _compactionEvents.get();
+    _obsoleteAtSnapshot = _scan.obsoleteFrames;
+    _compaction = std::make_unique<BackgroundCompaction>(
+        source, compactionFilePath(_folder, _name), std::move(frames), _end,
+        [this, events] { QMetaObject::invokeMethod(events, [this] { finishCompactionIfCopied(); }, Qt::QueuedConnection); });
+    return true;
+}
+
+void RecordStore::finishCompactionIfCopied()
+{
+    if (!_compaction || !_compaction->isDone())
+        return;
+    if (const std::optional<QString> error = finishCompaction())
+        logLine(QStringLiteral("⚠️ %1; the store stays as it was, with every record written").arg(*error));
+}
+
+namespace {
+
+// Closes what a compaction leaves behind on a thread of the pool: the last
+// descriptor of a large file that is gone takes a while to close. Then the
+// folder is written to disk, which makes a rename durable.
+void disposeInBackground(std::unique_ptr<BackgroundCompaction> compaction, int replacedFile, const QString &folder)
+{
+    auto dispose = [compaction = std::shared_ptr<BackgroundCompaction>(std::move(compaction)), replacedFile,
+                    folder]() mutable {
+        if (replacedFile >= 0)
+            ::close(replacedFile);
+        compaction.reset();
+        if (replacedFile >= 0)
+            syncFolder(folder);
+    };
+    // There is no pool once the application object is gone.
+    if (QThreadPool *pool = QThreadPool::globalInstance())
+        pool->start(std::move(dispose));
+    else
+        dispose();
+}
+
+} // namespace
+
+std::optional<QString> RecordStore::finishCompaction()
+{
+    std::unique_ptr<BackgroundCompaction> compaction = std::move(_compaction);
+    QString error = compaction->error();
+    if (error.isEmpty() && _end > compaction->copiedEnd()) {
+        try {
+            compaction->copyRest(_end);
+        } catch (const Failure &failure) {
+            error = failure.message();
+        }
+    }
+    std::vector<std::pair<StoreEntry *, qint64>> moves;
+    if (error.isEmpty()) {
+        moves.reserve(_scan.textKeys.size() + _scan.integerKeys.size());
+        auto move = [&](StoreEntry &entry) {
+            const std::optional<qint64> position = compaction->newPosition(entry.position);
+            if (!position)
+                error = QStringLiteral("the record at offset %1 is missing from the copy").arg(entry.position);
+            moves.emplace_back(&entry, position.value_or(entry.position));
+        };
+        for (auto &entry : _scan.textKeys)
+            move(entry.second);
+        for (auto &entry : _scan.integerKeys)
+            move(entry.second);
+    }
+    const QString storePath = filePath();
+    if (error.isEmpty() && ::rename(native(compaction->compactionPath()).constData(), native(storePath).constData()) != 0)
+        error = QStringLiteral("Cannot replace %1 with its compacted copy: %2").arg(storePath, lastSystemError());
+    if (!error.isEmpty()) {
+        _compactionFailed = true;
+        compaction->discardCopy();
+        disposeInBackground(std::move(compaction), -1, _folder);
+        return QStringLiteral("Compaction of %1 failed: %2").arg(_name, error);
+    }
+
+    for (const auto &[entry, position] : moves)
+        entry->position = position;
+    const int replaced = _fd;
+    _fd = compaction->takeCopy();
+    _end = *compaction->newPosition(_end);
+    _scan.obsoleteFrames -= _obsoleteAtSnapshot;
+    // Until the folder is on disk, a power cut brings back the old file, which
+    // holds every record but those of the last moments.
+    disposeInBackground(std::move(compaction), replaced, _folder);
+    return std::nullopt;
 }
 
 void RecordStore::compact()
 {
     ensureWritable();
+    if (_compaction) {
+        _compaction->wait();
+        if (const std::optional<QString> error = finishCompaction())
+            throw Failure(*error);
+    }
     if (_scan.obsoleteFrames == 0)
         return;
+    if (!startCompaction())
+        throw Failure(QStringLiteral("Compaction of %1 could not start").arg(_name));
+    _compaction->wait();
+    if (const std::optional<QString> error = finishCompaction())
+        throw Failure(*error);
+}
 
-    // Frames are copied from the file, never re-encoded from memory.
-    std::vector<StoreEntry *> frames;
-    for (auto &entry : _scan.textKeys)
-        frames.push_back(&entry.second);
-    for (auto &entry : _scan.integerKeys)
-        frames.push_back(&entry.second);
-    std::sort(frames.begin(), frames.end(),
-              [](const StoreEntry *a, const StoreEntry *b) { return a->position < b->position; });
+bool RecordStore::isCompacting() const
+{
+    return _compaction != nullptr;
+}
 
-    const QString storePath = filePath();
-    const QString compactionPath = compactionFilePath(_folder, _name);
-    const int out = ::open(native(compactionPath).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (out < 0) {
-        _compactionFailed = true;
-        throw Failure(QStringLiteral("Cannot create compaction file %1: %2").arg(compactionPath, lastSystemError()));
-    }
-    try {
-        qint64 written = 0;
-        for (const StoreEntry *frame : frames) {
-            copyRange(_fd, frame->position, frame->length, out, written);
-            written += frame->length;
-        }
-        // The compaction file must be on disk before it replaces the store
-        // file, or a power cut could leave an empty store behind the rename.
-        syncFile(out);
-    } catch (const Failure &error) {
-        ::close(out);
-        _compactionFailed = true;
-        throw Failure(QStringLiteral("Compaction of %1 failed: %2").arg(_name, error.message()));
-    }
-    ::close(out);
-
-    ::close(_fd);
-    _fd = -1;
-    if (::rename(native(compactionPath).constData(), native(storePath).constData()) != 0) {
-        const QString error = lastSystemError();
-        _compactionFailed = true;
-        _fd = ::open(native(storePath).constData(), O_RDWR | O_CLOEXEC);
-        throw Failure(QStringLiteral("Cannot replace %1 with its compacted copy: %2").arg(storePath, error));
-    }
-    syncFolder(_folder);
-    _fd = ::open(native(storePath).constData(), O_RDWR | O_CLOEXEC);
-    if (_fd < 0)
-        throw Failure(QStringLiteral("Cannot reopen %1 after compaction: %2").arg(storePath, lastSystemError()));
-
-    qint64 position = 0;
-    for (StoreEntry *frame : frames) {
-        frame->position = position;
-        position += frame->length;
-    }
-    _end = position;
-    _scan.obsoleteFrames = 0;
+void RecordStore::waitForCompaction()
+{
+    if (!_compaction)
+        return;
+    _compaction->wait();
+    finishCompactionIfCopied();
 }
 
 void RecordStore::close()
 {
+    if (_compaction && _fd >= 0)
+        finishCompactionIfCopied();
+    if (_compaction) {
+        // A copy still under way is given up, before the store file may be
+        // deleted: a copy left alone beside no store file would become it.
+        _compaction->stop();
+        _compaction->discardCopy();
+        disposeInBackground(std::move(_compaction), -1, _folder);
+    }
+    _compactionEvents.reset();
     if (_fd >= 0) {
         ::close(_fd);
         _fd = -1;

@@ -12,13 +12,23 @@
 #include <optional>
 #include <utility>
 
+class QObject;
+
 namespace quenlith {
+
+class BackgroundCompaction;
 
 // One named persistent map from text keys to text values, kept as an
 // append-only log of checksummed frames (see StoreFrame.h). The index in
 // memory holds where each live key's frame lies; values stay in the file and
 // are read, checked and decoded when asked for. Not thread-safe: a store is
-// used from one thread at a time (it may be opened on another).
+// used from one thread at a time (it may be opened on another), its owner.
+//
+// When enough frames are obsolete, a write starts a compaction that copies
+// the live frames on a worker thread while the store goes on serving reads
+// and appending writes; the owner's event loop then swaps the files (a brief
+// step: the frames written meanwhile are copied over and the file renamed).
+// A compaction that fails is logged and leaves the store as it is.
 class RecordStore {
 public:
     static constexpr const char *kExtension = ".qstore";
@@ -85,14 +95,23 @@ public:
     void forEach(const std::function<void(const QVariant &key, const QString &value)> &visit) const;
 
     // Each call is one batch, appended in one write. A failed write leaves the
-    // index and the file as they were and throws.
+    // index and the file as they were and throws. A write that succeeded
+    // never throws because of the compaction it starts.
     void put(const QString &key, const QString &value);
     void putAll(const QList<std::pair<QString, QString>> &entries);
     void remove(const QString &key);
     void removeAll(const QStringList &keys);
 
-    // Copies the live frames into a fresh file (only when something is obsolete).
+    // Copies the live frames into a fresh file (only when something is
+    // obsolete) and waits for it. Throws when it fails.
     void compact();
+    // A compaction started by a write is under way.
+    bool isCompacting() const;
+    // Waits for that compaction and swaps it in (for owners without an
+    // event loop, such as a command that ends after its write).
+    void waitForCompaction();
+    // A compaction still copying is given up (its file deleted); one whose
+    // copy is done is swapped in first.
     void close();
 
 private:
@@ -104,6 +123,12 @@ private:
     };
     void writeBatch(const QList<Change> &changes);
     void maybeCompact();
+    // Starts the copy from a snapshot of the index; false (logged) when it cannot start.
+    bool startCompaction();
+    // Swaps in the compaction whose copy is done; the failure, if any.
+    std::optional<QString> finishCompaction();
+    // The same when the copy is done, logging a failure.
+    void finishCompactionIfCopied();
     void ensureWritable() const;
     QString readValue(const StoreEntry &entry, const QByteArray &keyUtf8) const;
 
@@ -115,6 +140,10 @@ private:
     qint64 _end = 0; // append position
     bool _readOnly = false;
     bool _compactionFailed = false;
+    // Lives on the owner's thread: the worker's "copied" reaches the owner through it.
+    std::unique_ptr<QObject> _compactionEvents;
+    std::unique_ptr<BackgroundCompaction> _compaction;
+    qint64 _obsoleteAtSnapshot = 0;
     QString _keptCopy;
     bool _repairedDamage = false;
 };

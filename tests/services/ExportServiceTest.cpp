@@ -6,6 +6,7 @@
 #include "core/FileKey.h"
 #include "services/export/ExportMetadata.h"
 #include "services/export/ExportService.h"
+#include "services/records/Records.h"
 #include "store/RecordKeys.h"
 #include "store/RecordStore.h"
 #include "support/Fixtures.h"
@@ -56,7 +57,8 @@ struct Exports : ServiceFixture {
         return run(exporter.exportTranscripts(paths, TranscriptFormat::subtitles, true, target, &session));
     }
 
-    ExportService exporter{stores, *service};
+    Records records{stores};
+    ExportService exporter{records, *service};
     ExportSession session;
 };
 
@@ -459,7 +461,7 @@ private slots:
         f.put(StoreNames::kTranslations, RecordKeys::translation(getFileKey(path), "de"), "Hallo");
         if (stored != "-")
             f.put(StoreNames::kFileMetadata, RecordKeys::duration(getFileKey(path)), stored);
-        const QString json = QString::fromUtf8(ExportMetadata(f.stores).forFile(path));
+        const QString json = QString::fromUtf8(ExportMetadata(f.records).forFile(path));
         QVERIFY2(json.contains("\n  \"duration_seconds\": " + written + ",\n"), qPrintable(json));
         QVERIFY(json.contains("\"summary_active\": false,\n    \"translation_active\": true,\n"
                               "    \"transcription_active\": false\n"));

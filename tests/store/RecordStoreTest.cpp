@@ -4,6 +4,8 @@
 #include "store/StoreLock.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -84,6 +86,7 @@ TEST_F(RecordStoreTest, ReadsFollowPutsAndCompactionAndRefuseBytesChangedOnDisk)
 
     for (int i = 0; i < 60; ++i) // the 61st obsolete frame compacts the file
         store->put("a", QStringLiteral("v%1").arg(i));
+    store->waitForCompaction();
     EXPECT_EQ(store->obsoleteFrames(), 0) << "compacted";
     EXPECT_EQ(store->get("a"), QString("v59"));
     EXPECT_EQ(store->get("b"), QString(70000, QChar(u'б')));
@@ -361,8 +364,11 @@ TEST_F(RecordStoreTest, CompactsAfterThe61stObsoleteFrameNotThe60th)
         store->put("key0", QStringLiteral("v%1").arg(i % 10));
     EXPECT_EQ(store->obsoleteFrames(), 60);
     EXPECT_EQ(store->fileSize(), liveSize + 60 * StoreFrame::encodePut("key0", "v1").size());
+    EXPECT_FALSE(store->isCompacting());
 
     store->put("key0", "last");
+    EXPECT_TRUE(store->isCompacting());
+    store->waitForCompaction();
     EXPECT_EQ(store->obsoleteFrames(), 0);
     const qint64 tenFrames = 9 * StoreFrame::encodePut("key1", "v").size() + StoreFrame::encodePut("key0", "last").size();
     EXPECT_EQ(store->fileSize(), tenFrames);
@@ -375,6 +381,123 @@ TEST_F(RecordStoreTest, CompactsAfterThe61stObsoleteFrameNotThe60th)
     EXPECT_EQ(reopened->count(), 10);
     EXPECT_EQ(reopened->get("key0"), QString("last"));
     EXPECT_EQ(reopened->get("key5"), QString("after"));
+}
+
+// Writes go on while the live frames are copied in the background: the
+// copy, the frames written meanwhile and the index agree afterwards and after
+// a reopen, whichever of them the copy took over.
+TEST_F(RecordStoreTest, WritesDuringABackgroundCompactionSurvive)
+{
+    auto store = open();
+    QMap<QString, QString> expected;
+    auto put = [&](const QString &key, const QString &value) {
+        store->put(key, value);
+        expected[key] = value;
+    };
+    const QString large(60000, QChar(u'ж')); // 120 KB a record: the copy takes a while
+    for (int i = 0; i < 300; ++i)
+        put(QStringLiteral("k%1").arg(i, 3, 10, QLatin1Char('0')), large + QString::number(i));
+    for (int i = 0; i < 61; ++i) // more than 60 obsolete frames and 15 % of 300 keys
+        put(QStringLiteral("k%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("second %1").arg(i));
+    ASSERT_TRUE(store->isCompacting());
+
+    for (int i = 0; i < 30; ++i) // replaced again: the copied frames become obsolete
+        put(QStringLiteral("k%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("third %1").arg(i));
+    store->removeAll({"k100", "k101", "k102"});
+    for (const char *gone : {"k100", "k101", "k102"})
+        expected.remove(gone);
+    for (int i = 0; i < 20; ++i) // more than the copy leaves to the owner
+        put(QStringLiteral("new%1").arg(i), large + QStringLiteral(" new"));
+    EXPECT_EQ(store->get("k005"), QString("third 5")) << "the store reads while it compacts";
+    EXPECT_EQ(store->get("k250"), large + "250");
+    const qint64 obsoleteWhileCompacting = 30 + 3;
+
+    store->waitForCompaction();
+    EXPECT_FALSE(store->isCompacting());
+    EXPECT_FALSE(QFileInfo::exists(RecordStore::compactionFilePath(folder(), "s")));
+    EXPECT_EQ(store->obsoleteFrames(), obsoleteWhileCompacting);
+    EXPECT_EQ(QFileInfo(storePath()).size(), store->fileSize());
+    put("after", "appended at the new end");
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        ASSERT_EQ(store->get(it.key()), it.value()) << it.key().toStdString();
+    const qint64 obsolete = store->obsoleteFrames();
+
+    store.reset();
+    auto reopened = open();
+    EXPECT_EQ(reopened->count(), expected.size());
+    EXPECT_EQ(reopened->obsoleteFrames(), obsolete);
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        ASSERT_EQ(reopened->get(it.key()), it.value()) << it.key().toStdString();
+}
+
+// Nothing but the owner's event loop is needed to put the compacted file in place.
+TEST_F(RecordStoreTest, TheOwnersEventLoopPutsTheCompactedFileInPlace)
+{
+    char name[] = "record_store_test";
+    char *argv[] = {name, nullptr};
+    int argc = 1;
+    QCoreApplication application(argc, argv);
+    auto store = open();
+    for (int i = 0; i < 10; ++i)
+        store->put(QStringLiteral("key%1").arg(i), QStringLiteral("v"));
+    for (int i = 0; i <= 60; ++i)
+        store->put("key0", QStringLiteral("v%1").arg(i));
+    ASSERT_TRUE(store->isCompacting());
+    QDeadlineTimer deadline(60000);
+    while (store->isCompacting() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    EXPECT_FALSE(store->isCompacting());
+    EXPECT_EQ(store->obsoleteFrames(), 0);
+    EXPECT_EQ(QFileInfo(storePath()).size(), store->fileSize());
+    EXPECT_EQ(store->get("key0"), QString("v60"));
+}
+
+// Closing gives up a compaction still under way: no copy is left beside the
+// store (one left beside a deleted store file would become the store).
+TEST_F(RecordStoreTest, ClosingDuringACompactionLeavesNoCopyAndEveryRecord)
+{
+    auto store = open();
+    const QString large(60000, QChar(u'ж'));
+    for (int i = 0; i < 300; ++i)
+        store->put(QStringLiteral("k%1").arg(i), large);
+    for (int i = 0; i <= 60; ++i)
+        store->put(QStringLiteral("k%1").arg(i), QStringLiteral("second %1").arg(i));
+    ASSERT_TRUE(store->isCompacting());
+    store.reset();
+    EXPECT_FALSE(QFileInfo::exists(RecordStore::compactionFilePath(folder(), "s")));
+
+    auto reopened = open();
+    EXPECT_EQ(reopened->count(), 300);
+    EXPECT_EQ(reopened->get("k60"), QString("second 60"));
+    EXPECT_EQ(reopened->get("k61"), large);
+    reopened.reset();
+    RecordStore::deleteFiles(folder(), "s");
+    EXPECT_TRUE(QDir(folder()).entryList(QDir::Files).isEmpty());
+}
+
+// A compaction that cannot be done (here its file cannot be created) never
+// turns the write that started it into a failure.
+TEST_F(RecordStoreTest, ACompactionThatFailsLeavesTheWriteDoneAndTheStoreAsItWas)
+{
+    auto store = open();
+    for (int i = 0; i < 10; ++i)
+        store->put(QStringLiteral("key%1").arg(i), QStringLiteral("v"));
+    ASSERT_TRUE(QDir(folder()).mkdir(QFileInfo(RecordStore::compactionFilePath(folder(), "s")).fileName()));
+    for (int i = 1; i <= 60; ++i)
+        store->put("key0", QStringLiteral("v%1").arg(i));
+    EXPECT_NO_THROW(store->put("key0", "written")); // the 61st obsolete frame: compaction
+    store->waitForCompaction();
+    EXPECT_EQ(store->get("key0"), QString("written"));
+    EXPECT_EQ(store->obsoleteFrames(), 61) << "not compacted";
+    EXPECT_EQ(QFileInfo(storePath()).size(), store->fileSize());
+    EXPECT_NO_THROW(store->put("key1", "after the failure"));
+    EXPECT_THROW(store->compact(), Failure) << "asked for, a compaction says that it failed";
+
+    store.reset();
+    auto reopened = open();
+    EXPECT_EQ(reopened->count(), 10);
+    EXPECT_EQ(reopened->get("key0"), QString("written"));
+    EXPECT_EQ(reopened->get("key1"), QString("after the failure"));
 }
 
 TEST_F(RecordStoreTest, CompactionFileRules)

@@ -7,13 +7,13 @@ namespace quenlith {
 
 class ExportLanguages;
 class ExportSubtitles;
-class StoreRegistry;
+class Records;
 struct ExportSession;
 struct VideoFile;
 
 // What the kinds of one walk read through.
 struct ExportContext {
-    StoreRegistry &stores;
+    const Records &records;
     const ExportLanguages &languages;
     const ExportSubtitles &subtitles;
     const ExportSession &session;

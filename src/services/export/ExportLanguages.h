@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace quenlith {
 
+class Records;
 class StoreRegistry;
 
 // The translation a media file exports.
@@ -19,16 +21,17 @@ struct ChosenTranslation {
 // language stands in (else "en").
 class ExportLanguages {
 public:
+    ExportLanguages(const Records &records, QString currentLanguage);
+    // Over the stores alone, for the window until it holds records.
     ExportLanguages(StoreRegistry &stores, QString currentLanguage);
+    ~ExportLanguages();
 
     QString _getTranscriptionLanguageSync(const QString &path) const;
     QString _getSummaryLanguageSync(const QString &path) const;
-    QString _extractLanguageFromTranslationKey(const QString &key, const QString &path) const;
 
-    // The translation record to export: the one in the current language,
-    // else the first in ascending key order; none without any.
-    std::optional<QString> chooseTranslationKey(const QString &path) const;
-    // That translation with its language; none without one.
+    // The translation to export: the one in the current language, else the
+    // first by language code; none without any. Throws when the translations
+    // cannot be read.
     std::optional<ChosenTranslation> chooseTranslation(const QString &path) const;
     // Whether a non-empty translation in the current language is stored.
     bool hasTranslationInCurrentLanguage(const QString &path) const;
@@ -37,10 +40,9 @@ public:
 
 private:
     QString fallback() const;
-    // A stored code under the file's key and `suffix` in file_metadata, when one of the thirteen.
-    std::optional<QString> storedCode(const QString &path, const QString &suffix) const;
 
-    StoreRegistry &_stores;
+    std::unique_ptr<Records> _ownRecords;
+    const Records &_records;
     QString _current;
 };
 

@@ -12,6 +12,7 @@
 #include "core/Failure.h"
 #include "platform/Background.h"
 #include "services/TranscriptionService.h"
+#include "services/records/Records.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,10 +20,18 @@
 
 namespace quenlith {
 
-ExportService::ExportService(StoreRegistry &stores, TranscriptionService &transcription, QObject *parent)
-    : QObject(parent), _stores(stores), _transcription(transcription)
+ExportService::ExportService(const Records &records, TranscriptionService &transcription, QObject *parent)
+    : QObject(parent), _records(records), _transcription(transcription)
 {
 }
+
+ExportService::ExportService(StoreRegistry &stores, TranscriptionService &transcription, QObject *parent)
+    : QObject(parent), _ownRecords(std::make_unique<Records>(stores)), _records(*_ownRecords),
+      _transcription(transcription)
+{
+}
+
+ExportService::~ExportService() = default;
 
 namespace {
 
@@ -75,12 +84,12 @@ QCoro::Task<ExportOutcome> ExportService::run(KindMaker makeKind, QStringList pa
     QPointer<ExportService> self(this);
     ExportSession ownSession;
     ExportSession &written = session ? *session : ownSession;
-    const ExportLanguages languages(_stores, _transcription.currentLanguage());
+    const ExportLanguages languages(_records, _transcription.currentLanguage());
     const ExportSubtitles subtitles(_transcription, written.cueLayout);
-    const ExportContext context{_stores, languages, subtitles, written};
+    const ExportContext context{_records, languages, subtitles, written};
     const std::unique_ptr<ExportKind> kind = makeKind(context);
     const ExportFolders folders(_transcription.queue(), target);
-    const ExportMetadata metadata(_stores);
+    const ExportMetadata metadata(_records);
     bool metadataRefreshed = false;
 
     for (qsizetype i = 0; i < paths.size(); ++i) {

@@ -15,6 +15,7 @@ namespace quenlith {
 
 class ExportKind;
 struct ExportContext;
+class Records;
 class StoreRegistry;
 class TranscriptionService;
 
@@ -38,7 +39,10 @@ public:
     // Hears (files done, files in all) after each file.
     using Progress = std::function<void(int, int)>;
 
+    ExportService(const Records &records, TranscriptionService &transcription, QObject *parent = nullptr);
+    // Over the stores alone, for the window until it holds records.
     ExportService(StoreRegistry &stores, TranscriptionService &transcription, QObject *parent = nullptr);
+    ~ExportService() override;
 
     QCoro::Task<ExportOutcome> exportTranscripts(QStringList paths, TranscriptFormat format, bool includeTimestamps,
                                                  ExportTarget target, ExportSession *session, Progress progress = {});
@@ -55,7 +59,8 @@ private:
     QCoro::Task<ExportOutcome> run(KindMaker makeKind, QStringList paths, ExportTarget target, ExportSession *session,
                                    Progress progress);
 
-    StoreRegistry &_stores;
+    std::unique_ptr<Records> _ownRecords;
+    const Records &_records;
     TranscriptionService &_transcription;
 };
 

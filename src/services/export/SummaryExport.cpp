@@ -2,25 +2,24 @@
 
 #include "ExportHeading.h"
 #include "ExportLanguages.h"
-#include "core/FileKey.h"
 #include "services/models/VideoFile.h"
-#include "store/RecordKeys.h"
-#include "store/StoreAccessors.h"
-#include "store/StoreNames.h"
+#include "services/records/Records.h"
+#include "services/records/SummaryRecords.h"
 
 namespace quenlith {
 
 ExportPreparation SummaryExport::prepare(const VideoFile &entry, const QString &)
 {
-    const std::optional<QString> stored =
-        _getStoreSync(_context.stores, StoreNames::kSummaries).get(RecordKeys::summary(getFileKey(entry.file)));
+    const SummaryRecords &summaries = _context.records.summaries();
+    summaries.requireOpen();
+    const std::optional<QString> stored = summaries.get(entry.file);
     if (!stored)
         return ExportSkip{QStringLiteral("⚠️ Skipping %1: No summary found").arg(entry.name())};
     const QString summary = stored->trimmed();
     if (summary.isEmpty())
         return ExportSkip{QStringLiteral("⚠️ Skipping %1: Empty summary").arg(entry.name())};
     const QString code = _context.languages._getSummaryLanguageSync(entry.file);
-    return ExportItem{entry.baseName() + QStringLiteral("_summary_") + code + QStringLiteral(".txt"),
+    return ExportItem{QStringLiteral("%1_summary_%2.txt").arg(entry.baseName(), code),
                       ExportHeading::summary(entry.name()) + summary};
 }
 

@@ -2,18 +2,18 @@
 
 #include "ExportLanguages.h"
 #include "ExportSubtitles.h"
-#include "core/FileKey.h"
 #include "core/TranscriptView.h"
 #include "services/models/VideoFile.h"
-#include "store/StoreAccessors.h"
-#include "store/StoreNames.h"
+#include "services/records/Records.h"
+#include "services/records/TranscriptRecords.h"
 
 namespace quenlith {
 
 ExportPreparation TranscriptExport::prepare(const VideoFile &entry, const QString &)
 {
-    const std::optional<QString> stored =
-        _getStoreSync(_context.stores, StoreNames::kTranscriptions).get(getFileKey(entry.file));
+    const TranscriptRecords &transcripts = _context.records.transcripts();
+    transcripts.requireOpen();
+    const std::optional<QString> stored = transcripts.get(entry.file);
     if (!stored)
         return ExportSkip{QStringLiteral("⚠️ Skipping %1: No transcription found").arg(entry.name())};
     const QString body = TranscriptView::_stripTranscriptionHeader(*stored);
@@ -31,7 +31,7 @@ ExportPreparation TranscriptExport::prepare(const VideoFile &entry, const QStrin
     const QString text = TranscriptView::_processTranscriptionText(*stored, _includeTimestamps);
     if (text.isEmpty())
         return ExportSkip{QStringLiteral("⚠️ Skipping %1: Empty transcription").arg(entry.name())};
-    return ExportItem{entry.baseName() + QStringLiteral("_transcription_") + code + QStringLiteral(".txt"), text};
+    return ExportItem{QStringLiteral("%1_transcription_%2.txt").arg(entry.baseName(), code), text};
 }
 
 } // namespace quenlith

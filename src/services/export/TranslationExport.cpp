@@ -16,7 +16,7 @@ ExportPreparation TranslationExport::prepare(const VideoFile &entry, const QStri
     const QString body = TranscriptView::_processTranscriptionText(translation->text, _includeTimestamps);
     if (body.isEmpty())
         return ExportSkip{QStringLiteral("⚠️ Skipping %1: Empty translation").arg(entry.name())};
-    return ExportItem{entry.baseName() + QStringLiteral("_translation_") + translation->code + QStringLiteral(".txt"),
+    return ExportItem{QStringLiteral("%1_translation_%2.txt").arg(entry.baseName(), translation->code),
                       ExportHeading::translation(entry.name(), languageNameOrEnglish(translation->code)) + body};
 }
 

@@ -1,0 +1,40 @@
+#include "AppSettings.h"
+
+#include "SettingsKeys.h"
+#include "StoreNames.h"
+
+namespace quenlith {
+
+namespace {
+
+QString keyOf(Setting setting)
+{
+    switch (setting) {
+    case Setting::OnboardingComplete: return SettingsKeys::kOnboardingComplete;
+    case Setting::HasSeenLanguageHint: return SettingsKeys::kLanguageHint;
+    case Setting::PreciseTimestamps: return SettingsKeys::kPreciseTimestamps;
+    }
+    Q_UNREACHABLE();
+}
+
+} // namespace
+
+AppSettings::AppSettings(StoreRegistry &stores, QObject *parent)
+    : QObject(parent), _box(stores, StoreNames::kSettings)
+{
+}
+
+bool AppSettings::isOn(Setting setting) const
+{
+    return _box.read(keyOf(setting)) == QStringLiteral("true");
+}
+
+void AppSettings::set(Setting setting, bool on)
+{
+    if (isOn(setting) == on)
+        return;
+    _box.put(keyOf(setting), on ? QStringLiteral("true") : QStringLiteral("false"));
+    emit changed(setting, on);
+}
+
+} // namespace quenlith

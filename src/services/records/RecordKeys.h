@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+
+// The per-file record keys: a media file's key (see FileKey.h) alone, or
+// followed by one of these suffixes. The store each lives in is named beside it.
+namespace quenlith::RecordKeys {
+
+// transcriptions: the transcript is stored under the file key itself; these
+// are the bookkeeping of chunked and incremental runs.
+inline const QString kTempSegments = QStringLiteral("_temp_segments");
+inline const QString kLastSuccessfulChunkIndex = QStringLiteral("_last_successful_chunk_index");
+inline const QString kProcessingStarted = QStringLiteral("_processing_started");
+inline const QString kChunkProgress = QStringLiteral("_chunk_progress");
+// summaries
+inline const QString kSummary = QStringLiteral("_summary");
+// translations: followed by the language code
+inline const QString kTranslation = QStringLiteral("_translation_");
+// file_metadata
+inline const QString kDuration = QStringLiteral("_duration");
+// The file's size and modification time when its duration was measured
+// ("<bytes>:<ms since the epoch>"): a file replaced since is measured again.
+inline const QString kDurationSource = QStringLiteral("_duration_source");
+inline const QString kLanguage = QStringLiteral("_language");
+inline const QString kSummaryLanguage = QStringLiteral("_summary_language");
+
+inline QString summary(const QString &fileKey)
+{
+    return fileKey + kSummary;
+}
+inline QString translation(const QString &fileKey, const QString &language)
+{
+    return fileKey + kTranslation + language;
+}
+inline QString duration(const QString &fileKey)
+{
+    return fileKey + kDuration;
+}
+inline QString durationSource(const QString &fileKey)
+{
+    return fileKey + kDurationSource;
+}
+inline QString language(const QString &fileKey)
+{
+    return fileKey + kLanguage;
+}
+inline QString summaryLanguage(const QString &fileKey)
+{
+    return fileKey + kSummaryLanguage;
+}
+
+} // namespace quenlith::RecordKeys

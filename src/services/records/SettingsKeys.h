@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// The keys of the settings store. Every flag is stored as "true" when set.
+namespace quenlith::SettingsKeys {
+
+inline const QString kOnboardingComplete = QStringLiteral("onboarding_complete");
+inline const QString kLanguageHint = QStringLiteral("has_seen_language_hint");
+// Time markers from the speech itself, a sentence or two per line.
+inline const QString kPreciseTimestamps = QStringLiteral("precise_timestamps");
+
+} // namespace quenlith::SettingsKeys

@@ -1,0 +1,47 @@
+#include "TranscriptRecords.h"
+
+#include "RecordKeys.h"
+#include "StoreNames.h"
+#include "core/FileKey.h"
+
+namespace quenlith {
+
+TranscriptRecords::TranscriptRecords(StoreRegistry &stores) : _box(stores, StoreNames::kTranscriptions) {}
+
+std::optional<QString> TranscriptRecords::get(const QString &path) const
+{
+    return _box.read(getFileKey(path));
+}
+
+bool TranscriptRecords::exists(const QString &path) const
+{
+    return _box.contains(getFileKey(path));
+}
+
+bool TranscriptRecords::hasText(const QString &path) const
+{
+    return _box.holdsText(getFileKey(path));
+}
+
+void TranscriptRecords::put(const QString &path, const QString &text)
+{
+    _box.put(getFileKey(path), text);
+}
+
+std::optional<QString> TranscriptRecords::tempSegments(const QString &path) const
+{
+    return _box.read(getFileKey(path) + RecordKeys::kTempSegments);
+}
+
+void TranscriptRecords::appendTempSegments(const QString &path, const QString &lines)
+{
+    const QString key = getFileKey(path) + RecordKeys::kTempSegments;
+    _box.put(key, _box.read(key).value_or(QString()) + lines);
+}
+
+void TranscriptRecords::removeTempSegments(const QString &path)
+{
+    _box.remove({getFileKey(path) + RecordKeys::kTempSegments});
+}
+
+} // namespace quenlith
