@@ -6,7 +6,7 @@
 #include "ui/library/AddMediaBar.h"
 #include "ui/library/LibraryPane.h"
 #include "ui/page/WorkspaceView.h"
-#include "services/TranscriptionService.h"
+#include "services/transcription/TranscriptionService.h"
 #include "ui/library/LibraryState.h"
 
 #include <QPushButton>
@@ -18,6 +18,7 @@ struct BenchPage {
     TemporaryHome home;
     FakePlatform platform;
     StoreRegistry stores{home.documents()};
+    Records records{stores};
     std::unique_ptr<page::HomePage> page;
 
     BenchPage()
@@ -33,7 +34,7 @@ struct BenchPage {
     // Shows the page and waits for its workspace.
     void show()
     {
-        page = std::make_unique<page::HomePage>(stores, fakeHomeServices(std::make_shared<FakeEngineFactory>())(stores));
+        page = std::make_unique<page::HomePage>(records, fakeHomeServices(std::make_shared<FakeEngineFactory>())(stores));
         page->resize(1280, 800);
         page->show();
         if (!QTest::qWaitFor([&] { return page->workspace() != nullptr; }, 10000))

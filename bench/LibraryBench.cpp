@@ -67,9 +67,7 @@ int main(int argc, char **argv)
         rows += to.row() - from.row() + 1;
     });
     const std::shared_ptr<VideoFile> entry = page.transcriptionService().queue().at(count / 2);
-    entry->status = TranscriptionStatus::processing;
-    entry->progress = 0.5;
-    emit page.transcriptionService().entryChanged(entry);
+    page.transcriptionService().mediaQueue().setProgress(entry, 0.5);
 
     std::printf("%.4f %.4f %d %d\n", listed, keystroke, ranges, rows);
     return 0;

@@ -83,7 +83,7 @@ QCoro::Task<> AppView::main()
         co_return;
     TemporaryAudio::removeLeftovers(*_records);
 
-    _root = new QuenlithApp(_records->registry(), _services, this);
+    _root = new QuenlithApp(*_records, _services, this);
     layout()->addWidget(_root);
     // A store the command line held at start opens once it lets go.
     auto *reopener = new StoreReopener(*_records, this);

@@ -9,7 +9,7 @@
 #include "platform/Platform.h"
 #include "platform/QtStandardFolders.h"
 #include "services/LlamaService.h"
-#include "services/TranscriptionService.h"
+#include "services/transcription/TranscriptionService.h"
 #include "services/records/Records.h"
 #include "services/records/SummaryRecords.h"
 #include "services/records/TranscriptRecords.h"

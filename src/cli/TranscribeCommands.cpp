@@ -11,9 +11,10 @@
 #include "platform/QtStandardFolders.h"
 #include "platform/SystemClock.h"
 #include "services/BatchTimeEstimate.h"
+#include "services/transcription/BatchTranscription.h"
 #include "services/MediaDurations.h"
 #include "services/TemporaryAudio.h"
-#include "services/TranscriptionService.h"
+#include "services/transcription/TranscriptionService.h"
 #include "services/records/Records.h"
 
 #include <QFileInfo>
@@ -157,37 +158,41 @@ QCoro::Task<int> runTranscribe(QStringList arguments)
     service.addToQueue(entries);
     BatchTimeEstimate estimate;
     estimate.start(entries);
-    estimate.follow(service);
+    estimate.follow(service.mediaQueue());
     // On a terminal the line shows the progress and the time left as the file
     // goes; elsewhere each finished file's line ends with the time left.
     const bool live = ::isatty(STDOUT_FILENO) != 0;
-    int failed = 0;
-    for (int i = 0; i < entries.size(); ++i) {
-        const std::shared_ptr<VideoFile> &entry = entries[i];
-        const QString head = QStringLiteral("[%1/%2] %3 ...").arg(i + 1).arg(entries.size()).arg(entry->name());
-        out() << head << Qt::flush;
-        QTimer ticker;
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            out() << "\r\033[K" << head << ' ' << qRound(entry->progress * 100.0) << "%, ETA: " << estimate.text()
+    QTimer ticker;
+    QString head;
+    std::shared_ptr<VideoFile> running;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (running)
+            out() << "\r\033[K" << head << ' ' << qRound(running->progress * 100.0) << "%, ETA: " << estimate.text()
                   << Qt::flush;
-        });
+    });
+    BatchTranscription::Hooks hooks;
+    hooks.started = [&](const std::shared_ptr<VideoFile> &entry, int index) {
+        running = entry;
+        head = QStringLiteral("[%1/%2] %3 ...").arg(index + 1).arg(entries.size()).arg(entry->name());
+        out() << head << Qt::flush;
         if (live)
             ticker.start(std::chrono::seconds(1));
-        try {
-            co_await service.transcribeSingleFile(entry->file, options.language, options.model);
-        } catch (const std::exception &error) {
-            logLine(QStringLiteral("❌ %1").arg(describe(error)));
-        }
+    };
+    hooks.ended = [&](const std::shared_ptr<VideoFile> &entry, int index) {
         ticker.stop();
+        running.reset();
         if (live)
             out() << "\r\033[K" << head;
         out() << ' ' << statusWord(entry->status);
-        if (i + 1 < entries.size())
+        if (entry->status == TranscriptionStatus::failed && !entry->failureReason.isEmpty())
+            out() << " (" << entry->failureReason << ')';
+        if (index + 1 < entries.size())
             out() << ", ETA: " << estimate.text();
         out() << '\n' << Qt::flush;
-        if (entry->status != TranscriptionStatus::completed)
-            ++failed;
-    }
+    };
+    BatchTranscription batch(service, options.language, options.model, hooks);
+    const BatchTranscription::Outcome outcome = co_await batch.run(entries);
+    const int failed = outcome.failed();
     service.dispose();
     co_return failed == 0 ? exitcode::kSuccess : exitcode::kWorkFailed;
 }

@@ -2,29 +2,62 @@
 
 #include "core/Failure.h"
 
+#include <optional>
+
 namespace quenlith {
 
-// A failure of the speech engine that carries a code, a message and details.
+// A failure of the speech engine: what went wrong, decided where it
+// happened, with a code and details for the log.
 class EngineError : public Failure {
 public:
-    EngineError(QString code, const QString &message, QString details = QString())
-        : Failure(message), _code(std::move(code)), _details(std::move(details))
+    enum class Kind {
+        Unprepared,   // there is no engine to give work to
+        StartFailed,  // the worker program could not be started
+        LoadFailed,   // the worker could not load the model
+        ReadyTimeout, // the worker did not report ready in time
+        NoAnswer,     // the worker did not answer in time
+        WorkerEnded,  // the worker ended (a crash, a signal or an exit)
+        BadAnswer,    // the worker's answer could not be read
+        Busy,         // the worker is already recognising a file
+        Encoding,     // the answer held bytes that are not UTF-8 or broke its JSON
+        Failed,       // anything else the engine reported
+    };
+
+    EngineError(Kind kind, QString code, const QString &message, QString details = QString())
+        : Failure(message), _kind(kind), _code(std::move(code)), _details(std::move(details))
     {
     }
+    // A failure the engine reported with its own code.
+    EngineError(QString code, const QString &message, QString details = QString())
+        : EngineError(kindOfCode(code, message), code, message, std::move(details))
+    {
+    }
+
+    Kind kind() const { return _kind; }
     const QString &code() const { return _code; }
     const QString &details() const { return _details; }
-
-    // Signs that the engine's answer could not be encoded or decoded: bytes
-    // that are not UTF-8, or a JSON layer's type error.
-    bool isUtf8OrJsonFailure() const
+    // For WorkerEnded: the signal that ended the worker, when one did.
+    std::optional<int> signal() const { return _signal; }
+    EngineError &withSignal(int signal)
     {
-        return _code.contains(QStringLiteral("type_error")) || _code.contains(QStringLiteral("316")) ||
-               message().contains(QStringLiteral("invalid UTF-8")) || message().contains(QStringLiteral("json.exception"));
+        _signal = signal;
+        return *this;
     }
 
 private:
+    // The engine library's own codes for answers it could not encode.
+    static Kind kindOfCode(const QString &code, const QString &message)
+    {
+        if (code.contains(QStringLiteral("type_error")) || code.contains(QStringLiteral("316")) ||
+            message.contains(QStringLiteral("invalid UTF-8")) || message.contains(QStringLiteral("json.exception")))
+            return Kind::Encoding;
+        return Kind::Failed;
+    }
+
+    Kind _kind;
     QString _code;
     QString _details;
+    std::optional<int> _signal;
 };
 
 } // namespace quenlith

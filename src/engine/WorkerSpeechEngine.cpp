@@ -1,5 +1,6 @@
 #include "WorkerSpeechEngine.h"
 
+
 #include "EngineError.h"
 #include "WavFormat.h"
 #include "core/DiagnosticLog.h"
@@ -12,6 +13,7 @@
 #include <QJsonDocument>
 
 #include <csignal>
+#include <string.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -49,12 +51,25 @@ WorkerSpeechEngine::~WorkerSpeechEngine()
 EngineError WorkerSpeechEngine::lostConnection() const
 {
     QString details = QStringLiteral("the worker is gone");
-    if (_process && _process->state() == QProcess::NotRunning)
-        details = _process->exitStatus() == QProcess::CrashExit
-                      ? QStringLiteral("the worker crashed (%1)").arg(_process->errorString())
-                      : QStringLiteral("the worker exited with status %1").arg(_process->exitCode());
-    return EngineError(QStringLiteral("connection_lost"),
-                       QStringLiteral("Lost connection to the speech engine worker: %1").arg(details), details);
+    std::optional<int> signal;
+    if (_process && _process->state() == QProcess::NotRunning) {
+        // After a crash exit QProcess gives the number of the signal that ended the worker.
+        if (_process->exitStatus() == QProcess::CrashExit) {
+            signal = _process->exitCode();
+            const char *abbreviation = *signal > 0 ? ::sigabbrev_np(*signal) : nullptr;
+            details = abbreviation ? QStringLiteral("the worker was ended by signal %1, SIG%2")
+                                         .arg(*signal)
+                                         .arg(QString::fromLatin1(abbreviation))
+                                   : QStringLiteral("the worker was ended by signal %1").arg(*signal);
+        } else {
+            details = QStringLiteral("the worker exited with status %1").arg(_process->exitCode());
+        }
+    }
+    EngineError error(EngineError::Kind::WorkerEnded, QStringLiteral("connection_lost"),
+                      QStringLiteral("Lost connection to the speech engine worker: %1").arg(details), details);
+    if (signal)
+        error.withSignal(*signal);
+    return error;
 }
 
 QCoro::Task<QJsonObject> WorkerSpeechEngine::readResponse(QDeadlineTimer deadline)
@@ -68,7 +83,7 @@ QCoro::Task<QJsonObject> WorkerSpeechEngine::readResponse(QDeadlineTimer deadlin
         if (_process->state() == QProcess::NotRunning)
             throw lostConnection();
         if (deadline.hasExpired())
-            throw EngineError(QStringLiteral("no_answer"), QStringLiteral("The speech engine gave no answer in time"));
+            throw EngineError(EngineError::Kind::NoAnswer, QStringLiteral("no_answer"), QStringLiteral("The speech engine gave no answer in time"));
         // Wake on new output, or look again after a while: a dead worker emits nothing.
         QProcess *process = _process.data();
         std::chrono::milliseconds wait = kPollInterval;
@@ -85,7 +100,7 @@ QCoro::Task<QJsonObject> WorkerSpeechEngine::readResponse(QDeadlineTimer deadlin
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(line, &error);
     if (!document.isObject())
-        throw EngineError(QStringLiteral("protocol_error"),
+        throw EngineError(EngineError::Kind::BadAnswer, QStringLiteral("protocol_error"),
                           QStringLiteral("Unreadable answer from the speech engine: %1").arg(error.errorString()),
                           QString::fromUtf8(line.left(200)));
     co_return document.object();
@@ -112,7 +127,7 @@ QCoro::Task<> WorkerSpeechEngine::launch(QString workerPath, QStringList argumen
         }, kStartLimit);
     }
     if (!_process || _process->state() != QProcess::Running)
-        throw EngineError(QStringLiteral("start_failed"),
+        throw EngineError(EngineError::Kind::StartFailed, QStringLiteral("start_failed"),
                           QStringLiteral("Cannot start the speech engine %1: %2")
                               .arg(workerPath, _process ? _process->errorString() : QStringLiteral("gone")));
 }
@@ -132,14 +147,14 @@ QCoro::Task<std::shared_ptr<WorkerSpeechEngine>> WorkerSpeechEngine::start(QStri
     try {
         ready = co_await engine->readResponse(deadline);
     } catch (const EngineError &error) {
-        if (error.code() != QStringLiteral("no_answer"))
+        if (error.kind() != EngineError::Kind::NoAnswer)
             throw;
-        throw EngineError(QStringLiteral("ready_timeout"),
+        throw EngineError(EngineError::Kind::ReadyTimeout, QStringLiteral("ready_timeout"),
                           QStringLiteral("The speech engine did not report ready within %1 s; it was stopped")
                               .arg(double(readyLimit.count()) / 1000.0));
     }
     if (ready.value(QStringLiteral("@type")).toString() != QStringLiteral("ready"))
-        throw EngineError(QStringLiteral("load_failed"), ready.value(QStringLiteral("message")).toString(
+        throw EngineError(EngineError::Kind::LoadFailed, QStringLiteral("load_failed"), ready.value(QStringLiteral("message")).toString(
                                                              QStringLiteral("The speech engine did not start")));
     co_return engine;
 }
@@ -148,7 +163,7 @@ QCoro::Task<std::optional<QJsonObject>> WorkerSpeechEngine::getTextFromWavFile(Q
                                                                                 SpeechModel model, SegmentTiming timing)
 {
     if (_busy)
-        throw EngineError(QStringLiteral("busy"), QStringLiteral("The speech engine is already recognising a file"));
+        throw EngineError(EngineError::Kind::Busy, QStringLiteral("busy"), QStringLiteral("The speech engine is already recognising a file"));
     _busy = true;
 
     // The engine reads 16 kHz mono 16-bit PCM. Other audio is converted to

@@ -23,8 +23,9 @@ public:
     // Replaces the file's content with `text` (the folder made when missing). False on any failure.
     static bool replace(const QString &path, const QString &text);
 
-    // Creates the folder and an empty transcript.txt when missing and registers
-    // them for the media file; returns the file. Throws when that fails.
+    // Registers the folder and transcript.txt for the media file and returns
+    // the file's path; both are created with the first text written. Throws
+    // when a file stands where the folder belongs.
     QString _setupAutoSaveFolder(const QString &mediaPath);
     // Appends a line; true when it crossed the 10-minute auto-save notice.
     bool _writeSegmentToAutoSave(const QString &mediaPath, const QString &text, double seconds);

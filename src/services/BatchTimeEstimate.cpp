@@ -1,6 +1,6 @@
 #include "BatchTimeEstimate.h"
 
-#include "TranscriptionService.h"
+#include "transcription/MediaQueue.h"
 #include "core/ChunkPlan.h"
 #include "platform/Platform.h"
 
@@ -28,9 +28,9 @@ void BatchTimeEstimate::start(const QList<std::shared_ptr<VideoFile>> &batch)
             noteChange(*entry);
 }
 
-void BatchTimeEstimate::follow(TranscriptionService &service)
+void BatchTimeEstimate::follow(MediaQueue &queue)
 {
-    connect(&service, &TranscriptionService::entryChanged, this,
+    connect(&queue, &MediaQueue::entryChanged, this,
             [this](const std::shared_ptr<VideoFile> &entry) { noteChange(*entry); });
 }
 

@@ -10,7 +10,7 @@
 
 namespace quenlith {
 
-class TranscriptionService;
+class MediaQueue;
 
 // The remaining time of a batch of transcriptions, from what the batch has
 // measured. The running file counts elapsed × (1 − p) / p once it is 2 %
@@ -30,7 +30,7 @@ public:
     // and ends are noted as the entries change (noteChange, or follow).
     void start(const QList<std::shared_ptr<VideoFile>> &batch);
     // Notes the changes the service announces for its entries.
-    void follow(TranscriptionService &service);
+    void follow(MediaQueue &queue);
     // Notes that a file of the batch started (processing) or ended
     // (completed or failed); other entries and repeated notes change nothing.
     void noteChange(const VideoFile &entry);

@@ -1,12 +1,12 @@
 #include "AppInitializer.h"
+#include "services/records/AppSettings.h"
+#include "services/records/RecordKind.h"
+#include "services/records/Records.h"
 
 #include "ui/page/HomePage.h"
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
 #include "screens/OnboardingScreen.h"
-#include "store/StoreAccessors.h"
-#include "store/SettingsKeys.h"
-#include "store/StoreNames.h"
 #include "widgets/BusyIndicator.h"
 
 #include <QPointer>
@@ -15,8 +15,8 @@
 
 namespace quenlith {
 
-AppInitializer::AppInitializer(StoreRegistry &stores, HomeServicesFactory services, QWidget *parent)
-    : QStackedWidget(parent), _stores(stores), _services(std::move(services))
+AppInitializer::AppInitializer(Records &records, HomeServicesFactory services, QWidget *parent)
+    : QStackedWidget(parent), _records(records), _services(std::move(services))
 {
     auto *loading = new QWidget(this);
     auto *column = new QVBoxLayout(loading);
@@ -30,15 +30,10 @@ AppInitializer::AppInitializer(StoreRegistry &stores, HomeServicesFactory servic
 QCoro::Task<> AppInitializer::initialize()
 {
     QPointer<AppInitializer> self(this);
-    bool complete = false;
-    try {
-        RecordStore *settings = co_await _getStore(_stores, StoreNames::kSettings);
-        complete = settings->get(SettingsKeys::kOnboardingComplete) == QStringLiteral("true");
-    } catch (const std::exception &error) {
-        logLine(QStringLiteral("⚠️ Could not read the settings box: %1").arg(describe(error)));
-    }
+    const bool settingsOpen = co_await _records.openInBackground(RecordKind::Settings);
     if (!self)
         co_return;
+    const bool complete = settingsOpen && _records.settings().isOn(Setting::OnboardingComplete);
     _onboardingComplete = complete;
     _initialized = true;
     redraw();
@@ -49,9 +44,9 @@ void AppInitializer::redraw()
 {
     QWidget *next = nullptr;
     if (_onboardingComplete) {
-        next = new page::HomePage(_stores, _services(_stores), this);
+        next = new page::HomePage(_records, _services(_records.registry()), this);
     } else {
-        next = new OnboardingScreen(_stores, [this] {
+        next = new OnboardingScreen(_records.settings(), [this] {
             _onboardingComplete = true;
             redraw();
         }, this);

@@ -7,14 +7,14 @@
 
 namespace quenlith {
 
-class StoreRegistry;
+class Records;
 
 // The first-run gate: a progress indicator until it knows whether the
 // introduction was completed, then the introduction or the main page.
 class AppInitializer : public QStackedWidget {
     Q_OBJECT
 public:
-    AppInitializer(StoreRegistry &stores, HomeServicesFactory services, QWidget *parent = nullptr);
+    AppInitializer(Records &records, HomeServicesFactory services, QWidget *parent = nullptr);
 
     bool isInitialized() const { return _initialized; }
     bool isOnboardingComplete() const { return _onboardingComplete; }
@@ -26,7 +26,7 @@ private:
     QCoro::Task<> initialize();
     void redraw();
 
-    StoreRegistry &_stores;
+    Records &_records;
     HomeServicesFactory _services;
     bool _initialized = false;
     bool _onboardingComplete = false;

@@ -4,7 +4,7 @@
 #include "ui/page/HomePage.h"
 #include "Theme.h"
 #include "platform/Platform.h"
-#include "store/StoreRegistry.h"
+#include "services/records/Records.h"
 #include "widgets/StoreProblemBanner.h"
 #include "widgets/StoreRepairBanner.h"
 
@@ -12,8 +12,8 @@
 
 namespace quenlith {
 
-QuenlithApp::QuenlithApp(StoreRegistry &stores, HomeServicesFactory services, QWidget *parent)
-    : QWidget(parent), _stores(stores)
+QuenlithApp::QuenlithApp(Records &records, HomeServicesFactory services, QWidget *parent)
+    : QWidget(parent), _records(records)
 {
     setObjectName(QStringLiteral("quenlithApp"));
     setWindowTitle(QStringLiteral("Quenlith"));
@@ -27,29 +27,29 @@ QuenlithApp::QuenlithApp(StoreRegistry &stores, HomeServicesFactory services, QW
     _column = new QVBoxLayout(this);
     _column->setContentsMargins(0, 0, 0, 0);
     _column->setSpacing(0);
-    _gate = new AppInitializer(stores, std::move(services), this);
+    _gate = new AppInitializer(records, std::move(services), this);
     _column->addWidget(_gate);
     showStoreProblems();
 }
 
 void QuenlithApp::showStoreProblems()
 {
-    if (_stores.unavailable().isEmpty()) {
+    if (_records.unavailable().isEmpty()) {
         delete _problems;
         _problems = nullptr;
     } else if (_problems) {
-        _problems->setProblems(_stores.unavailable(), _stores.heldElsewhere());
+        _problems->setProblems(_records.unavailable(), _records.heldElsewhere());
     } else {
-        _problems = new StoreProblemBanner(_stores.unavailable(), _stores.heldElsewhere(), this);
+        _problems = new StoreProblemBanner(_records.unavailable(), _records.heldElsewhere(), this);
         _column->insertWidget(0, _problems);
     }
-    if (_stores.repairedDamage().isEmpty()) {
+    if (_records.repairedDamage().isEmpty()) {
         delete _repairs;
         _repairs = nullptr;
     } else if (_repairs) {
-        _repairs->setRepairs(_stores.repairedDamage());
+        _repairs->setRepairs(_records.repairedDamage());
     } else {
-        _repairs = new StoreRepairBanner(_stores.repairedDamage(), this);
+        _repairs = new StoreRepairBanner(_records.repairedDamage(), this);
         _column->insertWidget(_problems ? 1 : 0, _repairs);
     }
     // Records of a store that opened late: the page draws them now.

@@ -8,7 +8,7 @@ class QVBoxLayout;
 
 namespace quenlith {
 
-class StoreRegistry;
+class Records;
 class AppInitializer;
 class StoreProblemBanner;
 class StoreRepairBanner;
@@ -18,7 +18,7 @@ class StoreRepairBanner;
 class QuenlithApp : public QWidget {
     Q_OBJECT
 public:
-    QuenlithApp(StoreRegistry &stores, HomeServicesFactory services, QWidget *parent = nullptr);
+    QuenlithApp(Records &records, HomeServicesFactory services, QWidget *parent = nullptr);
 
     AppInitializer *gate() const { return _gate; }
 
@@ -28,7 +28,7 @@ public:
     void showStoreProblems();
 
 private:
-    StoreRegistry &_stores;
+    Records &_records;
     QVBoxLayout *_column = nullptr;
     StoreProblemBanner *_problems = nullptr;
     StoreRepairBanner *_repairs = nullptr;

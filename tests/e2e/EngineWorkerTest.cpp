@@ -54,7 +54,13 @@ TEST(EngineWorker, AWorkerKilledDuringABatchIsReplacedForTheNextFile)
     ASSERT_TRUE(cli.waitForFinished(5 * 60 * 1000));
     log += cli.readAllStandardError();
     const QString err = QString::fromUtf8(log);
-    EXPECT_TRUE(err.contains("Lost connection to native transcription engine")) << err.right(3000).toStdString();
+    const QString out = QString::fromUtf8(cli.readAllStandardOutput());
+    // Said as it happened here: the signal that ended the worker (or, when the
+    // end was not reaped yet as the request was written, a lost connection).
+    const bool saysSignal = out.contains("[1/2] first.wav ... failed (CRITICAL: Whisper engine crashed (the worker "
+                                         "was ended by signal 9, SIGKILL).)");
+    const bool saysLost = out.contains("[1/2] first.wav ... failed (Lost connection to native transcription engine");
+    EXPECT_TRUE(saysSignal || saysLost) << out.toStdString() << err.right(3000).toStdString();
     const StorePeek stored = peekStore(home.path() + "/Documents/transcriptions.qstore");
     EXPECT_FALSE(stored.records.contains(getFileKey(first)));
     ASSERT_TRUE(stored.records.contains(getFileKey(second))) << err.right(3000).toStdString();

@@ -167,7 +167,10 @@ TEST_F(TranscribeCli, EveryMediaFormatTranscribesAndAVideoWithoutAudioFails)
     for (const QString &file : files.mid(0, 6))
         EXPECT_TRUE(transcripts.value(getFileKey(file)).contains(kScriptText)) << file.toStdString();
     EXPECT_FALSE(transcripts.contains(getFileKey(silentVideo)));
-    EXPECT_TRUE(result.out.contains("[7/7] no audio.mp4 ... failed\n"));
+    // A failed file's line says why.
+    static const QRegularExpression failedLine("^\\[7/7\\] no audio\\.mp4 \\.\\.\\. failed \\((FFmpeg audio extraction failed|Bridge audio)[^\n]*\\)$",
+                                               QRegularExpression::MultilineOption);
+    EXPECT_TRUE(failedLine.match(result.out).hasMatch()) << result.out.toStdString();
     // After each file but the last, the time left for the batch at the speed measured so far.
     static const QRegularExpression firstLine("^\\[1/7\\] sample\\.mkv \\.\\.\\. completed, ETA: (\\d+s|\\d+m \\d\\ds)$",
                                               QRegularExpression::MultilineOption);

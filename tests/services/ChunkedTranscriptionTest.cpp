@@ -120,7 +120,7 @@ private slots:
         writeAll(f.transcriptFile(), "earlier chunks\n");
         auto entry = f.queue(f.media, 5 * 1200.0);
         QList<double> progress;
-        connect(f.service.get(), &TranscriptionService::changed, this, [&] {
+        connect(&f.service->mediaQueue(), &MediaQueue::entryChanged, this, [&] {
             if (progress.isEmpty() || progress.last() != entry->progress)
                 progress << entry->progress;
         });

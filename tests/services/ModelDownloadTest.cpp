@@ -89,7 +89,7 @@ private slots:
     {
         DownloadFixture f;
         QList<double> progress;
-        connect(f.service.get(), &TranscriptionService::changed, this, [&] { progress << f.service->downloadProgress(); });
+        connect(f.service.get(), &TranscriptionService::downloadChanged, this, [&] { progress << f.service->downloadProgress(); });
         QVERIFY(f.ensure());
         QCOMPARE(QFileInfo(f.modelFile()).size(), modelBytes().size());
         QVERIFY(!QFileInfo::exists(f.partFile()));
@@ -154,7 +154,7 @@ private slots:
         response.sendContentLength = false;
         DownloadFixture f(response);
         QList<double> progress;
-        connect(f.service.get(), &TranscriptionService::changed, this, [&] { progress << f.service->downloadProgress(); });
+        connect(f.service.get(), &TranscriptionService::downloadChanged, this, [&] { progress << f.service->downloadProgress(); });
         QVERIFY(f.ensure());
         QCOMPARE(progress.last(), 1.0);
         progress.removeLast();

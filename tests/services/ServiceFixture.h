@@ -6,7 +6,7 @@
 #include "engine/SpeechEngine.h"
 #include "platform/Platform.h"
 #include "platform/QtStandardFolders.h"
-#include "services/TranscriptionService.h"
+#include "services/transcription/TranscriptionService.h"
 #include "store/StoreNames.h"
 #include "store/StoreRegistry.h"
 #include "support/FakeEngine.h"

@@ -109,24 +109,36 @@ private slots:
     void engineFailuresMarkTheFileFailedWithoutTouchingTheModel_data()
     {
         QTest::addColumn<int>("behaviour");
-        QTest::addColumn<QString>("logged");
+        QTest::addColumn<QString>("reason");
         QTest::newRow("no result") << 0 << "Whisper returned null result. Possible causes:";
-        QTest::newRow("lost worker") << 1 << "Lost connection to native transcription engine.";
+        QTest::newRow("worker exited") << 1
+            << "Lost connection to native transcription engine (the worker exited with status 3).";
+        QTest::newRow("worker crashed") << 4
+            << "CRITICAL: Whisper engine crashed (the worker was ended by signal 11, SIGSEGV).";
         QTest::newRow("utf-8") << 2 << "Invalid UTF-8 bytes detected in transcription result.";
         QTest::newRow("silence") << 3 << "Whisper returned empty transcription. Possible causes:";
     }
 
+    // The reason is the one the person sees on the file's card.
     void engineFailuresMarkTheFileFailedWithoutTouchingTheModel()
     {
         QFETCH(int, behaviour);
-        QFETCH(QString, logged);
+        QFETCH(QString, reason);
         ServiceFixture f;
         f.placeModel(SpeechModel::base);
         f.factory->answer = [behaviour](const QString &) -> std::optional<QJsonObject> {
             switch (behaviour) {
             case 0: return std::nullopt;
-            case 1: throw EngineError("connection_lost", "Lost connection to the speech engine worker: crashed");
+            case 1:
+                throw EngineError(EngineError::Kind::WorkerEnded, "connection_lost",
+                                  "Lost connection to the speech engine worker: the worker exited with status 3",
+                                  "the worker exited with status 3");
             case 2: throw EngineError("json.exception.type_error.316", "invalid UTF-8 byte at index 7");
+            case 4:
+                throw EngineError(EngineError::Kind::WorkerEnded, "connection_lost",
+                                  "Lost connection to the speech engine worker: the worker was ended by signal 11, SIGSEGV",
+                                  "the worker was ended by signal 11, SIGSEGV")
+                    .withSignal(11);
             default: return result("   ");
             }
         };
@@ -136,12 +148,10 @@ private slots:
         LogCapture log;
         await(f.service->transcribeSingleFile(entry->file, "en", SpeechModel::base));
         QCOMPARE(entry->status, TranscriptionStatus::failed);
-        bool found = false;
-        for (const QString &line : log.lines())
-            found = found || line.contains(logged);
-        QVERIFY2(found, qPrintable(logged));
+        QVERIFY2(entry->failureReason.startsWith(reason), qPrintable(entry->failureReason));
+        QVERIFY(!entry->failureReason.contains('\n'));
         QVERIFY(!f.stores.find("transcriptions")->containsKey(getFileKey(entry->file)));
-        if (behaviour == 0) // "model" is in the text: the model is checked, found intact and kept
+        if (behaviour == 0 || behaviour == 4) // could be the model: it is checked, found intact and kept
             QVERIFY(log.contains("✅ Model file is intact, skipping the re-download"));
         QVERIFY(!log.anyStartsWith("📥 Downloading"));
         QVERIFY(QDir(Platform::standardFolders().temporaryFolder()).entryList(QDir::Files).isEmpty());

@@ -43,7 +43,7 @@ public:
             onCreate();
         co_await QCoro::sleepFor(delay);
         if (fail)
-            throw EngineError("load_failed", "Failed to load model: broken");
+            throw EngineError(EngineError::Kind::LoadFailed, "load_failed", "Failed to load model: broken");
         lastEngine = std::make_shared<FakeEngine>(answer, model);
         std::shared_ptr<SpeechEngine> engine = lastEngine; // (returning the member itself would move it)
         co_return engine;

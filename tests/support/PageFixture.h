@@ -6,8 +6,9 @@
 #include "core/SpeechModel.h"
 #include "engine/ProcessFfmpegRunner.h"
 #include "services/LlamaService.h"
-#include "services/TranscriptionService.h"
+#include "services/transcription/TranscriptionService.h"
 #include "store/StoreNames.h"
+#include "services/records/Records.h"
 #include "store/StoreRegistry.h"
 #include "ui/page/HomeServices.h"
 

@@ -1,6 +1,8 @@
 // screen-preview: shows one screen in a real window and saves a picture of it.
 // Used under Xvfb to look at screens that the running app does not reach yet.
 //   screen-preview onboarding|onboarding-2|how|privacy|terms|settings OUT.png [dark]
+#include "services/records/AppSettings.h"
+#include "services/records/Records.h"
 #include "store/StoreRegistry.h"
 #include "ui/Theme.h"
 #include "ui/screens/HowToTranscribeScreen.h"
@@ -26,6 +28,7 @@ int main(int argc, char **argv)
     const QString out = QString::fromLocal8Bit(argv[2]);
     QTemporaryDir dir;
     StoreRegistry stores(dir.path());
+    Records records(stores);
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Quenlith"));
@@ -35,7 +38,7 @@ int main(int argc, char **argv)
     window.resize(1100, 760);
     QWidget *screen = nullptr;
     if (which.startsWith(QStringLiteral("onboarding")))
-        screen = new OnboardingScreen(stores, [] {}, &window);
+        screen = new OnboardingScreen(records.settings(), [] {}, &window);
     else if (which == QStringLiteral("how"))
         screen = new HowToTranscribeScreen(&window);
     else if (which == QStringLiteral("settings"))

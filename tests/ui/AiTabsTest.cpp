@@ -2,7 +2,7 @@
 // an Ollama server of our own on the loopback interface, with real stores.
 #include "PageHarness.h"
 #include "services/LlamaService.h"
-#include "services/TranscriptionService.h"
+#include "services/transcription/TranscriptionService.h"
 #include "support/FakeOllama.h"
 #include "support/LongTranscript.h"
 #include "ui/page/ActionToolbar.h"

@@ -22,6 +22,7 @@
 #include "ui/page/WorkspaceView.h"
 #include "ui/widgets/TickBox.h"
 
+#include <QPaintEvent>
 #include <QLabel>
 
 #include <QLineEdit>
@@ -44,6 +45,21 @@ using namespace quenlith::page;
 using namespace quenlith::test;
 
 namespace {
+
+// Counts the paint events of a widget and the region they covered.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++count;
+            region += static_cast<QPaintEvent *>(event)->region();
+        }
+        return false;
+    }
+    int count = 0;
+    QRegion region;
+};
 
 // Filesystem checks of this thread as another user until the end of the scope
 // (permissions do not stop root).
@@ -99,7 +115,7 @@ private slots:
     {
         Page p;
         p.engines->fail = true;
-        p.page = std::make_unique<HomePage>(p.stores, fakeHomeServices(p.engines)(p.stores));
+        p.page = std::make_unique<HomePage>(p.records, fakeHomeServices(p.engines)(p.stores));
         p.page->show();
         QVERIFY(QTest::qWaitFor([&] { return p.page->findChild<QWidget *>("initFailureView") != nullptr; }, 10000));
         auto *failure = p.page->findChild<QWidget *>("initFailureView");
@@ -225,9 +241,9 @@ private slots:
         makeKnownFile(p.stores, p.root() + "/long.mp3", 4000);
         p.addFolder(p.root());
         const std::shared_ptr<VideoFile> entry = p.page->transcriptionService().queue().first();
-        entry->status = TranscriptionStatus::failed;
-        entry->canResume = true;
-        emit p.page->transcriptionService().entryChanged(entry);
+        MediaQueue &queue = p.page->transcriptionService().mediaQueue();
+        queue.setCanResume(entry, true);
+        queue.setStatus(entry, TranscriptionStatus::failed);
         const QModelIndex row = p.rowOf("long.mp3");
         QCOMPARE(row.data(Qt::AccessibleDescriptionRole).toString(),
                  QString("01:06:40, Can Resume, Resume, Skip Chunk & Resume"));
@@ -258,19 +274,34 @@ private slots:
         QVERIFY(scrolled > 0);
 
         auto *source = qobject_cast<LibraryModel *>(p.list().sourceModel());
+        MediaQueue &queue = p.page->transcriptionService().mediaQueue();
+        // A file row in the middle of what is shown.
+        std::shared_ptr<VideoFile> entry;
+        for (int y = view.viewport()->height() / 2; !entry && y < view.viewport()->height(); y += 10)
+            entry = queue.find(view.indexAt(QPoint(20, y)).data(LibraryModel::PathRole).toString());
+        QVERIFY(entry);
+        const int pendingHeight = view.visualRect(p.rowOf(entry->name())).height();
+        queue.setStatus(entry, TranscriptionStatus::processing);
+        QVERIFY(view.visualRect(p.rowOf(entry->name())).height() > pendingHeight); // measured again at once, with its badge
+        QTest::qWait(200); // the rows below moved: that repaint is done before the tick
+        const QRect rowRect = view.visualRect(p.rowOf(entry->name()));
+        QVERIFY(view.viewport()->rect().intersects(rowRect));
+
         QSignalSpy changed(source, &QAbstractItemModel::dataChanged);
         QSignalSpy reset(source, &QAbstractItemModel::modelReset);
         QSignalSpy layout(&p.list(), &QAbstractItemModel::layoutChanged);
-        std::shared_ptr<VideoFile> entry;
-        for (const auto &candidate : p.page->transcriptionService().queue())
-            if (candidate->name() == "lesson 57.mp3")
-                entry = candidate;
-        entry->status = TranscriptionStatus::processing;
-        entry->progress = 0.4;
-        emit p.page->transcriptionService().entryChanged(entry);
+        PaintCounter paints(view.viewport());
+        QSignalSpy shown(&p.list(), &QAbstractItemModel::dataChanged); // what the view hears
+        queue.setProgress(entry, 0.4);
+        queue.setProgress(entry, 0.4); // no change, nothing announced
         QCOMPARE(changed.size(), 1);
+        QCOMPARE(shown.size(), 1); // not the folder row too
         QCOMPARE(changed.first().at(0).value<QModelIndex>(), changed.first().at(1).value<QModelIndex>());
         QCOMPARE(changed.first().at(0).value<QModelIndex>().data(LibraryModel::PathRole).toString(), entry->file);
+        // The row repaints (its spinner keeps turning too), and nothing else does.
+        QTRY_VERIFY(paints.count >= 1);
+        QTest::qWait(100);
+        QVERIFY2(rowRect.contains(paints.region.boundingRect()), "the repaints stay inside the ticking row");
         QCOMPARE(reset.size(), 0);
         QCOMPARE(layout.size(), 0);
         QCOMPARE(view.verticalScrollBar()->value(), scrolled);

@@ -8,7 +8,7 @@
 #include "support/PageFixture.h"
 #include "ui/page/HomePage.h"
 #include "services/LlamaService.h"
-#include "services/TranscriptionService.h"
+#include "services/transcription/TranscriptionService.h"
 #include "ui/library/LibraryState.h"
 #include "ui/review/AiDrafts.h"
 #include "ui/review/PlaybackController.h"
@@ -55,6 +55,7 @@ struct Page {
     FakePlatform platform;
     std::shared_ptr<FakeEngineFactory> engines = std::make_shared<FakeEngineFactory>();
     StoreRegistry stores{home.documents()};
+    Records records{stores};
     std::unique_ptr<HomePage> page;
     QTemporaryDir media;
     std::function<void(TranscriptionService::Options &)> adjust; // the service's options, before open()
@@ -72,7 +73,7 @@ struct Page {
 
     HomePage &open()
     {
-        page = std::make_unique<HomePage>(stores, fakeHomeServices(engines, ollama, adjust, adjustLlama)(stores));
+        page = std::make_unique<HomePage>(records, fakeHomeServices(engines, ollama, adjust, adjustLlama)(stores));
         page->resize(1200, 800);
         page->show();
         page->activateWindow();

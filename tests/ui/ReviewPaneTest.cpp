@@ -2,7 +2,7 @@
 // sound device), real FFmpeg and real stores.
 #include "PageHarness.h"
 #include "ui/runs/TranscriptionRun.h"
-#include "services/TranscriptionService.h"
+#include "services/transcription/TranscriptionService.h"
 #include "ui/runs/FileContextMenu.h"
 #include "ui/runs/FileOpening.h"
 #include "ui/review/ReviewPane.h"
@@ -151,7 +151,7 @@ private slots:
         // The engine's raw result of an earlier run, which exports would prefer.
         QJsonObject raw{{"transcription", QJsonArray{QJsonObject{{"text", "Welcome to the lesson."},
                                                                 {"offsets", QJsonObject{{"from", 0}, {"to", 4000}}}}}}};
-        TranscriptionService::_rawResultsCache()[lesson] = raw;
+        p.page->transcriptionService().results().setRawResult(lesson, raw);
 
         p.openFile(lesson);
         QTest::mouseClick(p.frame().timestampsButton(), Qt::LeftButton); // markers hidden in the view
@@ -169,9 +169,9 @@ private slots:
         const QString saved = *p.stores.find(StoreNames::kTranscriptions)->get(getFileKey(lesson));
         QVERIFY(saved.startsWith("File Name: lesson.mp3\nTimestamp: 2026-01-15 10:00:00\n\n[00:00:00] Welcome"));
         QVERIFY(saved.contains("[00:00:04] First, the whole numbers."));
-        QVERIFY(!TranscriptionService::_rawResultsCache().value(lesson));
+        QVERIFY(!p.page->transcriptionService().results().rawResult(lesson));
         const QString subtitles = p.page->transcriptionService().generateSRT(
-            lesson, TranscriptionService::_rawResultsCache().value(lesson), saved);
+            lesson, p.page->transcriptionService().results().rawResult(lesson), saved);
         QVERIFY2(subtitles.contains("First, the whole numbers."), qPrintable(subtitles));
     }
 
@@ -246,6 +246,28 @@ private slots:
         QVERIFY(QFileInfo::exists(copy));
         p.page.reset();
         QVERIFY(!QFileInfo::exists(copy));
+    }
+
+    void aRefusedTemporaryFolderStopsThePlaybackCopyWithAReason()
+    {
+        Review p;
+        p.open();
+        const QString video = p.root() + "/lesson.mkv";
+        makeEncoded(video, 2, "aac");
+        p.addFolder(p.root());
+        p.openFile(video);
+        // Something that is not a folder where the private folder belongs.
+        QDir().mkpath(p.home.path() + "/.cache/quenlith");
+        writeAll(p.home.path() + "/.cache/quenlith/tmp", "not a folder");
+        const QString strayCopy = "/" + getFileKey(video) + "_playback.m4a";
+        QSignalSpy messages(&p.page->status(), &status::PageStatus::messageRequested);
+        QTest::mouseClick(p.bar().playButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!messages.isEmpty(), 20000);
+        const QString shown = messages.first().first().toString();
+        QVERIFY2(shown.startsWith("Failed to convert audio for playback: No temporary folder for playback copies"),
+                 qPrintable(shown));
+        QVERIFY(!p.playback().isPlaying());
+        QVERIFY(!QFileInfo::exists(strayCopy));
     }
 
     void aMarkerPastTheEndGoesToTheEnd()

@@ -1,5 +1,6 @@
 #include "support/FakePlatform.h"
 #include "support/TestSupport.h"
+#include "services/records/Records.h"
 #include "store/StoreRegistry.h"
 #include "ui/screens/HowToTranscribeScreen.h"
 #include "ui/screens/OnboardingScreen.h"
@@ -30,8 +31,10 @@ private slots:
     {
         QTemporaryDir dir;
         StoreRegistry stores(dir.path());
+        stores.open("settings");
+        Records records(stores);
         bool completed = false;
-        OnboardingScreen screen(stores, [&] { completed = true; });
+        OnboardingScreen screen(records.settings(), [&] { completed = true; });
         screen.resize(900, 600);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
@@ -82,7 +85,8 @@ private slots:
         QFETCH(int, page);
         QTemporaryDir dir;
         StoreRegistry stores(dir.path());
-        OnboardingScreen screen(stores, [] {});
+        Records records(stores);
+        OnboardingScreen screen(records.settings(), [] {});
         screen.resize(900, 600);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));

@@ -157,7 +157,49 @@ private slots:
         QVERIFY(messages.last().at(1).toBool()); // shown as an error
         QVERIFY(p.stores.find(StoreNames::kTranscriptions)->containsKey(getFileKey(files[2])));
         QCOMPARE(p.page->library().tickedFiles(), QSet<QString>({files[1]})); // the failed file stays ticked
-        QCOMPARE(p.rowOf("two.wav").data(Qt::AccessibleDescriptionRole).toString(), QString("00:01, Failed"));
+        // Why it failed is on its card, for the pointer and for assistive technology.
+        const QModelIndex failed = p.rowOf("two.wav");
+        QVERIFY2(failed.data(Qt::AccessibleDescriptionRole).toString().startsWith("00:01, Failed, FFmpeg audio extraction failed"),
+                 qPrintable(failed.data(Qt::AccessibleDescriptionRole).toString()));
+        QVERIFY(failed.data(Qt::ToolTipRole).toString().contains("FFmpeg audio extraction failed"));
+    }
+
+    void whenEveryFileFailsTheMessageSaysWhy()
+    {
+        Page p;
+        p.engines->answer = [](const QString &) { return QJsonObject{{"text", "   "}}; }; // nothing heard
+        p.open();
+        seeLanguageHint(p);
+        const QStringList files = addThreeRecordings(p);
+        QSignalSpy messages(&p.page->status(), &status::PageStatus::messageRequested);
+        QTest::mouseClick(toolbar(p).transcribeButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!p.page->gate().isEngineWorkRunning(), 60000);
+        QCOMPARE(messages.last().first().toString(),
+                 QString("Error transcribing files: Whisper returned empty transcription. Possible causes:"));
+        QVERIFY(messages.last().at(1).toBool());
+        QCOMPARE(p.page->library().tickedFiles().size(), 3);
+    }
+
+    void aFileRemovedDuringTheBatchIsSkippedNotFailed()
+    {
+        Page p;
+        p.engines->answer = [](const QString &) {
+            QThread::msleep(300); // each file takes a moment
+            return QJsonObject{{"text", " Hello."}, {"segments", QJsonArray{}}};
+        };
+        p.open();
+        seeLanguageHint(p);
+        const QStringList files = addThreeRecordings(p);
+        QSignalSpy messages(&p.page->status(), &status::PageStatus::messageRequested);
+        QTest::mouseClick(toolbar(p).transcribeButton(), Qt::LeftButton);
+        // While the first file runs, the last one (still pending) is removed.
+        const std::shared_ptr<VideoFile> first = p.page->transcriptionService().mediaQueue().find(files[0]);
+        QTRY_COMPARE_WITH_TIMEOUT(int(first->status), int(TranscriptionStatus::processing), 20000);
+        p.page->contextMenus()._removeFileFromList(files[2]);
+        QTRY_VERIFY_WITH_TIMEOUT(!p.page->gate().isEngineWorkRunning(), 60000);
+        QCOMPARE(messages.last().first().toString(), QString("Transcribed 2 of 2 file(s)!"));
+        QVERIFY(!messages.last().at(1).toBool());
+        QVERIFY(!p.stores.find(StoreNames::kTranscriptions)->containsKey(getFileKey(files[2])));
     }
 
     void transcribePressedTwiceRunsOnce()

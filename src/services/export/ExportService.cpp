@@ -11,7 +11,7 @@
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
 #include "platform/Background.h"
-#include "services/TranscriptionService.h"
+#include "services/transcription/TranscriptionService.h"
 #include "services/records/Records.h"
 
 #include <QDir>

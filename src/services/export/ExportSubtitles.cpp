@@ -1,6 +1,6 @@
 #include "ExportSubtitles.h"
 
-#include "services/TranscriptionService.h"
+#include "services/transcription/TranscriptionService.h"
 
 namespace quenlith {
 

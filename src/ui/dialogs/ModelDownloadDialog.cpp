@@ -3,7 +3,7 @@
 #include "DialogPanel.h"
 #include "core/SpeechModel.h"
 #include "platform/Platform.h"
-#include "services/TranscriptionService.h"
+#include "services/transcription/TranscriptionService.h"
 #include "ui/Theme.h"
 #include "ui/widgets/BusyIndicator.h"
 
@@ -70,7 +70,7 @@ ModelDownloadDialog::ModelDownloadDialog(TranscriptionService &service, std::fun
     column->addWidget(note);
     column->addLayout(waitRow);
     column->addWidget(_cancel, 0, Qt::AlignCenter);
-    connect(&service, &TranscriptionService::changed, this, &ModelDownloadDialog::refresh);
+    connect(&service, &TranscriptionService::downloadChanged, this, &ModelDownloadDialog::refresh);
     connect(_cancel, &QPushButton::clicked, this, &ModelDownloadDialog::confirmCancel);
     refresh();
 }

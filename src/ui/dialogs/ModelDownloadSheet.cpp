@@ -4,7 +4,7 @@
 #include "ModelDownloadDialog.h"
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
-#include "services/TranscriptionService.h"
+#include "services/transcription/TranscriptionService.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
@@ -59,7 +59,7 @@ ModelDownloadSheet::ModelDownloadSheet(TranscriptionService &service, const QStr
     column->addWidget(_bar);
     column->addWidget(_percent);
     column->addLayout(buttons);
-    connect(&service, &TranscriptionService::changed, this, &ModelDownloadSheet::refresh);
+    connect(&service, &TranscriptionService::downloadChanged, this, &ModelDownloadSheet::refresh);
     connect(_cancel, &QPushButton::clicked, this, [this] { emit done(false); });
     connect(_retry, &QPushButton::clicked, this, [this] {
         _started = false;

@@ -4,9 +4,12 @@
 #include "ui/library/FileListRules.h"
 #include "ui/library/LibraryState.h"
 #include "ui/status/FileActivity.h"
-#include "ui/library/StatusMarks.h"
+#include "services/records/Records.h"
+#include "services/records/SummaryRecords.h"
+#include "services/records/TranscriptRecords.h"
+#include "services/records/TranslationRecords.h"
 #include "core/FileKey.h"
-#include "services/TranscriptionService.h"
+#include "services/transcription/TranscriptionService.h"
 
 #include <algorithm>
 
@@ -18,13 +21,13 @@ constexpr quintptr kTopLevel = 0;
 } // namespace
 
 LibraryModel::LibraryModel(const TranscriptionService &service, LibraryState &library, const status::FileActivity &activity,
-                           const StoreRegistry &stores, QObject *parent)
-    : QAbstractItemModel(parent), _service(service), _library(library), _activity(activity), _stores(stores)
+                           const Records &records, QObject *parent)
+    : QAbstractItemModel(parent), _service(service), _library(library), _activity(activity), _records(records)
 {
-    connect(&service, &TranscriptionService::queueCleared, this, &LibraryModel::reset);
-    connect(&service, &TranscriptionService::entriesAdded, this, &LibraryModel::append);
-    connect(&service, &TranscriptionService::entryRemoved, this, &LibraryModel::remove);
-    connect(&service, &TranscriptionService::entryChanged, this, &LibraryModel::entryChanged);
+    connect(&service.mediaQueue(), &MediaQueue::queueCleared, this, &LibraryModel::reset);
+    connect(&service.mediaQueue(), &MediaQueue::entriesAdded, this, &LibraryModel::append);
+    connect(&service.mediaQueue(), &MediaQueue::entryRemoved, this, &LibraryModel::remove);
+    connect(&service.mediaQueue(), &MediaQueue::entryChanged, this, &LibraryModel::entryChanged);
     connect(&library, &LibraryState::tickedFilesChanged, this, [this](const QSet<QString> &changed) {
         QSet<int> groups; // their tri-state ticks follow their files'
         for (const QString &path : changed) {
@@ -72,7 +75,6 @@ void LibraryModel::append(const QList<std::shared_ptr<VideoFile>> &entries)
     for (const std::shared_ptr<VideoFile> &entry : entries) {
         FileRow row;
         row.entry = entry;
-        row.fileKey = getFileKey(entry->file);
         row.sortName = entry->name().toLower();
         row.relativePath = FileListRules::_getRelativePath(entry->file, root);
         const std::optional<QString> subfolder = FileListRules::_getImmediateSubfolder(entry->file, root);
@@ -155,10 +157,15 @@ void LibraryModel::fileChanged(const QString &path, const QList<int> &roles)
         emit dataChanged(at, at, roles);
 }
 
-void LibraryModel::entryChanged(const std::shared_ptr<VideoFile> &entry)
+void LibraryModel::entryChanged(const std::shared_ptr<VideoFile> &entry, MediaQueue::Change change)
 {
-    fileChanged(entry->file,
-                {StatusRole, ProgressRole, TranscribedRole, CardFactsRole, Qt::AccessibleDescriptionRole, Qt::ToolTipRole});
+    // A tick leaves the filter's role alone, so the proxy does not re-filter
+    // (and repaint) the file's folder row as well.
+    if (change == MediaQueue::Change::Progress)
+        fileChanged(entry->file, {ProgressRole});
+    else
+        fileChanged(entry->file,
+                    {StatusRole, ProgressRole, TranscribedRole, CardFactsRole, Qt::AccessibleDescriptionRole, Qt::ToolTipRole});
 }
 
 void LibraryModel::refreshMarks()
@@ -287,11 +294,11 @@ QVariant LibraryModel::fileData(const FileRow &row, int role) const
     case RelativePathRole:
         return row.relativePath;
     case TranscribedRole:
-        return StatusMarks::_isFileTranscribed(_stores, row.fileKey);
+        return _records.transcripts().exists(row.entry->file);
     case SummarizedRole:
-        return StatusMarks::_isFileSummarized(_stores, row.fileKey);
+        return _records.summaries().hasText(row.entry->file);
     case TranslatedRole:
-        return StatusMarks::_isFileTranslated(_stores, row.fileKey, _service.currentLanguage());
+        return _records.translations().hasText(row.entry->file, _service.currentLanguage());
     case CardFactsRole:
         return QVariant::fromValue(cardFacts(row));
     case AiActivityRole:
@@ -315,9 +322,9 @@ CardFacts LibraryModel::cardFacts(const FileRow &row) const
     return CardFacts{entry.file,
                      int(entry.status),
                      entry.canResume,
-                     StatusMarks::_isFileTranscribed(_stores, row.fileKey),
-                     StatusMarks::_isFileSummarized(_stores, row.fileKey),
-                     StatusMarks::_isFileTranslated(_stores, row.fileKey, _service.currentLanguage()),
+                     _records.transcripts().exists(row.entry->file),
+                     _records.summaries().hasText(row.entry->file),
+                     _records.translations().hasText(row.entry->file, _service.currentLanguage()),
                      entry.failureReason};
 }
 

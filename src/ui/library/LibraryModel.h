@@ -6,11 +6,12 @@
 #include <memory>
 #include <optional>
 
+#include "services/transcription/MediaQueue.h"
 #include "ui/library/FileBadges.h"
 
 namespace quenlith {
 
-class StoreRegistry;
+class Records;
 class TranscriptionService;
 struct VideoFile;
 
@@ -54,7 +55,7 @@ public:
     enum class Kind { File, Group };
 
     LibraryModel(const TranscriptionService &service, LibraryState &library, const status::FileActivity &activity,
-                 const StoreRegistry &stores, QObject *parent = nullptr);
+                 const Records &records, QObject *parent = nullptr);
 
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     QModelIndex parent(const QModelIndex &child) const override;
@@ -74,7 +75,6 @@ public:
 private:
     struct FileRow {
         std::shared_ptr<VideoFile> entry;
-        QString fileKey;
         QString sortName;
         QString relativePath;
         QString searchText;
@@ -87,7 +87,7 @@ private:
     void reset();
     void append(const QList<std::shared_ptr<VideoFile>> &entries);
     void remove(const QString &path);
-    void entryChanged(const std::shared_ptr<VideoFile> &entry);
+    void entryChanged(const std::shared_ptr<VideoFile> &entry, MediaQueue::Change change);
     // Notes where the rows of `list` lie from `first` on (group -1: the root files).
     void indexRows(int group, int first);
     const FileRow *fileAt(const QModelIndex &index) const;
@@ -98,7 +98,7 @@ private:
     const TranscriptionService &_service;
     LibraryState &_library;
     const status::FileActivity &_activity;
-    const StoreRegistry &_stores;
+    const Records &_records;
     QList<FileRow> _rootFiles;
     QList<Group> _groups;
     QHash<QString, int> _groupOfName;

@@ -1,6 +1,6 @@
 #include "ui/library/LibraryPane.h"
 
-#include "services/TranscriptionService.h"
+#include "services/transcription/TranscriptionService.h"
 #include "ui/Theme.h"
 #include "ui/library/AddMediaBar.h"
 #include "ui/library/LibraryFilterModel.h"
@@ -38,9 +38,9 @@ QStringList localPaths(const QMimeData *data)
 } // namespace
 
 LibraryPane::LibraryPane(const TranscriptionService &service, LibraryState &library, const status::FileActivity &activity,
-                         const StoreRegistry &stores, const status::PageStatus &status, Look look, QWidget *parent)
+                         const Records &records, const status::PageStatus &status, Look look, QWidget *parent)
     : GlassContainer(parent, 20), _service(service), _library(library), _look(look),
-      _model(new LibraryModel(service, library, activity, stores, this)), _filter(new LibraryFilterModel(library, this))
+      _model(new LibraryModel(service, library, activity, records, this)), _filter(new LibraryFilterModel(library, this))
 {
     const bool plain = look == Look::Plain;
     setObjectName(plain ? QStringLiteral("plainLibraryPane") : QStringLiteral("libraryPane"));

@@ -8,7 +8,7 @@ class QStackedWidget;
 
 namespace quenlith {
 class CenteredNotice;
-class StoreRegistry;
+class Records;
 class TranscriptionService;
 } // namespace quenlith
 
@@ -40,7 +40,7 @@ public:
     enum class Look { Frosted, Plain };
 
     LibraryPane(const TranscriptionService &service, LibraryState &library, const status::FileActivity &activity,
-                const StoreRegistry &stores, const status::PageStatus &status, Look look, QWidget *parent = nullptr);
+                const Records &records, const status::PageStatus &status, Look look, QWidget *parent = nullptr);
     ~LibraryPane() override;
 
     Look look() const { return _look; }

@@ -63,17 +63,22 @@ LibraryView::LibraryView(LibraryState &library, LibraryFilterModel &model, QWidg
             applyExpansion();
     });
     connect(&model, &QAbstractItemModel::modelReset, this, &LibraryView::applyExpansion);
-    // A changed row is measured again; the rest keep their heights.
     auto *cards = static_cast<FileCardDelegate *>(itemDelegate());
-    connect(&model, &QAbstractItemModel::dataChanged, cards,
-            [cards](const QModelIndex &from, const QModelIndex &to) {
-                for (int row = from.row(); row <= to.row(); ++row)
-                    cards->forgetHeight(from.siblingAtRow(row).data(LibraryModel::PathRole).toString());
-            });
     connect(&model, &QAbstractItemModel::modelReset, cards, &FileCardDelegate::forgetHeights);
     connect(&Theme::notifier(), &Theme::Notifier::changed, cards, &FileCardDelegate::forgetHeights);
     connect(&model, &QAbstractItemModel::layoutChanged, this, &LibraryView::applyExpansion);
     connect(&library, &LibraryState::expandedChanged, this, &LibraryView::applyExpansion);
+}
+
+void LibraryView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
+{
+    // A changed row is measured again before the tree asks for its height
+    // (the rest keep theirs); a slot connected after the tree's own would
+    // leave the tree one change behind.
+    const auto *cards = static_cast<const FileCardDelegate *>(itemDelegate());
+    for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+        cards->forgetHeight(topLeft.siblingAtRow(row).data(LibraryModel::PathRole).toString());
+    QTreeView::dataChanged(topLeft, bottomRight, roles);
 }
 
 void LibraryView::applyExpansion()

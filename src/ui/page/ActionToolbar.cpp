@@ -1,14 +1,15 @@
 #include "ui/page/ActionToolbar.h"
+#include "services/records/Records.h"
+#include "services/records/TranscriptRecords.h"
 
 #include "ui/runs/SettingsChoice.h"
-#include "ui/library/StatusMarks.h"
 #include "ui/library/LibraryState.h"
 #include "ui/runs/AiBatchRun.h"
 #include "core/FileKey.h"
 #include "core/LanguageCatalogue.h"
 #include "core/SpeechModel.h"
 #include "services/LlamaService.h"
-#include "services/TranscriptionService.h"
+#include "services/transcription/TranscriptionService.h"
 #include "ui/Theme.h"
 #include "ui/widgets/BreathingButton.h"
 #include "ui/widgets/Icons.h"
@@ -125,14 +126,15 @@ ActionToolbar::ActionToolbar(const Parts &parts, QWidget *parent)
     connect(&parts.batch, &runs::AiBatchRun::runningChanged, this, &ActionToolbar::refresh);
     connect(&parts.llama, &LlamaService::changed, this, &ActionToolbar::refresh);
     // The queue's emptiness, a finished file (what can be exported), a model download.
-    connect(&parts.service, &TranscriptionService::entriesAdded, this, &ActionToolbar::refresh);
-    connect(&parts.service, &TranscriptionService::entryRemoved, this, &ActionToolbar::refresh);
-    connect(&parts.service, &TranscriptionService::queueCleared, this, &ActionToolbar::refresh);
-    connect(&parts.service, &TranscriptionService::entryChanged, this, [this](const std::shared_ptr<VideoFile> &entry) {
+    connect(&parts.service.mediaQueue(), &MediaQueue::entriesAdded, this, &ActionToolbar::refresh);
+    connect(&parts.service.mediaQueue(), &MediaQueue::entryRemoved, this, &ActionToolbar::refresh);
+    connect(&parts.service.mediaQueue(), &MediaQueue::queueCleared, this, &ActionToolbar::refresh);
+    connect(&parts.service.mediaQueue(), &MediaQueue::entryChanged, this, [this](const std::shared_ptr<VideoFile> &entry) {
         if (_parts.library.isTicked(entry->file))
             refresh();
     });
-    connect(&parts.service, &TranscriptionService::changed, this, &ActionToolbar::refresh);
+    connect(&parts.service, &TranscriptionService::engineChanged, this, &ActionToolbar::refresh);
+    connect(&parts.service, &TranscriptionService::downloadChanged, this, &ActionToolbar::refresh);
     connect(&Theme::notifier(), &Theme::Notifier::changed, this, &ActionToolbar::restyle);
     restyle();
 }
@@ -166,13 +168,13 @@ void ActionToolbar::refresh()
             break;
         if (!_parts.library.tickedFiles().contains(entry->file))
             continue;
-        const bool transcribed = library::StatusMarks::_isFileTranscribed(_parts.stores, getFileKey(entry->file));
+        const bool transcribed = _parts.records.transcripts().exists(entry->file);
         anyTranscribed = anyTranscribed || transcribed;
         anyDone = anyDone || transcribed || entry->status == TranscriptionStatus::completed;
     }
     if (!anyTranscribed) // a ticked file may have left the queue with its transcript stored
         for (const QString &path : _parts.library.tickedFiles())
-            if (library::StatusMarks::_isFileTranscribed(_parts.stores, getFileKey(path))) {
+            if (_parts.records.transcripts().exists(path)) {
                 anyTranscribed = true;
                 break;
             }

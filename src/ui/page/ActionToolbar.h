@@ -11,7 +11,7 @@ class QToolButton;
 namespace quenlith {
 class BreathingButton;
 class LlamaService;
-class StoreRegistry;
+class Records;
 class TranscriptionService;
 } // namespace quenlith
 namespace quenlith::library {
@@ -34,7 +34,7 @@ public:
     struct Parts {
         const TranscriptionService &service;
         const library::LibraryState &library;
-        const StoreRegistry &stores;
+        const Records &records;
         const LlamaService &llama;
         runs::SettingsChoice &settings;
         const runs::AiBatchRun &batch;

@@ -3,11 +3,9 @@
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
 #include "services/LlamaService.h"
-#include "services/TranscriptionService.h"
-#include "store/SettingsKeys.h"
-#include "store/StoreAccessors.h"
-#include "store/StoreNames.h"
-#include "store/StoreRegistry.h"
+#include "services/transcription/TranscriptionService.h"
+#include "services/records/AppSettings.h"
+#include "services/records/Records.h"
 #include "ui/library/LibraryState.h"
 #include "ui/page/BodyViews.h"
 #include "ui/page/PageParts.h"
@@ -60,8 +58,8 @@ QCoro::Task<> clearPlaybackCache(std::optional<QString> heldCopy)
 
 } // namespace
 
-HomePage::HomePage(StoreRegistry &stores, std::unique_ptr<HomeServices> services, QWidget *parent)
-    : QStackedWidget(parent), _stores(stores), _services(std::move(services))
+HomePage::HomePage(Records &records, std::unique_ptr<HomeServices> services, QWidget *parent)
+    : QStackedWidget(parent), _records(records), _services(std::move(services))
 {
     setObjectName(QStringLiteral("homePage"));
     TranscriptionService &service = *_services->transcription;
@@ -71,23 +69,23 @@ HomePage::HomePage(StoreRegistry &stores, std::unique_ptr<HomeServices> services
     _library = new library::LibraryState(this);
     _review = new review::ReviewState(this);
     _drafts = new review::AiDrafts(this);
-    _texts = std::make_unique<review::ReviewTexts>(service, stores, *_drafts);
+    _texts = std::make_unique<review::ReviewTexts>(service, records, *_drafts);
     _gate = new runs::WorkGate(*_status, this);
     _startup = new runs::EngineStartup(service, this);
     _playback = new review::PlaybackController(*_review, *_status, *_activity, this);
     _follower = new review::TranscriptFollower(*_review, *_playback, service, this);
-    _editing = new review::TranscriptEditing(*_review, *_texts, service, stores, *_status, *_activity, this);
-    _settings = new runs::SettingsChoice({service, *_review, *_gate, *_status, stores}, this, this);
-    _adder = new runs::MediaAdder({service, *_library, *_review, *_playback, *_gate, *_status, stores}, this);
-    _opening = new runs::FileOpening({service, stores, *_review, *_library, *_playback, *_editing}, this);
+    _editing = new review::TranscriptEditing(*_review, *_texts, service, records, *_status, *_activity, this);
+    _settings = new runs::SettingsChoice({service, *_review, *_gate, *_status, records}, this, this);
+    _adder = new runs::MediaAdder({service, *_library, *_review, *_playback, *_gate, *_status, records}, this);
+    _opening = new runs::FileOpening({service, records, *_review, *_library, *_playback, *_editing}, this);
     _menus = new runs::FileContextMenu({service, *_library, *_review, *_playback, *_status}, this, this);
-    _run = new runs::TranscriptionRun({service, *_library, *_editing, *_gate, *_status, stores, *_settings}, this, this);
-    _exports = new runs::ExportRun({service, *_library, *_review, *_gate, *_status, stores}, this, this);
-    _ai = new runs::AiTabRun({service, llama, stores, *_review, *_drafts, *_texts, *_status, *_activity}, this);
-    _batch = new runs::AiBatchRun({service, llama, stores, *_library, *_drafts, *_status, *_activity}, this);
+    _run = new runs::TranscriptionRun({service, *_library, *_editing, *_gate, *_status, records, *_settings}, this, this);
+    _exports = new runs::ExportRun({service, *_library, *_review, *_gate, *_status, records}, this, this);
+    _ai = new runs::AiTabRun({service, llama, records, *_review, *_drafts, *_texts, *_status, *_activity}, this);
+    _batch = new runs::AiBatchRun({service, llama, records, *_library, *_drafts, *_status, *_activity}, this);
     _llamaSetup = new runs::LlamaSetup(llama, *_status, this);
     _downloads = new runs::ModelDownloadWatcher(service, this, this);
-    _parts = std::make_unique<PageParts>(PageParts{service, llama, stores, *_status, *_activity, *_library, *_review,
+    _parts = std::make_unique<PageParts>(PageParts{service, llama, records, *_status, *_activity, *_library, *_review,
                                                    *_drafts, *_texts, *_playback, *_follower, *_editing, *_gate,
                                                    *_startup, *_settings, *_adder, *_opening, *_menus, *_run,
                                                    *_exports, *_ai, *_batch, *_llamaSetup});
@@ -212,20 +210,13 @@ void HomePage::recordsReloaded()
 
 bool HomePage::preciseTimestamps() const
 {
-    try {
-        return _getStoreSync(_stores, StoreNames::kSettings).get(SettingsKeys::kPreciseTimestamps) ==
-               QStringLiteral("true");
-    } catch (const std::exception &error) {
-        logLine(QStringLiteral("⚠️ Could not read the timestamp setting: %1").arg(describe(error)));
-    }
-    return false;
+    return _records.settings().isOn(Setting::PreciseTimestamps);
 }
 
 void HomePage::setPreciseTimestamps(bool on)
 {
     try {
-        _getStoreSync(_stores, StoreNames::kSettings)
-            .put(SettingsKeys::kPreciseTimestamps, on ? QStringLiteral("true") : QStringLiteral("false"));
+        _records.settings().set(Setting::PreciseTimestamps, on);
     } catch (const std::exception &error) {
         // Still applied for this session.
         logLine(QStringLiteral("⚠️ Could not store the timestamp setting: %1").arg(describe(error)));

@@ -8,7 +8,7 @@
 namespace quenlith {
 
 class StackScreen;
-class StoreRegistry;
+class Records;
 
 namespace status {
 class FileActivity;
@@ -54,7 +54,7 @@ class WorkspaceView;
 class HomePage : public QStackedWidget {
     Q_OBJECT
 public:
-    HomePage(StoreRegistry &stores, std::unique_ptr<HomeServices> services, QWidget *parent = nullptr);
+    HomePage(Records &records, std::unique_ptr<HomeServices> services, QWidget *parent = nullptr);
     ~HomePage() override;
 
     TranscriptionService &transcriptionService() const;
@@ -96,7 +96,7 @@ private:
     void showSettings();
     void pushScreen(StackScreen *screen);
 
-    StoreRegistry &_stores;
+    Records &_records;
     std::unique_ptr<HomeServices> _services;
     status::PageStatus *_status;
     status::FileActivity *_activity;

@@ -1,7 +1,7 @@
 #include "ui/page/HomeServices.h"
 
 #include "services/LlamaService.h"
-#include "services/TranscriptionService.h"
+#include "services/transcription/TranscriptionService.h"
 
 namespace quenlith {
 

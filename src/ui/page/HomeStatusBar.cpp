@@ -5,9 +5,9 @@
 #include "ui/runs/WorkGate.h"
 #include "ui/status/PageStatus.h"
 #include "core/DiagnosticLog.h"
-#include "services/TranscriptionService.h"
-#include "store/StoreNames.h"
-#include "store/StoreRegistry.h"
+#include "services/transcription/TranscriptionService.h"
+#include "services/records/Records.h"
+#include "services/records/TranscriptRecords.h"
 #include "ui/Theme.h"
 #include "ui/widgets/GlassContainer.h"
 
@@ -61,13 +61,13 @@ HomeStatusBar::HomeStatusBar(const Parts &parts, QWidget *parent)
     connect(&parts.gate, &runs::WorkGate::transcribingChanged, this, &HomeStatusBar::refresh);
     connect(&parts.gate, &runs::WorkGate::exportingChanged, this, &HomeStatusBar::refresh);
     // The file being transcribed and the project's size.
-    connect(&parts.service, &TranscriptionService::entryChanged, this, [this](const std::shared_ptr<VideoFile> &entry) {
+    connect(&parts.service.mediaQueue(), &MediaQueue::entryChanged, this, [this](const std::shared_ptr<VideoFile> &entry) {
         if (entry->status == TranscriptionStatus::processing || _parts.gate.isTranscribing())
             refresh();
     });
-    connect(&parts.service, &TranscriptionService::entryRemoved, this, &HomeStatusBar::refresh);
-    connect(&parts.service, &TranscriptionService::queueCleared, this, &HomeStatusBar::refresh);
-    connect(&parts.service, &TranscriptionService::entriesAdded, this, &HomeStatusBar::refresh);
+    connect(&parts.service.mediaQueue(), &MediaQueue::entryRemoved, this, &HomeStatusBar::refresh);
+    connect(&parts.service.mediaQueue(), &MediaQueue::queueCleared, this, &HomeStatusBar::refresh);
+    connect(&parts.service.mediaQueue(), &MediaQueue::entriesAdded, this, &HomeStatusBar::refresh);
     connect(&Theme::notifier(), &Theme::Notifier::changed, this, &HomeStatusBar::refresh);
     refresh();
 }
@@ -118,8 +118,7 @@ void HomeStatusBar::refresh()
 {
     bool show = _parts.gate.isTranscribing() || _parts.gate.isExporting();
     if (!show) {
-        const RecordStore *transcriptions = _parts.stores.find(StoreNames::kTranscriptions);
-        show = transcriptions && transcriptions->count() > 0;
+        show = !_parts.records.transcripts().isEmpty();
     }
     if (show != _shown) {
         _shown = show;

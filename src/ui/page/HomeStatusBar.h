@@ -9,7 +9,7 @@ class QPropertyAnimation;
 
 namespace quenlith {
 class BatchTimeEstimate;
-class StoreRegistry;
+class Records;
 class TranscriptionService;
 } // namespace quenlith
 namespace quenlith::library {
@@ -36,7 +36,7 @@ public:
         const library::LibraryState &library;
         const runs::WorkGate &gate;
         const TranscriptionService &service;
-        const StoreRegistry &stores;
+        const Records &records;
         const BatchTimeEstimate &estimate;
     };
     explicit HomeStatusBar(const Parts &parts, QWidget *parent = nullptr);

@@ -5,7 +5,7 @@
 
 namespace quenlith {
 class LlamaService;
-class StoreRegistry;
+class Records;
 class TranscriptionService;
 } // namespace quenlith
 namespace quenlith::status {
@@ -42,7 +42,7 @@ namespace quenlith::page {
 struct PageParts {
     TranscriptionService &service;
     LlamaService &llama;
-    StoreRegistry &stores;
+    Records &records;
     status::PageStatus &status;
     status::FileActivity &activity;
     library::LibraryState &library;

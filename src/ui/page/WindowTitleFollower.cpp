@@ -1,6 +1,6 @@
 #include "ui/page/WindowTitleFollower.h"
 
-#include "services/TranscriptionService.h"
+#include "services/transcription/TranscriptionService.h"
 #include "ui/runs/WorkGate.h"
 
 #include <QWidget>
@@ -12,7 +12,7 @@ WindowTitleFollower::WindowTitleFollower(const TranscriptionService &service, co
     : QObject(parent), _service(service), _gate(gate), _page(page)
 {
     connect(&gate, &runs::WorkGate::transcribingChanged, this, &WindowTitleFollower::refresh);
-    connect(&service, &TranscriptionService::entryChanged, this, &WindowTitleFollower::refresh);
+    connect(&service.mediaQueue(), &MediaQueue::entryChanged, this, &WindowTitleFollower::refresh);
 }
 
 QString WindowTitleFollower::titleFor(const TranscriptionService &service, bool transcribing)

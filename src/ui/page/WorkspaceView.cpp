@@ -9,7 +9,7 @@
 #include "ui/review/PlainReviewPane.h"
 #include "ui/review/ReviewPane.h"
 #include "services/LlamaService.h"
-#include "services/TranscriptionService.h"
+#include "services/transcription/TranscriptionService.h"
 #include "ui/review/AiTabContent.h"
 #include "ui/review/LlamaModelPanel.h"
 #include "ui/runs/AiBatchRun.h"
@@ -58,7 +58,7 @@ namespace {
 
 library::LibraryPane *buildLibraryPane(PageParts &parts, library::LibraryPane::Look look, QWidget *parent)
 {
-    auto *pane = new library::LibraryPane(parts.service, parts.library, parts.activity, parts.stores, parts.status, look,
+    auto *pane = new library::LibraryPane(parts.service, parts.library, parts.activity, parts.records, parts.status, look,
                                           parent);
     runs::MediaAdder &adder = parts.adder;
     runs::FileContextMenu &menus = parts.menus;
@@ -132,7 +132,7 @@ WorkspaceView::WorkspaceView(PageParts &parts, QWidget *parent) : QWidget(parent
     _library = library;
     // The toolbar sits over whichever review pane there is, centred, and
     // scrolls sideways when the pane is narrower than it.
-    auto *toolbar = new ActionToolbar({parts.service, parts.library, parts.stores, parts.llama, parts.settings, parts.batch});
+    auto *toolbar = new ActionToolbar({parts.service, parts.library, parts.records, parts.llama, parts.settings, parts.batch});
     connect(toolbar, &ActionToolbar::transcribeRequested, this, &WorkspaceView::transcribeRequested);
     connect(toolbar, &ActionToolbar::exportRequested, &parts.exports, [&exports = parts.exports] { exports._showExportDialog(); });
     connect(toolbar, &ActionToolbar::summarizeRequested, &parts.batch,
@@ -152,7 +152,7 @@ WorkspaceView::WorkspaceView(PageParts &parts, QWidget *parent) : QWidget(parent
         if (paneFaults().reviewPane)
             throw Failure(QStringLiteral("the review panel could not be drawn"));
         auto *pane = new review::ReviewPane({parts.review, parts.texts, parts.editing, parts.follower, parts.playback,
-                                             parts.service, parts.stores, parts.drafts, parts.llama, parts.activity},
+                                             parts.service, parts.records, parts.drafts, parts.llama, parts.activity},
                                             this);
         pane->toolbarSlot()->layout()->addWidget(toolbarScroll);
         connect(pane->frame(), &review::ReviewFrame::regenerateRequested, &parts.ai,
@@ -170,7 +170,7 @@ WorkspaceView::WorkspaceView(PageParts &parts, QWidget *parent) : QWidget(parent
     row->addWidget(new PaneDivider(this));
     row->addWidget(_review, 3);
     column->addLayout(row, 1);
-    _statusBar = new HomeStatusBar({parts.status, parts.library, parts.gate, parts.service, parts.stores,
+    _statusBar = new HomeStatusBar({parts.status, parts.library, parts.gate, parts.service, parts.records,
                                     parts.run.timeEstimate()},
                                    this);
     column->addWidget(_statusBar);

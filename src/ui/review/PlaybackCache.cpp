@@ -69,7 +69,17 @@ QString temporaryFolder()
 
 QString playbackPath(const QString &mediaPath, const QString &extension)
 {
-    return temporaryFolder() + QStringLiteral("/") + getFileKey(mediaPath) + QStringLiteral("_playback.") + extension;
+    // Without the private folder there is no place for the copy: never the
+    // root folder or the working folder instead.
+    QString folder;
+    try {
+        folder = Platform::standardFolders().temporaryFolder();
+    } catch (const std::exception &error) {
+        throw Failure(QStringLiteral("No temporary folder for playback copies: %1").arg(describe(error)));
+    }
+    if (folder.isEmpty())
+        throw Failure(QStringLiteral("No temporary folder for playback copies"));
+    return folder + QStringLiteral("/") + getFileKey(mediaPath) + QStringLiteral("_playback.") + extension;
 }
 
 Outcome trim(const QString &folder, const QString &protectedPath, qint64 quotaMiB, qint64 targetBytes)
@@ -117,8 +127,13 @@ QCoro::Task<> _cleanupTempMkvAudio(std::optional<QString> copy, std::optional<QS
     QStringList doomed;
     if (copy)
         doomed << *copy;
-    if (mediaPath)
-        doomed << playbackPath(*mediaPath, QStringLiteral("mp3")) << playbackPath(*mediaPath, QStringLiteral("m4a"));
+    if (mediaPath) {
+        try {
+            doomed << playbackPath(*mediaPath, QStringLiteral("mp3")) << playbackPath(*mediaPath, QStringLiteral("m4a"));
+        } catch (const std::exception &error) {
+            logLine(QStringLiteral("⚠️ %1").arg(describe(error)));
+        }
+    }
     auto work = [doomed] {
         for (const QString &path : doomed) {
             if (!QFileInfo::exists(path))

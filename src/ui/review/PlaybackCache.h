@@ -24,6 +24,8 @@ struct Outcome {
     QStringList failures; // files that could not be deleted, with the reason
 };
 
+// Where the playback copy of `mediaPath` goes. Throws when the private
+// temporary folder is refused.
 QString playbackPath(const QString &mediaPath, const QString &extension);
 
 // Deletes a playback copy the player no longer holds; with a media path, also

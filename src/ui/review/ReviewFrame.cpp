@@ -12,10 +12,9 @@
 #include "core/LanguageCatalogue.h"
 #include "core/TranscriptFormat.h"
 #include "platform/Platform.h"
-#include "services/TranscriptionService.h"
-#include "store/RecordKeys.h"
-#include "store/StoreNames.h"
-#include "store/StoreRegistry.h"
+#include "services/transcription/TranscriptionService.h"
+#include "services/records/FileFacts.h"
+#include "services/records/Records.h"
 #include "ui/Theme.h"
 #include "ui/widgets/CenteredNotice.h"
 #include "ui/library/FileListRules.h"
@@ -74,7 +73,7 @@ QString withLineHeight(const QString &text, int percent)
 
 ReviewFrame::ReviewFrame(const Parts &parts, QWidget *parent)
     : QWidget(parent), _review(parts.review), _texts(parts.texts), _editing(parts.editing), _service(parts.service),
-      _stores(parts.stores), _drafts(parts.drafts), _title(new QLabel(this)), _subtitle(new QLabel(this)),
+      _records(parts.records), _drafts(parts.drafts), _title(new QLabel(this)), _subtitle(new QLabel(this)),
       _timestamps(actionButton(QStringLiteral("toggleTimestamps"), QStringLiteral("Toggle Timestamps"), this)),
       _edit(actionButton(QStringLiteral("editText"), QStringLiteral("Edit Text"), this)),
       _copy(actionButton(QStringLiteral("copyText"), QStringLiteral("Copy to Clipboard"), this)),
@@ -184,7 +183,7 @@ ReviewFrame::ReviewFrame(const Parts &parts, QWidget *parent)
         connect(&_review, changed, this, &ReviewFrame::refresh);
     // What concerns the open file: its transcription's progress (a finished
     // one changes its text), a stored result, a draft that begins or ends.
-    connect(&_service, &TranscriptionService::entryChanged, this, [this](const std::shared_ptr<VideoFile> &entry) {
+    connect(&_service.mediaQueue(), &MediaQueue::entryChanged, this, [this](const std::shared_ptr<VideoFile> &entry) {
         if (entry->file == _review.shownFile() && !_review.isEditing())
             refresh();
     });
@@ -194,7 +193,7 @@ ReviewFrame::ReviewFrame(const Parts &parts, QWidget *parent)
     });
     // Another language: the Translation tab shows that language's translation
     // (or its run, or the offer to write one), and the subtitle its name.
-    connect(&_service, &TranscriptionService::changed, this, [this] {
+    connect(&_service, &TranscriptionService::engineChanged, this, [this] {
         if (_service.currentLanguage() == _language)
             return;
         _language = _service.currentLanguage();
@@ -278,12 +277,7 @@ void ReviewFrame::refresh()
             duration = entry->duration;
     // The language the file was transcribed in, as stored with it.
     QString language = _review.languageOfShownFile().value_or(QString());
-    if (const RecordStore *metadata = _stores.find(StoreNames::kFileMetadata)) {
-        try {
-            language = metadata->get(RecordKeys::language(getFileKey(path))).value_or(language);
-        } catch (const std::exception &) {
-        }
-    }
+    language = _records.fileFacts().language(path).value_or(language);
     const std::optional<Language> known = getLanguageByIsoCode(language);
     _subtitle->setText(QStringLiteral("%1 • %2 • %3")
                            .arg(dateText(path, transcript), library::FileListRules::_formatDuration(duration),

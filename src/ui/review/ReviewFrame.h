@@ -14,7 +14,7 @@ class QToolButton;
 namespace quenlith {
 class CenteredNotice;
 class LlamaService;
-class StoreRegistry;
+class Records;
 class TranscriptionService;
 } // namespace quenlith
 
@@ -48,7 +48,7 @@ public:
         TranscriptFollower &follower;
         PlaybackController &playback;
         const TranscriptionService &service;
-        const StoreRegistry &stores;
+        const Records &records;
         const AiDrafts &drafts;
         const LlamaService &llama;
         const status::FileActivity &activity;
@@ -88,7 +88,7 @@ private:
     const ReviewTexts &_texts;
     TranscriptEditing &_editing;
     const TranscriptionService &_service;
-    const StoreRegistry &_stores;
+    const Records &_records;
     const AiDrafts &_drafts;
     QLabel *_title;
     QLabel *_subtitle;

@@ -2,34 +2,16 @@
 
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
-#include "core/FileKey.h"
-#include "services/TranscriptionService.h"
-#include "store/RecordKeys.h"
-#include "store/RecordStore.h"
-#include "store/StoreNames.h"
-#include "store/StoreRegistry.h"
+#include "services/transcription/TranscriptionService.h"
+#include "services/records/Records.h"
+#include "services/records/SummaryRecords.h"
+#include "services/records/TranslationRecords.h"
 
 namespace quenlith::review {
 
-namespace {
 
-QString stored(const StoreRegistry &stores, const QString &store, const QString &key)
-{
-    try {
-        const RecordStore *open = stores.find(store);
-        if (!open)
-            throw Failure(QStringLiteral("the store is not open"));
-        return open->get(key).value_or(QString());
-    } catch (const std::exception &error) {
-        logLine(QStringLiteral("⚠️ Could not read %1: %2").arg(store, describe(error)));
-    }
-    return QString();
-}
-
-} // namespace
-
-ReviewTexts::ReviewTexts(const TranscriptionService &service, const StoreRegistry &stores, const AiDrafts &drafts)
-    : _service(service), _stores(stores), _drafts(drafts)
+ReviewTexts::ReviewTexts(const TranscriptionService &service, const Records &records, const AiDrafts &drafts)
+    : _service(service), _records(records), _drafts(drafts)
 {
 }
 
@@ -60,12 +42,12 @@ std::optional<AiDraft> ReviewTexts::shownDraft(AiKind kind, const QString &path)
 
 QString ReviewTexts::storedSummary(const QString &path) const
 {
-    return stored(_stores, StoreNames::kSummaries, RecordKeys::summary(getFileKey(path)));
+    return _records.summaries().get(path).value_or(QString());
 }
 
 QString ReviewTexts::storedTranslation(const QString &path) const
 {
-    return stored(_stores, StoreNames::kTranslations, RecordKeys::translation(getFileKey(path), currentLanguage()));
+    return _records.translations().get(path, currentLanguage()).value_or(QString());
 }
 
 QString ReviewTexts::summary(const QString &path) const

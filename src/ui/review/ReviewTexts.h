@@ -6,7 +6,7 @@
 #include <optional>
 
 namespace quenlith {
-class StoreRegistry;
+class Records;
 class TranscriptionService;
 } // namespace quenlith
 
@@ -18,7 +18,7 @@ namespace quenlith::review {
 // unreadable record counts as absent (logged).
 class ReviewTexts {
 public:
-    ReviewTexts(const TranscriptionService &service, const StoreRegistry &stores, const AiDrafts &drafts);
+    ReviewTexts(const TranscriptionService &service, const Records &records, const AiDrafts &drafts);
 
     // None when there is none, it is empty, or it cannot be read.
     std::optional<QString> transcript(const QString &path) const;
@@ -33,7 +33,7 @@ public:
 
 private:
     const TranscriptionService &_service;
-    const StoreRegistry &_stores;
+    const Records &_records;
     const AiDrafts &_drafts;
 };
 

@@ -3,14 +3,13 @@
 #include "core/DiagnosticLog.h"
 #include "core/EditedText.h"
 #include "core/Failure.h"
-#include "core/FileKey.h"
 #include "platform/Platform.h"
-#include "services/TranscriptionService.h"
-#include "store/RecordKeys.h"
-#include "store/StoreAccessors.h"
-#include "store/StoreNames.h"
+#include "services/transcription/TranscriptionService.h"
+#include "services/records/Records.h"
+#include "services/records/SummaryRecords.h"
+#include "services/records/TranscriptRecords.h"
+#include "services/records/TranslationRecords.h"
 #include "ReviewTexts.h"
-#include "store/StoreRegistry.h"
 #include "ui/status/FileActivity.h"
 #include "ui/status/PageStatus.h"
 
@@ -23,9 +22,9 @@
 namespace quenlith::review {
 
 TranscriptEditing::TranscriptEditing(ReviewState &review, const ReviewTexts &texts, TranscriptionService &service,
-                                     StoreRegistry &stores, status::PageStatus &status, status::FileActivity &activity,
+                                     Records &records, status::PageStatus &status, status::FileActivity &activity,
                                      QObject *parent)
-    : QObject(parent), _review(review), _texts(texts), _service(service), _stores(stores), _status(status),
+    : QObject(parent), _review(review), _texts(texts), _service(service), _records(records), _status(status),
       _activity(activity), _document(new QTextDocument(this))
 {
     _document->setDocumentLayout(new QPlainTextDocumentLayout(_document)); // the editor view is a plain-text one
@@ -99,17 +98,16 @@ QCoro::Task<> TranscriptEditing::_saveEditedText()
     if (!edited)
         co_return;
     const QString path = *edited; // the edit's own file, whatever is shown now
-    const QString key = getFileKey(path);
     const QString body = EditedText::apply(_original.mid(_bodyFrom, _bodyLength), _loadedRaw, _document->toRawText());
     const QString text = _original.left(_bodyFrom) + body + _original.mid(_bodyFrom + _bodyLength);
     try {
         if (_tab == ReviewTab::Transcript) {
-            _getStoreSync(_stores, StoreNames::kTranscriptions).put(key, text);
+            _records.transcripts().put(path, text);
             _service.rememberEditedTranscript(path, text);
         } else if (_tab == ReviewTab::Summary) {
-            _getStoreSync(_stores, StoreNames::kSummaries).put(RecordKeys::summary(key), text);
+            _records.summaries().putText(path, text);
         } else {
-            _getStoreSync(_stores, StoreNames::kTranslations).put(RecordKeys::translation(key, _language), text);
+            _records.translations().put(path, _language, text);
         }
     } catch (const std::exception &error) {
         logLine(QStringLiteral("❌ Error saving text: %1").arg(describe(error)));

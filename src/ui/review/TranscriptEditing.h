@@ -9,7 +9,7 @@
 class QTextDocument;
 
 namespace quenlith {
-class StoreRegistry;
+class Records;
 class TranscriptionService;
 } // namespace quenlith
 
@@ -35,7 +35,7 @@ class TranscriptEditing : public QObject {
     Q_OBJECT
 public:
     TranscriptEditing(ReviewState &review, const ReviewTexts &texts, TranscriptionService &service,
-                      StoreRegistry &stores, status::PageStatus &status, status::FileActivity &activity,
+                      Records &records, status::PageStatus &status, status::FileActivity &activity,
                       QObject *parent = nullptr);
 
     // Starts editing the active tab's text; false when it has none.
@@ -56,7 +56,7 @@ private:
     ReviewState &_review;
     const ReviewTexts &_texts;
     TranscriptionService &_service;
-    StoreRegistry &_stores;
+    Records &_records;
     status::PageStatus &_status;
     status::FileActivity &_activity;
     QTextDocument *_document;

@@ -4,7 +4,7 @@
 #include "ReviewState.h"
 #include "core/DiagnosticLog.h"
 #include "platform/Platform.h"
-#include "services/TranscriptionService.h"
+#include "services/transcription/TranscriptionService.h"
 
 #include <algorithm>
 

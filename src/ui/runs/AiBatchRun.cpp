@@ -1,16 +1,17 @@
 #include "ui/runs/AiBatchRun.h"
+#include "services/records/Records.h"
+#include "services/records/SummaryRecords.h"
+#include "services/records/TranscriptRecords.h"
+#include "services/records/TranslationRecords.h"
 
 #include "ui/runs/AiResults.h"
-#include "ui/library/StatusMarks.h"
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
 #include "core/FileKey.h"
 #include "core/LanguageCatalogue.h"
 #include "platform/Platform.h"
 #include "services/LlamaService.h"
-#include "services/TranscriptionService.h"
-#include "store/StoreNames.h"
-#include "store/StoreRegistry.h"
+#include "services/transcription/TranscriptionService.h"
 #include "ui/library/LibraryState.h"
 #include "ui/status/FileActivity.h"
 #include "ui/status/PageStatus.h"
@@ -61,9 +62,8 @@ QCoro::Task<std::optional<QStringList>> AiBatchRun::withoutExisting(AiKind kind,
     const bool summary = kind == AiKind::summary;
     QStringList existing;
     for (const QString &path : ready) {
-        const QString key = getFileKey(path);
-        if (summary ? library::StatusMarks::_isFileSummarized(_parts.stores, key)
-                    : library::StatusMarks::_isFileTranslated(_parts.stores, key, languageCode))
+        if (summary ? _parts.records.summaries().hasText(path)
+                    : _parts.records.translations().hasText(path, languageCode))
             existing << path;
     }
     if (existing.isEmpty())
@@ -114,12 +114,11 @@ QCoro::Task<> AiBatchRun::run(AiKind kind)
     }
     QStringList ready;
     int notReady = 0;
-    const RecordStore *transcriptions = _parts.stores.find(StoreNames::kTranscriptions);
     for (const auto &entry : _parts.service.queue()) {
         if (!ticked.contains(entry->file))
             continue;
         if (entry->status == TranscriptionStatus::completed ||
-            (transcriptions && transcriptions->containsKey(getFileKey(entry->file))))
+            _parts.records.transcripts().exists(entry->file))
             ready << entry->file;
         else
             ++notReady;
@@ -168,9 +167,9 @@ QCoro::Task<> AiBatchRun::run(AiKind kind)
             if (result && !result->isEmpty()) {
                 ++successes;
                 if (summary)
-                    AiResults::storeSummary(_parts.stores, _parts.activity, path, *result, code);
+                    AiResults::storeSummary(_parts.records, _parts.activity, path, *result, code);
                 else
-                    AiResults::storeTranslation(_parts.stores, _parts.activity, path, *result, code);
+                    AiResults::storeTranslation(_parts.records, _parts.activity, path, *result, code);
             } else {
                 ++failures;
                 if (!failure.isEmpty())

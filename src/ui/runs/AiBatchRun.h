@@ -7,7 +7,7 @@
 
 namespace quenlith {
 class LlamaService;
-class StoreRegistry;
+class Records;
 class TranscriptionService;
 } // namespace quenlith
 namespace quenlith::library {
@@ -32,7 +32,7 @@ public:
     struct Parts {
         TranscriptionService &service;
         LlamaService &llama;
-        StoreRegistry &stores;
+        Records &records;
         const library::LibraryState &library;
         review::AiDrafts &drafts;
         status::PageStatus &status;

@@ -2,11 +2,10 @@
 
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
-#include "core/FileKey.h"
 #include "core/LanguageCatalogue.h"
-#include "store/RecordKeys.h"
-#include "store/StoreAccessors.h"
-#include "store/StoreNames.h"
+#include "services/records/Records.h"
+#include "services/records/SummaryRecords.h"
+#include "services/records/TranslationRecords.h"
 #include "ui/status/FileActivity.h"
 
 namespace quenlith::runs::AiResults {
@@ -16,14 +15,11 @@ QString summaryLanguageCode(const QString &languageCode)
     return isEngineSupportedCode(languageCode) ? languageCode : QStringLiteral("en");
 }
 
-void storeSummary(StoreRegistry &stores, status::FileActivity &activity, const QString &path, const QString &summary,
+void storeSummary(Records &records, status::FileActivity &activity, const QString &path, const QString &summary,
                   const QString &languageCode)
 {
-    const QString key = getFileKey(path);
     try {
-        _getStoreSync(stores, StoreNames::kSummaries).put(RecordKeys::summary(key), summary);
-        _getStoreSync(stores, StoreNames::kFileMetadata)
-            .put(RecordKeys::summaryLanguage(key), summaryLanguageCode(languageCode));
+        records.summaries().put(path, summary, summaryLanguageCode(languageCode));
         logLine(QStringLiteral("💾 Summary saved for %1").arg(path));
     } catch (const std::exception &error) {
         logLine(QStringLiteral("❌ Error saving summary: %1").arg(describe(error)));
@@ -31,12 +27,11 @@ void storeSummary(StoreRegistry &stores, status::FileActivity &activity, const Q
     activity.resultsStored(path);
 }
 
-void storeTranslation(StoreRegistry &stores, status::FileActivity &activity, const QString &path,
+void storeTranslation(Records &records, status::FileActivity &activity, const QString &path,
                       const QString &translation, const QString &languageCode)
 {
     try {
-        _getStoreSync(stores, StoreNames::kTranslations)
-            .put(RecordKeys::translation(getFileKey(path), languageCode), translation);
+        records.translations().put(path, languageCode, translation);
         logLine(QStringLiteral("💾 Translation (%1) saved for %2").arg(languageCode, path));
     } catch (const std::exception &error) {
         logLine(QStringLiteral("❌ Error saving translation: %1").arg(describe(error)));

@@ -3,7 +3,7 @@
 #include <QString>
 
 namespace quenlith {
-class StoreRegistry;
+class Records;
 }
 namespace quenlith::status {
 class FileActivity;
@@ -21,9 +21,9 @@ QString summaryLanguageCode(const QString &languageCode);
 
 // Store a result under the file's key and announce the file's new mark. A
 // failed write is logged and otherwise ignored: the text stays on screen.
-void storeSummary(StoreRegistry &stores, status::FileActivity &activity, const QString &path, const QString &summary,
+void storeSummary(Records &records, status::FileActivity &activity, const QString &path, const QString &summary,
                   const QString &languageCode);
-void storeTranslation(StoreRegistry &stores, status::FileActivity &activity, const QString &path,
+void storeTranslation(Records &records, status::FileActivity &activity, const QString &path,
                       const QString &translation, const QString &languageCode);
 
 } // namespace AiResults

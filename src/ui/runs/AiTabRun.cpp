@@ -3,7 +3,7 @@
 #include "core/DiagnosticLog.h"
 #include "core/LanguageCatalogue.h"
 #include "services/LlamaService.h"
-#include "services/TranscriptionService.h"
+#include "services/transcription/TranscriptionService.h"
 #include "services/async/CancelToken.h"
 #include "ui/review/ReviewState.h"
 #include "ui/review/ReviewTexts.h"
@@ -192,9 +192,9 @@ QCoro::Task<> AiTabRun::run(AiKind kind, QString transcript)
         result.reset();
     if (result && !result->isEmpty()) {
         if (summary)
-            AiResults::storeSummary(_parts.stores, _parts.activity, path, *result, code);
+            AiResults::storeSummary(_parts.records, _parts.activity, path, *result, code);
         else
-            AiResults::storeTranslation(_parts.stores, _parts.activity, path, *result, code);
+            AiResults::storeTranslation(_parts.records, _parts.activity, path, *result, code);
     } else if (!available && !cancel->isCancelled()) {
         emit modelMissing(kind);
     } else {

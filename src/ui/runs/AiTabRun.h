@@ -10,7 +10,7 @@
 namespace quenlith {
 class CancelToken;
 class LlamaService;
-class StoreRegistry;
+class Records;
 class TranscriptionService;
 } // namespace quenlith
 namespace quenlith::review {
@@ -37,7 +37,7 @@ public:
     struct Parts {
         const TranscriptionService &service;
         LlamaService &llama;
-        StoreRegistry &stores;
+        Records &records;
         const review::ReviewState &review;
         review::AiDrafts &drafts;
         const review::ReviewTexts &texts;

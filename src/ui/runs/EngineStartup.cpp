@@ -1,7 +1,7 @@
 #include "ui/runs/EngineStartup.h"
 
 #include "core/Failure.h"
-#include "services/TranscriptionService.h"
+#include "services/transcription/TranscriptionService.h"
 
 #include <QPointer>
 

@@ -2,15 +2,12 @@
 
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
-#include "core/FileKey.h"
 #include "platform/Platform.h"
-#include "services/TranscriptionService.h"
+#include "services/transcription/TranscriptionService.h"
 #include "services/export/ExportLanguages.h"
-#include "store/RecordKeys.h"
-#include "store/StoreAccessors.h"
-#include "store/StoreNames.h"
-#include "store/StoreRegistry.h"
-#include "store/RecordStore.h"
+#include "services/records/Records.h"
+#include "services/records/SummaryRecords.h"
+#include "services/records/TranscriptRecords.h"
 #include "ui/library/LibraryState.h"
 #include "ui/review/ReviewState.h"
 #include "ui/runs/WorkGate.h"
@@ -31,17 +28,10 @@ QString counted(const QString &what, int written, int failed)
     return text + QLatin1Char('!');
 }
 
-// The file has a summary that is not empty.
-bool hasSummary(const StoreRegistry &stores, const QString &path)
-{
-    const RecordStore *summaries = stores.find(StoreNames::kSummaries);
-    return summaries && summaries->valueSize(RecordKeys::summary(getFileKey(path))).value_or(0) > 0;
-}
-
 } // namespace
 
 ExportRun::ExportRun(const Parts &parts, QWidget *anchor, QObject *parent)
-    : QObject(parent), _parts(parts), _anchor(anchor), _exporter(new ExportService(parts.stores, parts.service, this))
+    : QObject(parent), _parts(parts), _anchor(anchor), _exporter(new ExportService(parts.records, parts.service, this))
 {
 }
 
@@ -74,9 +64,9 @@ QCoro::Task<> ExportRun::_showExportDialog()
     facts.includeTimestamps = _parts.review.showsTimestamps();
     bool anyTranscribed = false;
     try {
-        const RecordStore &transcriptions = _getStoreSync(_parts.stores, StoreNames::kTranscriptions);
+        _parts.records.transcripts().requireOpen();
         for (const QString &path : paths)
-            anyTranscribed = anyTranscribed || transcriptions.containsKey(getFileKey(path));
+            anyTranscribed = anyTranscribed || _parts.records.transcripts().exists(path);
     } catch (const std::exception &error) {
         logLine(QStringLiteral("❌ Error checking transcriptions: %1").arg(describe(error)));
         _parts.status.showMessage(QStringLiteral("Error: Could not verify transcription status."));
@@ -87,9 +77,9 @@ QCoro::Task<> ExportRun::_showExportDialog()
             QStringLiteral("None of the selected files have been transcribed yet. Please run \"Transcribe\" first."));
         co_return;
     }
-    const ExportLanguages languages(_parts.stores, _parts.service.currentLanguage());
+    const ExportLanguages languages(_parts.records, _parts.service.currentLanguage());
     for (const QString &path : paths) {
-        facts.anySummary = facts.anySummary || hasSummary(_parts.stores, path);
+        facts.anySummary = facts.anySummary || _parts.records.summaries().hasText(path);
         facts.anyTranslation = facts.anyTranslation || languages.hasTranslationInCurrentLanguage(path);
     }
 

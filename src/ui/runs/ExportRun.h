@@ -40,7 +40,7 @@ public:
         const review::ReviewState &review;
         WorkGate &gate;
         status::PageStatus &status;
-        StoreRegistry &stores;
+        Records &records;
     };
     ExportRun(const Parts &parts, QWidget *anchor, QObject *parent = nullptr);
 

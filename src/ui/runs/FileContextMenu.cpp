@@ -2,7 +2,7 @@
 
 #include "core/Failure.h"
 #include "platform/Platform.h"
-#include "services/TranscriptionService.h"
+#include "services/transcription/TranscriptionService.h"
 #include "ui/Theme.h"
 #include "ui/library/LibraryState.h"
 #include "ui/review/PlaybackController.h"

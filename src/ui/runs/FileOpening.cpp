@@ -1,10 +1,11 @@
 #include "ui/runs/FileOpening.h"
+#include "services/records/Records.h"
+#include "services/records/TranscriptRecords.h"
 
 #include "core/FileKey.h"
 #include "core/SpeechModel.h"
-#include "services/TranscriptionService.h"
+#include "services/transcription/TranscriptionService.h"
 #include "ui/library/LibraryState.h"
-#include "ui/library/StatusMarks.h"
 #include "ui/review/PlaybackController.h"
 #include "ui/review/ReviewState.h"
 #include "ui/review/TranscriptEditing.h"
@@ -35,7 +36,7 @@ QCoro::Task<> FileOpening::openFile(QString path)
     const bool finished = entry && (entry->status == TranscriptionStatus::completed ||
                                     entry->status == TranscriptionStatus::failed);
     // The language and model it was made with, as far as this session knows.
-    if (library::StatusMarks::_isFileTranscribed(_parts.stores, getFileKey(path)) || finished)
+    if (_parts.records.transcripts().exists(path) || finished)
         review.rememberSettingsOfShownFile(service.currentLanguage(), modelInfo(service.currentModel()).name);
     else
         review.rememberSettingsOfShownFile(std::nullopt, std::nullopt);

@@ -5,7 +5,7 @@
 #include <QString>
 
 namespace quenlith {
-class StoreRegistry;
+class Records;
 class TranscriptionService;
 } // namespace quenlith
 namespace quenlith::library {
@@ -27,7 +27,7 @@ class FileOpening : public QObject {
 public:
     struct Parts {
         const TranscriptionService &service;
-        const StoreRegistry &stores;
+        const Records &records;
         review::ReviewState &review;
         library::LibraryState &library;
         review::PlaybackController &playback;

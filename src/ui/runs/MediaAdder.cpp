@@ -5,10 +5,8 @@
 #include "core/Failure.h"
 #include "platform/Platform.h"
 #include "services/MediaDurations.h"
-#include "services/TranscriptionService.h"
-#include "store/StoreAccessors.h"
-#include "store/StoreNames.h"
-#include "store/StoreRegistry.h"
+#include "services/records/Records.h"
+#include "services/transcription/TranscriptionService.h"
 #include "ui/library/LibraryState.h"
 #include "ui/review/PlaybackController.h"
 #include "ui/review/ReviewState.h"
@@ -58,17 +56,12 @@ void MediaAdder::replaceProject(std::optional<QString> rootFolder)
     _parts.library.setRootFolder(std::move(rootFolder));
 }
 
-QCoro::Task<RecordStore *> MediaAdder::metadataStore()
+QCoro::Task<FileFacts *> MediaAdder::fileFacts()
 {
-    RecordStore *store = nullptr;
-    try {
-        store = co_await _getStore(_parts.stores, StoreNames::kFileMetadata);
-    } catch (const std::exception &error) {
-        logLine(QStringLiteral("⚠️ Could not open the file_metadata box: %1").arg(describe(error)));
-    }
-    if (!store)
-        store = &_parts.stores.open(StoreNames::kFileMetadata); // its failure goes to the caller
-    co_return store;
+    const bool open = co_await _parts.records.openInBackground(RecordKind::FileFacts);
+    if (!open)
+        throw Failure(QStringLiteral("the file_metadata box could not be opened"));
+    co_return &_parts.records.fileFacts();
 }
 
 QCoro::Task<> MediaAdder::_selectFile()
@@ -98,12 +91,12 @@ QCoro::Task<> MediaAdder::openFiles(QStringList files)
 {
     QPointer<MediaAdder> self(this);
     replaceProject(std::nullopt);
-    RecordStore *metadata = co_await metadataStore();
+    FileFacts *facts = co_await fileFacts();
     QList<std::shared_ptr<VideoFile>> entries;
     for (const QString &file : files) {
         auto entry = std::make_shared<VideoFile>();
         entry->file = file;
-        entry->duration = co_await MediaDurations::durationFor(file, *metadata);
+        entry->duration = co_await MediaDurations::durationFor(file, *facts);
         if (!self)
             co_return;
         entries << entry;
@@ -135,18 +128,17 @@ QCoro::Task<> MediaAdder::_selectFolder()
 QCoro::Task<> MediaAdder::openFolder(QString folder)
 {
     QPointer<MediaAdder> self(this);
-    try {
-        co_await _getStore(_parts.stores, StoreNames::kTranscriptions);
-        co_await _getStore(_parts.stores, StoreNames::kFileMetadata);
-    } catch (const std::exception &error) {
-        if (!self)
-            co_return;
-        logLine(QStringLiteral("❌ Database initialization failed: %1").arg(describe(error)));
+    const bool transcripts = co_await _parts.records.openInBackground(RecordKind::Transcripts);
+    if (!self)
+        co_return;
+    const bool facts = co_await _parts.records.openInBackground(RecordKind::FileFacts);
+    if (!self)
+        co_return;
+    if (!transcripts || !facts) {
+        logLine(QStringLiteral("❌ Database initialization failed: a store could not be opened"));
         _parts.status.showMessage(QStringLiteral("Error: Database initialization failed. Please restart the app."));
         co_return;
     }
-    if (!self)
-        co_return;
     try {
         // The list fills while the scan goes: the old project goes first.
         replaceProject(folder);
@@ -220,7 +212,7 @@ QCoro::Task<MediaAdder::FolderScan> MediaAdder::_scanForVideos(
     QList<std::shared_ptr<VideoFile>> pending;
     QElapsedTimer sinceFlush;
     sinceFlush.start();
-    RecordStore *metadata = co_await metadataStore();
+    FileFacts *facts = co_await fileFacts();
     auto flush = [&] {
         if (!pending.isEmpty() && found)
             found(pending);
@@ -271,7 +263,7 @@ QCoro::Task<MediaAdder::FolderScan> MediaAdder::_scanForVideos(
             continue;
         auto entry = std::make_shared<VideoFile>();
         entry->file = path;
-        entry->duration = co_await MediaDurations::durationFor(path, *metadata);
+        entry->duration = co_await MediaDurations::durationFor(path, *facts);
         if (!self)
             co_return scan;
         result << entry;

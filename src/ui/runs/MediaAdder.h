@@ -10,8 +10,8 @@
 namespace quenlith {
 
 struct VideoFile;
-class RecordStore;
-class StoreRegistry;
+class FileFacts;
+class Records;
 class TranscriptionService;
 
 namespace library {
@@ -46,7 +46,7 @@ public:
         review::PlaybackController &playback;
         const WorkGate &gate;
         status::PageStatus &status;
-        StoreRegistry &stores;
+        Records &records;
     };
     explicit MediaAdder(const Parts &parts, QObject *parent = nullptr);
 
@@ -74,7 +74,7 @@ public:
 private:
     QCoro::Task<> openFolder(QString folder);
     QCoro::Task<> openFiles(QStringList files);
-    QCoro::Task<RecordStore *> metadataStore();
+    QCoro::Task<FileFacts *> fileFacts();
     bool isBusy() const;
 
     // The project is replaced: nothing of the old one stays open or ticked.

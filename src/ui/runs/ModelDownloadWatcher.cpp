@@ -1,6 +1,6 @@
 #include "ui/runs/ModelDownloadWatcher.h"
 
-#include "services/TranscriptionService.h"
+#include "services/transcription/TranscriptionService.h"
 #include "ui/dialogs/ModelDownloadDialog.h"
 #include "ui/widgets/PageOverlay.h"
 
@@ -11,7 +11,7 @@ namespace quenlith::runs {
 ModelDownloadWatcher::ModelDownloadWatcher(TranscriptionService &service, QWidget *anchor, QObject *parent)
     : QObject(parent), _service(service), _anchor(anchor)
 {
-    connect(&service, &TranscriptionService::changed, this, &ModelDownloadWatcher::_onServiceUpdate);
+    connect(&service, &TranscriptionService::downloadChanged, this, &ModelDownloadWatcher::_onServiceUpdate);
 }
 
 ModelDownloadDialog *ModelDownloadWatcher::dialog() const

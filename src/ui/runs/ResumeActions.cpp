@@ -2,7 +2,7 @@
 
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
-#include "services/TranscriptionService.h"
+#include "services/transcription/TranscriptionService.h"
 #include "ui/runs/WorkGate.h"
 #include "ui/status/PageStatus.h"
 

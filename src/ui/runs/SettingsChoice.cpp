@@ -1,11 +1,12 @@
 #include "ui/runs/SettingsChoice.h"
+#include "services/records/Records.h"
+#include "services/records/TranscriptRecords.h"
 
-#include "ui/library/StatusMarks.h"
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
 #include "core/FileKey.h"
 #include "core/LanguageCatalogue.h"
-#include "services/TranscriptionService.h"
+#include "services/transcription/TranscriptionService.h"
 #include "ui/dialogs/LanguageSelectionDialog.h"
 #include "ui/review/ReviewState.h"
 #include "ui/runs/WorkGate.h"
@@ -177,7 +178,7 @@ bool SettingsChoice::shownFileIsCompleted() const
     for (const auto &entry : _parts.service.queue())
         if (entry->file == *shown && entry->status == TranscriptionStatus::completed)
             return true;
-    return library::StatusMarks::_isFileTranscribed(_parts.stores, getFileKey(*shown));
+    return _parts.records.transcripts().exists(*shown);
 }
 
 void SettingsChoice::_checkSettingsChanged()

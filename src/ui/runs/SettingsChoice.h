@@ -10,7 +10,7 @@
 class QWidget;
 
 namespace quenlith {
-class StoreRegistry;
+class Records;
 class TranscriptionService;
 } // namespace quenlith
 namespace quenlith::review {
@@ -37,7 +37,7 @@ public:
         review::ReviewState &review;
         const WorkGate &gate;
         status::PageStatus &status;
-        const StoreRegistry &stores;
+        const Records &records;
     };
     SettingsChoice(const Parts &parts, QWidget *anchor, QObject *parent = nullptr);
 

@@ -2,20 +2,20 @@
 
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
-#include "core/FileKey.h"
 #include "core/LanguageCatalogue.h"
 #include "core/SpeechModel.h"
 #include "platform/Platform.h"
 #include "services/BatchTimeEstimate.h"
-#include "services/TranscriptionService.h"
+#include "services/transcription/BatchTranscription.h"
+#include "services/transcription/TranscriptionService.h"
+#include "services/records/AppSettings.h"
+#include "services/records/Records.h"
+#include "services/records/TranscriptRecords.h"
 #include "ui/library/LibraryState.h"
 #include "ui/review/TranscriptEditing.h"
 #include "ui/runs/SettingsChoice.h"
 #include "ui/runs/WorkGate.h"
 #include "ui/status/PageStatus.h"
-#include "store/StoreAccessors.h"
-#include "store/SettingsKeys.h"
-#include "store/StoreNames.h"
 #include "ui/dialogs/ModelDownloadSheet.h"
 #include "ui/widgets/PageOverlay.h"
 
@@ -30,7 +30,7 @@ namespace quenlith::runs {
 TranscriptionRun::TranscriptionRun(const Parts &parts, QWidget *anchor, QObject *parent)
     : QObject(parent), _parts(parts), _anchor(anchor), _timeEstimate(new BatchTimeEstimate(this))
 {
-    _timeEstimate->follow(parts.service);
+    _timeEstimate->follow(parts.service.mediaQueue());
 }
 
 QString TranscriptionRun::deviceLanguageCode()
@@ -90,13 +90,13 @@ QCoro::Task<bool> TranscriptionRun::_checkAndShowLanguageHint()
 {
     QPointer<TranscriptionRun> self(this);
     try {
-        RecordStore *settings = co_await _getStore(_parts.stores, StoreNames::kSettings);
-        if (!self || settings->get(SettingsKeys::kLanguageHint) == QStringLiteral("true"))
+        AppSettings &settings = _parts.records.settings();
+        if (settings.isOn(Setting::HasSeenLanguageHint))
             co_return true;
         const bool confirmed = co_await _showDefaultLanguageDialog();
         if (!self || !confirmed)
             co_return false;
-        settings->put(SettingsKeys::kLanguageHint, QStringLiteral("true"));
+        settings.set(Setting::HasSeenLanguageHint, true);
     } catch (const std::exception &error) {
         logLine(QStringLiteral("⚠️ Could not check the language notice: %1").arg(describe(error)));
     }
@@ -208,9 +208,8 @@ QCoro::Task<> TranscriptionRun::_transcribeSelectedFiles()
     // Statuses are not kept between runs of the app: a stored transcript is
     // what would be overwritten.
     int stored = 0;
-    if (const RecordStore *transcriptions = _parts.stores.find(StoreNames::kTranscriptions))
-        for (const auto &entry : chosen)
-            stored += transcriptions->containsKey(getFileKey(entry->file)) ? 1 : 0;
+    for (const auto &entry : chosen)
+        stored += _parts.records.transcripts().exists(entry->file) ? 1 : 0;
     if (stored > 0) {
         const QString text =
             stored == 1 ? QStringLiteral("One file has already been transcribed. Re-transcribing will overwrite the "
@@ -227,41 +226,28 @@ QCoro::Task<> TranscriptionRun::_transcribeSelectedFiles()
 
     _timeEstimate->start(chosen);
     _parts.gate.setTranscribing(true);
-    for (const auto &entry : chosen) {
-        if (!self)
-            co_return;
-        entry->status = TranscriptionStatus::processing;
-        entry->progress = 0.0;
-        QString failure;
-        try {
-            co_await service.transcribeSingleFile(entry->file, service.currentLanguage(), service.currentModel());
-        } catch (const std::exception &error) {
-            failure = describe(error);
-        }
-        if (!failure.isEmpty())
-            logLine(QStringLiteral("❌ Error transcribing %1: %2").arg(entry->file, failure));
-    }
-    if (!self)
+    // The language and model the batch starts with stay for the whole batch.
+    BatchTranscription batch(service, service.currentLanguage(), service.currentModel());
+    const BatchTranscription::Outcome outcome = co_await batch.run(chosen);
+    if (!self || outcome.interrupted)
         co_return;
-    // Report from what the entries say: a file can fail without an error reaching here.
-    QStringList failed;
-    int done = 0;
     QSet<QString> ticks = _parts.library.tickedFiles();
-    for (const auto &entry : chosen) {
-        if (entry->status == TranscriptionStatus::completed) {
-            ++done;
+    for (const auto &entry : chosen)
+        if (entry->status == TranscriptionStatus::completed)
             ticks.remove(entry->file); // failed files stay ticked for another try
-        } else {
-            failed << entry->name();
-        }
-    }
     _parts.library.setTickedFiles(std::move(ticks));
-    QString message = QStringLiteral("Transcribed %1 of %2 file(s)!").arg(done).arg(chosen.size());
-    if (!failed.isEmpty()) {
-        message += QStringLiteral(" %1 failed.").arg(failed.size());
-        logLine(QStringLiteral("❌ Not transcribed: %1").arg(failed.join(QStringLiteral(", "))));
+    const int run = outcome.total - outcome.skipped;
+    QString message;
+    if (outcome.everyRunFileFailed() && !outcome.firstFailure.isEmpty()) {
+        message = QStringLiteral("Error transcribing files: %1").arg(outcome.firstFailure);
+    } else {
+        message = QStringLiteral("Transcribed %1 of %2 file(s)!").arg(outcome.done).arg(run);
+        if (outcome.failed() > 0)
+            message += QStringLiteral(" %1 failed.").arg(outcome.failed());
     }
-    _parts.status.showMessage(message, !failed.isEmpty());
+    if (outcome.failed() > 0)
+        logLine(QStringLiteral("❌ Not transcribed: %1").arg(outcome.failedNames.join(QStringLiteral(", "))));
+    _parts.status.showMessage(message, outcome.failed() > 0);
     if (chosen.size() > 1)
         Platform::desktopNotifier().notify(QStringLiteral("Transcription finished"), message);
     _parts.gate.setTranscribing(false);

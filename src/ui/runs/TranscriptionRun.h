@@ -7,7 +7,7 @@ class QWidget;
 
 namespace quenlith {
 class BatchTimeEstimate;
-class StoreRegistry;
+class Records;
 class TranscriptionService;
 } // namespace quenlith
 namespace quenlith::library {
@@ -38,7 +38,7 @@ public:
         review::TranscriptEditing &editing;
         WorkGate &gate;
         status::PageStatus &status;
-        StoreRegistry &stores;
+        Records &records;
         SettingsChoice &settings;
     };
     TranscriptionRun(const Parts &parts, QWidget *anchor, QObject *parent = nullptr);

@@ -2,9 +2,7 @@
 
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
-#include "store/StoreAccessors.h"
-#include "store/SettingsKeys.h"
-#include "store/StoreNames.h"
+#include "services/records/AppSettings.h"
 #include "ui/Theme.h"
 
 #include <QFrame>
@@ -58,8 +56,8 @@ QWidget *makePage(const QString &icon, const QString &headline, const QString &t
 
 } // namespace
 
-OnboardingScreen::OnboardingScreen(StoreRegistry &stores, std::function<void()> onComplete, QWidget *parent)
-    : QWidget(parent), _stores(stores), _onComplete(std::move(onComplete))
+OnboardingScreen::OnboardingScreen(AppSettings &settings, std::function<void()> onComplete, QWidget *parent)
+    : QWidget(parent), _settings(settings), _onComplete(std::move(onComplete))
 {
     setFocusPolicy(Qt::StrongFocus);
     auto *column = new QVBoxLayout(this);
@@ -228,8 +226,7 @@ QCoro::Task<> OnboardingScreen::finish()
     _finishing = true;
     QPointer<OnboardingScreen> self(this);
     try {
-        RecordStore *settings = co_await _getStore(_stores, StoreNames::kSettings);
-        settings->put(SettingsKeys::kOnboardingComplete, QStringLiteral("true"));
+        _settings.set(Setting::OnboardingComplete, true);
     } catch (const std::exception &error) {
         // The introduction still hands over; it shows again at the next start.
         logLine(QStringLiteral("⚠️ Could not store onboarding_complete: %1").arg(describe(error)));

@@ -12,14 +12,14 @@ class QFrame;
 
 namespace quenlith {
 
-class StoreRegistry;
+class AppSettings;
 
 // The two-page first-run introduction. Finishing it stores
 // onboarding_complete = "true" in the settings store, then calls onComplete.
 class OnboardingScreen : public QWidget {
     Q_OBJECT
 public:
-    OnboardingScreen(StoreRegistry &stores, std::function<void()> onComplete, QWidget *parent = nullptr);
+    OnboardingScreen(AppSettings &settings, std::function<void()> onComplete, QWidget *parent = nullptr);
 
     int currentPage() const { return _currentPage; }
     int pageCount() const { return int(_pages.size()); }
@@ -44,7 +44,7 @@ private:
     void layoutPages();
     QCoro::Task<> finish();
 
-    StoreRegistry &_stores;
+    AppSettings &_settings;
     std::function<void()> _onComplete;
     int _currentPage = 0;
     bool _finishing = false;

@@ -2,9 +2,9 @@
 // chunk, crash recovery at the next preparation, and resumption.
 #include "TranscriptionService.h"
 
-#include "FfmpegError.h"
-#include "FfmpegSteps.h"
-#include "TemporaryAudio.h"
+#include "services/FfmpegError.h"
+#include "services/FfmpegSteps.h"
+#include "services/TemporaryAudio.h"
 #include "core/ChunkPlan.h"
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
@@ -16,6 +16,7 @@
 #include "store/RecordStore.h"
 #include "store/StoreNames.h"
 #include "store/StoreRegistry.h"
+#include "TranscriptionFailure.h"
 
 #include <QCoroTimer>
 #include <QFile>
@@ -168,13 +169,11 @@ QCoro::Task<QJsonObject> TranscriptionService::_performChunkedTranscription(QStr
 
             if (i > 0) {
                 try {
-                    releaseEngine();
-                    co_await QCoro::sleepFor(std::chrono::seconds(1));
-                    if (!self)
+                    _host->releaseEngine();
+                    if (!co_await _host->pauseAfterRelease())
                         co_return QJsonObject();
-                    co_await _initializeWithTimeout();
-                    co_await QCoro::sleepFor(std::chrono::seconds(2));
-                    if (!self)
+                    co_await _host->prepareEngine();
+                    if (!co_await _pauseBetweenChunks())
                         co_return QJsonObject();
                 } catch (const std::exception &error) {
                     logLine(QStringLiteral("⚠️ Error reinitializing controller: %1 (continuing with existing)").arg(describe(error)));
@@ -192,10 +191,12 @@ QCoro::Task<QJsonObject> TranscriptionService::_performChunkedTranscription(QStr
                 std::optional<QJsonObject> raw;
                 bool engineFailed = false;
                 try {
-                    const std::shared_ptr<SpeechEngine> engine = _engine;
+                    const std::shared_ptr<SpeechEngine> engine = _host->engine();
                     if (!engine)
-                        throw EngineError(QStringLiteral("no_engine"), QStringLiteral("The speech engine is not prepared"));
-                    raw = co_await engine->getTextFromWavFile(wav, _currentLanguage, _currentModel, segmentTiming());
+                        throw EngineError(EngineError::Kind::Unprepared, QStringLiteral("no_engine"),
+                                          QStringLiteral("The speech engine is not prepared"));
+                    raw = co_await engine->getTextFromWavFile(wav, _host->currentLanguage(), _host->currentModel(),
+                                                              _host->segmentTiming());
                     if (!self)
                         co_return QJsonObject();
                 } catch (const std::exception &error) {
@@ -210,17 +211,16 @@ QCoro::Task<QJsonObject> TranscriptionService::_performChunkedTranscription(QStr
                         logLine(QStringLiteral("   Code: %1").arg(engineError->code()));
                         logLine(QStringLiteral("   Message: %1").arg(engineError->message()));
                         logLine(QStringLiteral("   Details: %1").arg(engineError->details()));
-                        if (engineError->isUtf8OrJsonFailure())
+                        if (engineError->kind() == EngineError::Kind::Encoding)
                             logLine(QStringLiteral("   ⚠️ UTF-8/JSON error detected - native buffer may be corrupted"));
                     }
                 }
                 if (engineFailed) {
                     try {
-                        releaseEngine();
-                        co_await QCoro::sleepFor(std::chrono::milliseconds(500));
-                        if (!self)
+                        _host->releaseEngine();
+                        if (!co_await _host->pauseAfterRelease())
                             co_return QJsonObject();
-                        co_await _initializeWithTimeout();
+                        co_await _host->prepareEngine();
                         logLine(QStringLiteral("✅ Controller reset successfully"));
                     } catch (const std::exception &error) {
                         logLine(QStringLiteral("⚠️ Error resetting controller: %1").arg(describe(error)));
@@ -233,9 +233,8 @@ QCoro::Task<QJsonObject> TranscriptionService::_performChunkedTranscription(QStr
                     }
                     if (QFileInfo::exists(wav) && !QFile::remove(wav))
                         logLine(QStringLiteral("⚠️ Could not delete chunk file: %1").arg(wav));
-                    releaseEngine();
-                    co_await QCoro::sleepFor(std::chrono::seconds(2));
-                    if (!self)
+                    _host->releaseEngine();
+                    if (!co_await _pauseBetweenChunks())
                         co_return QJsonObject();
                     logLine(QStringLiteral("✅ Memory isolation complete after failure (2-second delay)"));
                     try {
@@ -281,9 +280,8 @@ QCoro::Task<QJsonObject> TranscriptionService::_performChunkedTranscription(QStr
                 }
                 logLine(QStringLiteral("✅ Chunk %1 transcribed: %2 characters").arg(i).arg(text.size()));
 
-                releaseEngine();
-                co_await QCoro::sleepFor(std::chrono::seconds(2));
-                if (!self)
+                _host->releaseEngine();
+                if (!co_await _pauseBetweenChunks())
                     co_return QJsonObject();
 
                 if (QFileInfo::exists(wav)) {
@@ -401,7 +399,7 @@ QCoro::Task<> TranscriptionService::_recoverFromCrash()
                             .arg(*p)
                             .arg(last ? QString::number(*last) : QStringLiteral("none")));
                 std::shared_ptr<VideoFile> entry;
-                for (const std::shared_ptr<VideoFile> &candidate : _queue)
+                for (const std::shared_ptr<VideoFile> &candidate : _queue->entries())
                     if (getFileKey(candidate->file) == fileKey) {
                         entry = candidate;
                         break;
@@ -425,9 +423,8 @@ QCoro::Task<> TranscriptionService::_recoverFromCrash()
                 }
                 box.remove(mark);
                 if (entry) {
-                    entry->status = TranscriptionStatus::failed;
-                    entry->canResume = true;
-                    notifyEntry(entry);
+                    _queue->setCanResume(entry, true);
+                    _queue->setStatus(entry, TranscriptionStatus::failed); // its card offers Resume
                     logLine(QStringLiteral("💾 File marked as failed with canResume=true: %1").arg(entry->name()));
                     logLine(QStringLiteral("   Resume from chunk: %1").arg(*p + 1));
                 }
@@ -458,38 +455,37 @@ QCoro::Task<std::optional<int>> TranscriptionService::getLastSuccessfulChunk(QSt
 QCoro::Task<> TranscriptionService::resumeChunkedTranscription(QString path, int chunkNumber)
 {
     QPointer<TranscriptionService> self(this);
-    const RunScope run(*this);
+    const EngineHost::RunScope run(*_host);
     std::shared_ptr<VideoFile> entry;
     bool started = false;
     try {
-        entry = findInQueue(path);
+        entry = _queue->find(path);
         if (!entry)
             throw Failure(QStringLiteral("File not found in queue"));
         if (!entry->duration)
             throw Failure(QStringLiteral("File duration not available"));
-        entry->canResume = false;
-        entry->status = TranscriptionStatus::processing;
+        _queue->setCanResume(entry, false);
+        _queue->setStatus(entry, TranscriptionStatus::processing);
         started = true;
-        notifyEntry(entry);
-        // "Resume" passes the resume point + 1 and "Skip Chunk & Resume" the
-        // resume point + 2: the run starts at the chunk index given. Past the
-        // last chunk there is nothing left to do, which ends the run with the
-        // text kept so far; 0 (or less) starts again at the first chunk.
+        // The run starts at chunk index `chunkNumber`: "Resume" passes the
+        // chunk the earlier run was interrupted in, "Skip Chunk & Resume" the
+        // one after it. Past the last chunk there is nothing left to do, which
+        // ends the run with the text kept so far; 0 (or less) starts again at
+        // the first chunk.
         const QString resumeKey = getFileKey(path) + kLastSuccessfulChunk;
         const int total = ChunkPlan::forDuration(*entry->duration).total;
         if (chunkNumber >= 1)
             _transcriptionBox().put(resumeKey, QString::number(std::min(chunkNumber, total) - 1));
         else
             _transcriptionBox().remove(resumeKey);
-        if (_isInitialized && !_engine) {
-            co_await initialize();
+        if (_host->isInitialized() && !_host->engine()) {
+            co_await _host->initialize();
             if (!self)
                 co_return;
         }
         auto onProgress = [self, entry](double p) {
-            entry->progress = p;
             if (self)
-                self->notifyEntry(entry);
+                self->_queue->setProgress(entry, p);
         };
         const QJsonObject result = co_await _performChunkedTranscription(QFileInfo(path).absoluteFilePath(), path,
                                                                          onProgress, *entry->duration);
@@ -498,13 +494,18 @@ QCoro::Task<> TranscriptionService::resumeChunkedTranscription(QString path, int
         co_await finishEntry(entry, result);
     } catch (const std::exception &error) {
         logLine(QStringLiteral("❌ Error resuming chunked transcription: %1").arg(describe(error)));
-        if (started && entry) {
-            entry->status = TranscriptionStatus::failed;
-            if (self)
-                notifyEntry(entry);
-        }
+        if (started && entry && self)
+            _queue->setStatus(entry, TranscriptionStatus::failed, failureReason(error));
         throw;
     }
+}
+
+QCoro::Task<bool> TranscriptionService::_pauseBetweenChunks()
+{
+    QPointer<TranscriptionService> self(this);
+    if (_options.chunkIsolationDelay.count() > 0)
+        co_await QCoro::sleepFor(_options.chunkIsolationDelay);
+    co_return bool(self);
 }
 
 void TranscriptionService::forgetChunkRecords(const QString &fileKey)

@@ -1,9 +1,8 @@
 // The per-file pipeline: media file -> bridge WAV -> engine -> stored transcript.
 #include "TranscriptionService.h"
 
-#include "FfmpegError.h"
-#include "FfmpegSteps.h"
-#include "ModelDownloader.h"
+#include "services/FfmpegError.h"
+#include "services/FfmpegSteps.h"
 #include "core/ChunkPlan.h"
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
@@ -15,6 +14,7 @@
 #include "store/RecordStore.h"
 #include "store/StoreNames.h"
 #include "store/StoreRegistry.h"
+#include "TranscriptionFailure.h"
 
 #include <QCoroTimer>
 #include <QFile>
@@ -49,7 +49,8 @@ QCoro::Task<QString> TranscriptionService::_extractAudioToWav(QString inputPath)
 {
     try {
         if (!QFileInfo::exists(inputPath))
-            throw Failure(QStringLiteral("Video file not found at: %1").arg(inputPath));
+            throw TranscriptionError(TranscriptionError::Cause::MediaMissing,
+                                     QStringLiteral("Video file not found at: %1").arg(inputPath));
         const QString bridge = _getTempAudioPath();
         const QStringList arguments{QStringLiteral("-i"),     inputPath,          QStringLiteral("-vn"),
                                     QStringLiteral("-acodec"), QStringLiteral("pcm_s16le"), QStringLiteral("-ar"),
@@ -73,17 +74,16 @@ QCoro::Task<QString> TranscriptionService::_extractAudioToWav(QString inputPath)
 QCoro::Task<> TranscriptionService::_transcribeFile(std::shared_ptr<VideoFile> entry)
 {
     QPointer<TranscriptionService> self(this);
-    const RunScope run(*this);
-    entry->status = TranscriptionStatus::processing;
-    entry->progress = 0.0;
-    notifyEntry(entry);
+    const EngineHost::RunScope run(*_host);
+    _queue->setStatus(entry, TranscriptionStatus::processing);
+    _queue->setProgress(entry, 0.0);
     try {
         if (!QFileInfo::exists(entry->file))
-            throw Failure(QStringLiteral("Input file does not exist: %1").arg(entry->file));
+            throw TranscriptionError(TranscriptionError::Cause::MediaMissing,
+                                     QStringLiteral("Input file does not exist: %1").arg(entry->file));
         auto onProgress = [self, entry](double p) {
-            entry->progress = p;
             if (self)
-                self->notifyEntry(entry);
+                self->_queue->setProgress(entry, p);
         };
         const QJsonObject result = co_await _performTranscription(entry->file, onProgress, entry);
         if (!self)
@@ -91,10 +91,9 @@ QCoro::Task<> TranscriptionService::_transcribeFile(std::shared_ptr<VideoFile> e
         co_await finishEntry(entry, result);
     } catch (const std::exception &error) {
         logLine(QStringLiteral("❌ Error transcribing %1: %2").arg(entry->name(), describe(error)));
-        entry->status = TranscriptionStatus::failed;
+        if (self)
+            _queue->setStatus(entry, TranscriptionStatus::failed, failureReason(error));
     }
-    if (self)
-        notifyEntry(entry);
 }
 
 // Completes an entry from its run's result: raw result, formatted text in the
@@ -105,37 +104,38 @@ QCoro::Task<> TranscriptionService::finishEntry(std::shared_ptr<VideoFile> entry
     QPointer<TranscriptionService> self(this);
     const QString body = result.value(QStringLiteral("text")).toString();
     if (body.isEmpty())
-        throw Failure(QStringLiteral("Transcription returned no results"));
+        throw TranscriptionError(TranscriptionError::Cause::NoSpeech, QStringLiteral("Transcription returned no results"));
     if (result.value(QStringLiteral("rawResult")).isObject())
-        _rawResults[entry->file] = result.value(QStringLiteral("rawResult")).toObject();
+        _results->setRawResult(entry->file, result.value(QStringLiteral("rawResult")).toObject());
     const QString stored = _formatTranscription(body, entry->name());
-    _transcriptionCache[entry->file] = stored;
+    _results->setText(entry->file, stored);
     _transcriptionBox().put(getFileKey(entry->file), stored);
     forgetChunkRecords(getFileKey(entry->file));
     if (RecordStore *metadata = _stores.find(StoreNames::kFileMetadata)) {
         try {
-            metadata->put(getFileKey(entry->file) + QStringLiteral("_language"), _currentLanguage);
+            metadata->put(getFileKey(entry->file) + QStringLiteral("_language"), _host->currentLanguage());
         } catch (const std::exception &error) {
             logLine(QStringLiteral("⚠️ Could not store the transcript language: %1").arg(describe(error)));
         }
     }
     co_await QCoro::sleepFor(std::chrono::milliseconds(100));
-    entry->progress = 1.0;
-    entry->status = TranscriptionStatus::completed;
-    if (self)
-        notifyEntry(entry);
+    if (!self)
+        co_return;
+    _queue->setProgress(entry, 1.0);
+    _queue->setStatus(entry, TranscriptionStatus::completed);
 }
 
 QCoro::Task<std::optional<QJsonObject>> TranscriptionService::recogniseWithClassification(QString wavPath)
 {
-    // The handle is held for the whole call: releasing the service's handle
+    // The handle is held for the whole call: releasing the host's handle
     // meanwhile (a model change) cannot end the worker under this recognition.
-    const std::shared_ptr<SpeechEngine> engine = _engine;
+    const std::shared_ptr<SpeechEngine> engine = _host->engine();
     try {
         if (!engine)
-            throw EngineError(QStringLiteral("no_engine"), QStringLiteral("The speech engine is not prepared"));
-        std::optional<QJsonObject> result = co_await engine->getTextFromWavFile(wavPath, _currentLanguage, _currentModel,
-                                                                                segmentTiming());
+            throw EngineError(EngineError::Kind::Unprepared, QStringLiteral("no_engine"),
+                              QStringLiteral("The speech engine is not prepared"));
+        std::optional<QJsonObject> result = co_await engine->getTextFromWavFile(
+            wavPath, _host->currentLanguage(), _host->currentModel(), _host->segmentTiming());
         co_return result;
     } catch (const EngineError &error) {
         _progressTimer.stop();
@@ -143,39 +143,43 @@ QCoro::Task<std::optional<QJsonObject>> TranscriptionService::recogniseWithClass
         logLine(QStringLiteral("❌ Whisper engine error: EngineError: %1").arg(error.message()));
         // A worker that failed this way is gone or in an unknown state: drop
         // it, so the next file prepares a new one instead of failing the same way.
-        if (engine && _engine == engine) {
-            releaseEngine();
+        if (engine && _host->engine() == engine) {
+            _host->releaseEngine();
             logLine(QStringLiteral("🔄 Speech engine released; the next file prepares a new one"));
         }
-        const QString code = error.code();
-        const QString message = error.message();
-        if (error.isUtf8OrJsonFailure() || error.details().contains(QStringLiteral("UTF-8")))
-            throw EngineError(QStringLiteral("UTF8_ENCODING_ERROR"),
+        switch (error.kind()) {
+        case EngineError::Kind::Encoding:
+            throw EngineError(EngineError::Kind::Encoding, QStringLiteral("UTF8_ENCODING_ERROR"),
                               QStringLiteral("Invalid UTF-8 bytes detected in transcription result. This typically "
                                              "occurs with large files (>2 hours). The native layer needs UTF-8 "
                                              "sanitization before JSON serialization. Error details: %1")
-                                  .arg(message),
+                                  .arg(error.message()),
                               error.details());
-        if (message.contains(QStringLiteral("Lost connection")) || message.contains(QStringLiteral("connection")) ||
-            code.contains(QStringLiteral("connection")))
-            throw EngineError(QStringLiteral("CONNECTION_LOST"),
-                              QStringLiteral("Lost connection to native transcription engine. This may be due to "
+        case EngineError::Kind::WorkerEnded:
+            // A worker ended by a signal crashed; one that exited or went otherwise was lost.
+            if (error.signal())
+                throw TranscriptionError(
+                    TranscriptionError::Cause::EngineCrashed,
+                    QStringLiteral("CRITICAL: Whisper engine crashed (%1).\nThis usually means:\n  - Model file is "
+                                   "corrupted\n  - Memory ran out\n  - Memory access violation in the engine\n"
+                                   "Please try again, and restart the app if it happens again.")
+                        .arg(error.details()));
+            throw EngineError(EngineError::Kind::WorkerEnded, QStringLiteral("CONNECTION_LOST"),
+                              QStringLiteral("Lost connection to native transcription engine (%1). This may be due to "
                                              "memory issues or invalid UTF-8 encoding. Please try again or restart "
-                                             "the app."),
+                                             "the app.")
+                                  .arg(error.details()),
                               error.details());
+        default:
+            throw;
+        }
+    } catch (const TranscriptionError &) {
         throw;
     } catch (const std::exception &error) {
         _progressTimer.stop();
         logLine(QStringLiteral("⏱️ Progress timer cancelled due to error"));
         const QString text = describe(error);
         logLine(QStringLiteral("❌ Whisper engine error: %1").arg(text));
-        for (const char *mark : {"SIGSEGV", "EXC_BAD_ACCESS", "is_multilingual", "3AD1F102"})
-            if (text.contains(QLatin1String(mark)))
-                throw Failure(QStringLiteral(
-                    "CRITICAL: Whisper engine crashed (SIGSEGV/EXC_BAD_ACCESS). Incident: 3AD1F102\nThis usually "
-                    "means:\n  - Model file is corrupted\n  - Native context is null or invalid\n  - Engine called "
-                    "before model loaded\n  - Memory access violation\n  - C++ threads not fully stabilized\nPlease "
-                    "restart the app and wait 30s after model download before transcribing."));
         throw Failure(QStringLiteral("Whisper transcription failed: %1").arg(text));
     }
 }
@@ -187,22 +191,22 @@ QCoro::Task<QJsonObject> TranscriptionService::_performTranscription(QString pat
     QPointer<TranscriptionService> self(this);
     // After a chunked run the engine is usually released while the service
     // still counts as initialised: prepare it again so the next file works.
-    if (_isInitialized && !_engine) {
+    if (_host->isInitialized() && !_host->engine()) {
         logLine(QStringLiteral("🔄 Preparing the engine again for the next file..."));
-        co_await initialize();
+        co_await _host->initialize();
         if (!self)
             co_return QJsonObject();
     }
-    if (!_isReady)
-        throw Failure(QStringLiteral("CRITICAL: Cannot transcribe - Whisper engine not ready. Initialization may be incomplete."));
-    if (!_engine)
-        throw Failure(QStringLiteral("CRITICAL: Cannot transcribe - Whisper controller is null. This should never happen. Please restart the app."));
+    if (!_host->isReady())
+        throw TranscriptionError(TranscriptionError::Cause::EngineNotReady, QStringLiteral("CRITICAL: Cannot transcribe - Whisper engine not ready. Initialization may be incomplete."));
+    if (!_host->engine())
+        throw TranscriptionError(TranscriptionError::Cause::EngineNotReady, QStringLiteral("CRITICAL: Cannot transcribe - Whisper controller is null. This should never happen. Please restart the app."));
 
     logLine(QStringLiteral("🔍 Safety checks:"));
-    logLine(QStringLiteral("   Engine ready: %1").arg(_isReady ? QStringLiteral("yes") : QStringLiteral("no")));
-    logLine(QStringLiteral("   Model: %1").arg(modelInfo(_currentModel).name));
-    logLine(QStringLiteral("   Model path: %1").arg(_modelPath.value_or(QString())));
-    logLine(QStringLiteral("   Language: %1 (user selected)").arg(_currentLanguage));
+    logLine(QStringLiteral("   Engine ready: %1").arg(_host->isReady() ? QStringLiteral("yes") : QStringLiteral("no")));
+    logLine(QStringLiteral("   Model: %1").arg(modelInfo(_host->currentModel()).name));
+    logLine(QStringLiteral("   Model path: %1").arg(_host->modelPath().value_or(QString())));
+    logLine(QStringLiteral("   Language: %1 (user selected)").arg(_host->currentLanguage()));
     logLine(QStringLiteral("   Input file: %1").arg(path));
 
     QString bridge;
@@ -212,7 +216,8 @@ QCoro::Task<QJsonObject> TranscriptionService::_performTranscription(QString pat
     try {
         const QString absolute = QFileInfo(path).absoluteFilePath();
         if (!QFileInfo::exists(absolute))
-            throw Failure(QStringLiteral("Audio/video file not found: \"%1\"").arg(absolute));
+            throw TranscriptionError(TranscriptionError::Cause::MediaMissing,
+                                     QStringLiteral("Audio/video file not found: \"%1\"").arg(absolute));
         logLine(QStringLiteral("📁 File size: %1 MB").arg(double(QFileInfo(absolute).size()) / 1048576.0, 0, 'f', 2));
         if (absolute.contains(QLatin1Char(' ')))
             logLine(QStringLiteral("⚠️ Path contains spaces - handled with absolute path"));
@@ -232,7 +237,8 @@ QCoro::Task<QJsonObject> TranscriptionService::_performTranscription(QString pat
         if (!QFileInfo::exists(bridge))
             throw Failure(QStringLiteral("Failed to create bridge audio at: %1").arg(bridge));
         if (QFileInfo(bridge).size() == 0)
-            throw Failure(QStringLiteral("Bridge audio is empty - no audio track found in video"));
+            throw TranscriptionError(TranscriptionError::Cause::NoAudio,
+                                     QStringLiteral("Bridge audio is empty - no audio track found in video"));
         if (!QFileInfo::exists(bridge))
             throw Failure(QStringLiteral("CRITICAL: Bridge audio does not exist at: %1\nFFmpeg should have created it there. Check FFmpeg output.").arg(bridge));
         if (QFileInfo(bridge).size() == 0)
@@ -244,12 +250,14 @@ QCoro::Task<QJsonObject> TranscriptionService::_performTranscription(QString pat
             logLine(QStringLiteral("   Using 20-minute chunks to prevent memory crashes"));
             result = co_await _performChunkedTranscription(absolute, path, onProgress, *entry->duration);
         } else {
-            if (!_engine)
-                throw Failure(QStringLiteral("CRITICAL: Whisper controller became null during transcription. This indicates a race condition or memory issue."));
-            if (!_modelPath || _modelPath->isEmpty())
-                throw Failure(QStringLiteral("Model path is null or empty"));
-            if (!QFileInfo::exists(*_modelPath))
-                throw Failure(QStringLiteral("Model file not found at: %1\nExpected path should include whisper_models subfolder.\nActual path: %1").arg(*_modelPath));
+            if (!_host->engine())
+                throw TranscriptionError(TranscriptionError::Cause::EngineNotReady, QStringLiteral("CRITICAL: Whisper controller became null during transcription. This indicates a race condition or memory issue."));
+            const std::optional<QString> modelPath = _host->modelPath();
+            if (!modelPath || modelPath->isEmpty())
+                throw TranscriptionError(TranscriptionError::Cause::ModelMissing, QStringLiteral("Model path is null or empty"));
+            if (!QFileInfo::exists(*modelPath))
+                throw TranscriptionError(TranscriptionError::Cause::ModelMissing,
+                                         QStringLiteral("Model file not found at: %1\nExpected path should include whisper_models subfolder.\nActual path: %1").arg(*modelPath));
             if (!QFileInfo::exists(bridge))
                 throw Failure(QStringLiteral("CRITICAL: Bridge audio not found at: %1\nFFmpeg should have created it there.").arg(bridge));
 
@@ -264,11 +272,11 @@ QCoro::Task<QJsonObject> TranscriptionService::_performTranscription(QString pat
             // Held without its repetition loops, so subtitles made from it lack them too.
             if (raw)
                 raw = RepetitionGuard::withoutLoops(*raw);
-            _rawResultsCache()[path] = raw;
             if (!raw) {
                 QFile::remove(bridge);
-                throw Failure(nullResultMessage());
+                throw TranscriptionError(TranscriptionError::Cause::NoResult, nullResultMessage());
             }
+            _results->setRawResult(path, *raw);
             onProgress(0.8);
 
             const QString rawText = raw->value(QStringLiteral("text")).toString();
@@ -279,7 +287,7 @@ QCoro::Task<QJsonObject> TranscriptionService::_performTranscription(QString pat
             logLine(text == rawText ? QStringLiteral("✅ Transcription text is clean UTF-8")
                                     : QStringLiteral("✅ Transcription text was sanitized"));
             if (text.trimmed().isEmpty())
-                throw Failure(QStringLiteral("Whisper returned empty transcription. Possible causes:\n  - Audio is silent or too quiet\n  - No speech detected\n  - Audio quality too poor"));
+                throw TranscriptionError(TranscriptionError::Cause::NoSpeech, QStringLiteral("Whisper returned empty transcription. Possible causes:\n  - Audio is silent or too quiet\n  - No speech detected\n  - Audio quality too poor"));
             logLine(QStringLiteral("📄 Transcription received: %1 characters").arg(text.size()));
             logLine(QStringLiteral("   Preview: %1").arg(text.left(100)));
             onProgress(0.9);
@@ -318,25 +326,20 @@ QCoro::Task<QJsonObject> TranscriptionService::_performTranscription(QString pat
                 engineError->code() == QStringLiteral("CONNECTION_LOST"))
                 logLine(QStringLiteral("   The file will be marked as failed; the application stays usable."));
         }
-        // FFmpeg's own words ("moov atom not found") say nothing about the model.
-        const bool fromFfmpeg = dynamic_cast<const FfmpegError *>(&error) != nullptr;
-        modelSuspect = !fromFfmpeg && (text.contains(QStringLiteral("model")) || text.contains(QStringLiteral("not found")) ||
-                                       text.contains(QStringLiteral("corrupted")));
+        modelSuspect = mayComeFromTheModel(error);
     }
     if (self && failure && modelSuspect) {
         logLine(QStringLiteral("⚠️ Model issue detected, attempting to re-download..."));
         // Only a model that fails its check is downloaded again: a silent
         // recording or a vanished media file says nothing about the model.
-        const bool intact = co_await _modelFiles.isIntact(_currentModel);
+        const bool intact = co_await _host->isModelIntact();
         if (!self)
             co_return QJsonObject();
         if (intact) {
             logLine(QStringLiteral("✅ Model file is intact, skipping the re-download"));
         } else {
             try {
-                if (!_modelPath)
-                    _modelPath = _modelFiles.modelFilePath(_currentModel);
-                co_await _downloader->_downloadModel(_currentModel, *_modelPath);
+                co_await _host->downloadModelAgain();
                 logLine(QStringLiteral("✅ Model re-downloaded, please try transcription again"));
             } catch (const std::exception &downloadError) {
                 logLine(QStringLiteral("❌ Failed to re-download model: %1").arg(describe(downloadError)));

@@ -62,13 +62,8 @@ QString TranscriptionService::generateSRT(const QString &path, std::optional<QJs
             logLine(QStringLiteral("⚠️ Could not read the stored transcription: %1").arg(describe(error)));
         }
     }
-    if (!rawResult) {
-        const auto cached = _rawResultsCache().constFind(path);
-        if (cached != _rawResultsCache().constEnd() && cached->has_value())
-            rawResult = **cached;
-        else if (_rawResults.contains(path))
-            rawResult = _rawResults.value(path);
-    }
+    if (!rawResult)
+        rawResult = _results->rawResult(path);
     if (rawResult) {
         try {
             const QJsonArray records = _extractSegmentsFromResult(rawResult);

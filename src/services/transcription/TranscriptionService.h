@@ -1,17 +1,15 @@
 #pragma once
 
-#include "AutoSaveJournal.h"
-#include "ModelFiles.h"
-#include "async/AsyncMutex.h"
-#include "async/SharedOutcome.h"
+#include "EngineHost.h"
+#include "MediaQueue.h"
+#include "ResultCache.h"
 #include "core/SpeechModel.h"
 #include "core/SubRip.h"
 #include "engine/SpeechEngine.h"
-#include "models/VideoFile.h"
+#include "services/AutoSaveJournal.h"
+#include "services/models/VideoFile.h"
 
 #include <QCoro/QCoroTask>
-#include <QDateTime>
-#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -27,28 +25,23 @@
 
 namespace quenlith {
 
-class ModelDownloader;
 class RecordStore;
 class StoreRegistry;
 
-// Owns speech recognition: the queue of media files, the selected model and
-// language, the engine handle and its preparation, model downloads, the
-// per-file pipeline from media file to stored transcript, and the caches.
-// Lives on the UI thread; every visible change emits changed().
+// Speech recognition of media files, from the queue to the stored
+// transcript. The queue (MediaQueue), the engine with its model and language
+// (EngineHost) and the results (ResultCache) are objects of their own that
+// the views ask and listen to; this class runs the per-file pipeline, chunked
+// runs of long recordings and their crash recovery, and makes export texts.
+// Lives on the UI thread.
 class TranscriptionService : public QObject {
     Q_OBJECT
 public:
-    struct Options {
-        // Folder of the model repository that serves ggml-<file>.bin.
-        QUrl modelBaseUrl;
-        // Published SHA-1 per model name; a download must match it.
-        QMap<QString, QString> modelSha1;
-        // A download that receives nothing for this long fails with a timeout.
-        std::chrono::milliseconds downloadStallLimit = std::chrono::seconds(60);
-        // Creates engine handles; defaults to quenlith-engine worker processes.
-        std::shared_ptr<SpeechEngineFactory> engineFactory;
-        // How long a preparation of the engine may take.
-        std::chrono::milliseconds preparationLimit = std::chrono::seconds(30);
+    // The engine host's options (model repository, engine factory, limits
+    // and delays), and the pause between the chunks of a long recording.
+    struct Options : EngineHost::Options {
+        // After a failed chunk, the time the ended worker is given before the next chunk.
+        std::chrono::milliseconds chunkIsolationDelay = std::chrono::seconds(2);
     };
     static Options defaultOptions();
 
@@ -56,15 +49,19 @@ public:
                                   QObject *parent = nullptr);
     ~TranscriptionService() override;
 
-    // Preparation of the engine and model choice.
+    MediaQueue &mediaQueue() const { return *_queue; }
+    EngineHost &engineHost() const { return *_host; }
+    ResultCache &results() const { return *_results; }
+
+    // Preparation of the engine and model choice (EngineHost's).
     QCoro::Task<> initialize();
     QCoro::Task<> changeModel(SpeechModel model);
     void changeLanguage(const QString &code);
     // Precise timestamps: the engine times each segment of about 80
     // characters from the speech, instead of giving one per 30-second window.
     // Off by default; taken by the next file (or chunk) that starts.
-    void setPreciseTimestamps(bool precise) { _preciseTimestamps = precise; }
-    bool preciseTimestamps() const { return _preciseTimestamps; }
+    void setPreciseTimestamps(bool precise);
+    bool preciseTimestamps() const;
 
     // The queue.
     QCoro::Task<> transcribeSingleFile(QString path, QString language, SpeechModel model);
@@ -72,8 +69,8 @@ public:
     void removeFileFromQueue(const QString &path);
     void clearQueue();
     void clearCache();
-    QList<std::shared_ptr<VideoFile>> queue() const { return _queue; }
-    int completedFiles() const;
+    QList<std::shared_ptr<VideoFile>> queue() const { return _queue->entries(); }
+    int completedFiles() const { return _queue->completedFiles(); }
     std::optional<QString> getTranscriptionFromCache(const QString &path) const;
     // A transcript the user corrected and stored: the in-memory copy follows
     // it, and the engine's raw result of the file is forgotten, so exports
@@ -100,48 +97,30 @@ public:
 
     void dispose();
 
-    bool isInitialized() const { return _isInitialized; }
-    bool isReady() const { return _isReady; }
-    bool hasEngine() const { return bool(_engine); }
-    SpeechModel currentModel() const { return _currentModel; }
-    QString currentLanguage() const { return _currentLanguage; }
+    bool isInitialized() const;
+    bool isReady() const;
+    bool hasEngine() const;
+    SpeechModel currentModel() const;
+    QString currentLanguage() const;
     bool isDownloadingModel() const;
     double downloadProgress() const;
     qint64 downloadedBytes() const;
     qint64 downloadTotalBytes() const;
-    std::optional<QString> modelPath() const { return _modelPath; }
+    std::optional<QString> modelPath() const;
 
     // Short texts for the status bar.
     std::function<void(const QString &)> onStatusMessage;
 
-    // The engine's last raw result per media path, shared by all services of the process.
-    static QHash<QString, std::optional<QJsonObject>> &_rawResultsCache();
-
 signals:
-    void changed();
-    // Finer announcements beside changed(), for views of the queue that
-    // update row by row: one entry's status, progress or resume flag changed;
-    // entries were appended; one was removed; the queue was emptied.
-    void entryChanged(const std::shared_ptr<quenlith::VideoFile> &entry);
-    void entriesAdded(const QList<std::shared_ptr<quenlith::VideoFile>> &entries);
-    void entryRemoved(const QString &path);
-    void queueCleared();
+    // The engine's preparation, readiness, model or language changed.
+    void engineChanged();
+    // A model download started, moved on or ended.
+    void downloadChanged();
 
 private:
-    void notifyListeners();
-    // changed() and entryChanged() for a change of one queue entry.
-    void notifyEntry(const std::shared_ptr<VideoFile> &entry);
     void statusMessage(const QString &text);
 
-    // Preparation.
-    QCoro::Task<> _initializeBody();
-    QCoro::Task<> _initializeWithTimeout();
-    // Drops the engine handle (a worker ends once nothing uses it) and clears `_isReady`.
-    void releaseEngine();
     QCoro::Task<> _recoverFromCrash();
-    // Waits until no transcription and no preparation runs, so that a model
-    // change never swaps the engine under them.
-    QCoro::Task<> waitUntilIdleForModelChange(SpeechModel model);
 
     // Folders.
     QString _getTempDirectory();
@@ -156,25 +135,12 @@ private:
     QCoro::Task<QString> _extractAudioToWav(QString inputPath);
     QCoro::Task<QString> _extractAudioChunk(QString sourcePath, int index, double start, double end);
     QCoro::Task<std::optional<QJsonObject>> recogniseWithClassification(QString wavPath);
-    SegmentTiming segmentTiming() const
-    {
-        return _preciseTimestamps ? SegmentTiming::precise : SegmentTiming::perWindow;
-    }
     QCoro::Task<> finishEntry(std::shared_ptr<VideoFile> entry, QJsonObject result);
+    // The chunk isolation delay, between the end of one chunk's worker and
+    // the next; false when the service went meanwhile.
+    QCoro::Task<bool> _pauseBetweenChunks();
     // Removes a file's chunk records once its whole transcript is stored.
     void forgetChunkRecords(const QString &fileKey);
-
-    // Counts the transcriptions under way; a model change waits until none runs.
-    class RunScope {
-    public:
-        explicit RunScope(TranscriptionService &service);
-        ~RunScope();
-        RunScope(const RunScope &) = delete;
-        RunScope &operator=(const RunScope &) = delete;
-
-    private:
-        QPointer<TranscriptionService> _service;
-    };
 
     // Formatting.
     static QString _formatTimestamp(double seconds);
@@ -191,35 +157,16 @@ private:
     QCoro::Task<double> _getAudioStartOffset(QString audioPath);
 
     RecordStore &_transcriptionBox() const;
-    std::shared_ptr<VideoFile> findInQueue(const QString &path) const;
 
     StoreRegistry &_stores;
     Options _options;
-    ModelFiles _modelFiles;
-    ModelDownloader *_downloader = nullptr;
+    EngineHost *_host;
+    MediaQueue *_queue;
+    std::unique_ptr<ResultCache> _results;
     AutoSaveJournal _autoSave;
 
-    std::shared_ptr<SpeechEngine> _engine;
-    bool _isInitialized = false;
-    bool _isReady = false;
-    SpeechModel _currentModel = kDefaultSpeechModel;
-    QString _currentLanguage = QStringLiteral("en");
-    bool _preciseTimestamps = false;
-    std::optional<QString> _modelPath;
-    // Bumped when a preparation runs out of time: an engine it brings later is dropped.
-    int _preparationGeneration = 0;
-
-    QList<std::shared_ptr<VideoFile>> _queue;
-    QHash<QString, QString> _transcriptionCache;
-    QHash<QString, QJsonObject> _rawResults;
     // File keys of the chunked runs under way: their marks are not crashes.
     QSet<QString> _liveChunkedRuns;
-    int _runsInProgress = 0;
-    std::shared_ptr<SharedOutcome> _runsEnded;
-
-    AsyncMutex _initLock;
-    AsyncMutex _modelLock;
-    std::shared_ptr<SharedOutcome> _initCompleter;
 
     QTimer _progressTimer;
     double _simulatedProgress = 0.0;

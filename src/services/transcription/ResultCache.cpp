@@ -1,0 +1,41 @@
+#include "ResultCache.h"
+
+namespace quenlith {
+
+std::optional<QString> ResultCache::text(const QString &path) const
+{
+    const auto found = _texts.constFind(path);
+    if (found == _texts.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+void ResultCache::setText(const QString &path, const QString &text)
+{
+    _texts.insert(path, text);
+}
+
+void ResultCache::clearTexts()
+{
+    _texts.clear();
+}
+
+std::optional<QJsonObject> ResultCache::rawResult(const QString &path) const
+{
+    const auto found = _rawResults.constFind(path);
+    if (found == _rawResults.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+void ResultCache::setRawResult(const QString &path, const QJsonObject &result)
+{
+    _rawResults.insert(path, result);
+}
+
+void ResultCache::forgetRawResult(const QString &path)
+{
+    _rawResults.remove(path);
+}
+
+} // namespace quenlith

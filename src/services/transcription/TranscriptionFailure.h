@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/Failure.h"
+
+#include <exception>
+
+namespace quenlith {
+
+// Why a file could not be transcribed, as the pipeline decides it where it
+// happens; the engine's own failures are EngineError, FFmpeg's FfmpegError.
+class TranscriptionError : public Failure {
+public:
+    enum class Cause {
+        MediaMissing,   // the media file is not there
+        NoAudio,        // the media file has no audio track
+        EngineNotReady, // there is no prepared engine
+        ModelMissing,   // the model file is not where the engine needs it
+        NoResult,       // the engine gave no result at all
+        NoSpeech,       // the engine's result holds no words
+        EngineCrashed,  // the engine's worker was ended by a signal
+    };
+    TranscriptionError(Cause cause, const QString &message) : Failure(message), _cause(cause) {}
+    Cause cause() const { return _cause; }
+
+private:
+    Cause _cause;
+};
+
+// The reason shown to the person for a failed file: the failure's first line.
+QString failureReason(const std::exception &error);
+
+// Whether a failure could come from a damaged model file: then the model is
+// checked (and downloaded again when the check fails).
+bool mayComeFromTheModel(const std::exception &error);
+
+} // namespace quenlith
