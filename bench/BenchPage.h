@@ -34,7 +34,7 @@ struct BenchPage {
     // Shows the page and waits for its workspace.
     void show()
     {
-        page = std::make_unique<page::HomePage>(records, fakeHomeServices(std::make_shared<FakeEngineFactory>())(stores));
+        page = std::make_unique<page::HomePage>(records, fakeHomeServices(std::make_shared<FakeEngineFactory>())(records));
         page->resize(1280, 800);
         page->show();
         if (!QTest::qWaitFor([&] { return page->workspace() != nullptr; }, 10000))

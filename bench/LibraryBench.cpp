@@ -6,7 +6,7 @@
 // the last two for one progress update of one entry.
 #include "core/FileKey.h"
 #include "services/models/VideoFile.h"
-#include "store/RecordKeys.h"
+#include "services/records/RecordKeys.h"
 #include "BenchPage.h"
 #include "ui/library/LibraryFilterModel.h"
 #include "ui/library/LibraryView.h"

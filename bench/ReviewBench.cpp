@@ -5,7 +5,7 @@
 //   <seconds to open and paint it> <dataChanged ranges> <rows they cover>
 // the last two for one position report that moves the highlighted row.
 #include "core/FileKey.h"
-#include "store/RecordKeys.h"
+#include "services/records/RecordKeys.h"
 #include "BenchPage.h"
 #include "ui/runs/FileOpening.h"
 #include "ui/review/ReviewPane.h"

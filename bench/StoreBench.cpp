@@ -11,7 +11,7 @@
 #include "services/records/Records.h"
 #include "services/records/TranscriptRecords.h"
 #include "store/RecordStore.h"
-#include "store/StoreNames.h"
+#include "services/records/StoreNames.h"
 #include "store/StoreRegistry.h"
 #include "support/FakePlatform.h"
 #include "ui/AppInitializer.h"

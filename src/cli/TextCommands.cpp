@@ -134,7 +134,7 @@ int runExport(const QStringList &arguments)
         throw UsageError(QStringLiteral("--one-cue-per-line is an option of export srt"));
     auto stored = openRecordsToRead({RecordKind::Transcripts});
     storedTranscript(*stored, file);
-    TranscriptionService service(stored->registry());
+    TranscriptionService service(*stored);
     const SubRip::CueLayout layout = parsed.flags.contains(QStringLiteral("--one-cue-per-line"))
                                          ? SubRip::CueLayout::onePerLine
                                          : SubRip::CueLayout::readable;

@@ -44,7 +44,7 @@ Session openSession()
     // A damaged store is repaired; one held by the app fails, untouched.
     session.records->open({RecordKind::Transcripts, RecordKind::FileFacts});
     TemporaryAudio::removeLeftovers(*session.records);
-    session.service = std::make_unique<TranscriptionService>(session.records->registry());
+    session.service = std::make_unique<TranscriptionService>(*session.records);
     session.service->onStatusMessage = [](const QString &text) { logLine(QStringLiteral("ℹ️ Status: %1").arg(text)); };
     return session;
 }

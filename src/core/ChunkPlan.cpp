@@ -29,10 +29,9 @@ std::optional<int> parseChunkIndex(const std::optional<QString> &value)
     return ok ? std::optional<int>(index) : std::nullopt;
 }
 
-int ChunkPlan::startChunk(const std::optional<QString> &storedResumePoint) const
+int ChunkPlan::startChunk(std::optional<int> lastCompleted) const
 {
-    const auto last = parseChunkIndex(storedResumePoint);
-    return last && *last >= 0 && *last < total ? *last + 1 : 0;
+    return lastCompleted && *lastCompleted >= 0 && *lastCompleted < total ? *lastCompleted + 1 : 0;
 }
 
 } // namespace quenlith

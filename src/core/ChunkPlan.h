@@ -21,10 +21,10 @@ struct ChunkPlan {
     double start(int index) const;
     double end(int index) const;
 
-    // The first chunk to work on, given the stored resume point (the index of
-    // the last completed chunk): the one after it when it is a whole number
-    // from 0 to total - 1, else 0.
-    int startChunk(const std::optional<QString> &storedResumePoint) const;
+    // The first chunk to work on, given the resume point (the index of the
+    // last completed chunk): the one after it when it is from 0 to total - 1,
+    // else 0.
+    int startChunk(std::optional<int> lastCompleted) const;
 };
 
 // A stored decimal index read strictly as a whole number.

@@ -1,6 +1,6 @@
 #include "BackgroundCompaction.h"
 
-#include "StoreFileIo.h"
+#include "core/FileIo.h"
 #include "core/Failure.h"
 
 #include <algorithm>
@@ -9,7 +9,7 @@
 
 namespace quenlith {
 
-using namespace StoreFileIo;
+using namespace FileIo;
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "BackgroundCompaction.h"
 #include "StoreErrors.h"
-#include "StoreFileIo.h"
+#include "core/FileIo.h"
 #include "StoreFrame.h"
 #include "StoreRepair.h"
 #include "core/DiagnosticLog.h"
@@ -23,7 +23,7 @@
 
 namespace quenlith {
 
-using namespace StoreFileIo;
+using namespace FileIo;
 
 namespace {
 

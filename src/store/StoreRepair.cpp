@@ -1,7 +1,7 @@
 #include "StoreRepair.h"
 
 #include "RecordStore.h"
-#include "StoreFileIo.h"
+#include "core/FileIo.h"
 #include "core/Failure.h"
 
 #include <QDateTime>
@@ -11,7 +11,7 @@
 
 namespace quenlith {
 
-using namespace StoreFileIo;
+using namespace FileIo;
 
 namespace {
 

@@ -44,7 +44,7 @@ void AppInitializer::redraw()
 {
     QWidget *next = nullptr;
     if (_onboardingComplete) {
-        next = new page::HomePage(_records, _services(_records.registry()), this);
+        next = new page::HomePage(_records, _services(_records), this);
     } else {
         next = new OnboardingScreen(_records.settings(), [this] {
             _onboardingComplete = true;

@@ -128,12 +128,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, Plan,
 TEST(ChunkPlan, StartChunkFollowsOnlyAUsableResumePoint)
 {
     const ChunkPlan plan = ChunkPlan::forDuration(5 * 1200);
-    EXPECT_EQ(plan.startChunk(QString("2")), 3);
-    EXPECT_EQ(plan.startChunk(QString("4")), 5); // nothing left to do
+    // As the resume point is stored: a decimal index read strictly.
+    EXPECT_EQ(plan.startChunk(parseChunkIndex(QString("2"))), 3);
+    EXPECT_EQ(plan.startChunk(parseChunkIndex(QString("4"))), 5); // nothing left to do
     for (const std::optional<QString> &bad :
          {std::optional<QString>(), std::optional<QString>(""), std::optional<QString>("x"),
           std::optional<QString>("-1"), std::optional<QString>("5"), std::optional<QString>("2.5")})
-        EXPECT_EQ(plan.startChunk(bad), 0) << bad.value_or("(none)").toStdString();
+        EXPECT_EQ(plan.startChunk(parseChunkIndex(bad)), 0) << bad.value_or("(none)").toStdString();
 }
 
 TEST(ChunkPlan, TimeMarkersMoveOntoTheRecordingsTimeLine)

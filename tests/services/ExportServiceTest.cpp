@@ -7,7 +7,7 @@
 #include "services/export/ExportMetadata.h"
 #include "services/export/ExportService.h"
 #include "services/records/Records.h"
-#include "store/RecordKeys.h"
+#include "services/records/RecordKeys.h"
 #include "store/RecordStore.h"
 #include "support/Fixtures.h"
 #include "support/SmallDisk.h"

@@ -48,7 +48,7 @@ struct DownloadFixture : ServiceFixture {
         options.modelBaseUrl = server.url("/models");
         options.modelSha1["tiny"] = sha1(modelBytes());
         options.downloadStallLimit = stall;
-        service = std::make_unique<TranscriptionService>(stores, options);
+        service = std::make_unique<TranscriptionService>(records, options);
         await(service->changeModel(SpeechModel::tiny));
     }
 

@@ -7,7 +7,8 @@
 #include "platform/Platform.h"
 #include "platform/QtStandardFolders.h"
 #include "services/transcription/TranscriptionService.h"
-#include "store/StoreNames.h"
+#include "services/records/StoreNames.h"
+#include "services/records/Records.h"
 #include "store/StoreRegistry.h"
 #include "support/FakeEngine.h"
 #include "support/TestSupport.h"
@@ -39,7 +40,7 @@ struct ServiceFixture {
         TranscriptionService::Options options = TranscriptionService::defaultOptions();
         options.engineFactory = factory;
         options.modelBaseUrl = QUrl("http://127.0.0.1:9/"); // nothing listens: a download would fail at once
-        service = std::make_unique<TranscriptionService>(stores, options);
+        service = std::make_unique<TranscriptionService>(records, options);
     }
     ~ServiceFixture()
     {
@@ -69,6 +70,7 @@ struct ServiceFixture {
 
     TemporaryHome home;
     StoreRegistry stores{home.documents()};
+    Records records{stores};
     std::shared_ptr<FakeEngineFactory> factory = std::make_shared<FakeEngineFactory>();
     std::unique_ptr<TranscriptionService> service;
 };

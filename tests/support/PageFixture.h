@@ -7,7 +7,7 @@
 #include "engine/ProcessFfmpegRunner.h"
 #include "services/LlamaService.h"
 #include "services/transcription/TranscriptionService.h"
-#include "store/StoreNames.h"
+#include "services/records/StoreNames.h"
 #include "services/records/Records.h"
 #include "store/StoreRegistry.h"
 #include "ui/page/HomeServices.h"
@@ -24,7 +24,7 @@ inline HomeServicesFactory fakeHomeServices(std::shared_ptr<FakeEngineFactory> e
                                             std::function<void(TranscriptionService::Options &)> adjust = {},
                                             std::function<void(LlamaService::Options &)> adjustLlama = {})
 {
-    return [engines, ollama, adjust, adjustLlama](StoreRegistry &stores) {
+    return [engines, ollama, adjust, adjustLlama](Records &records) {
         TranscriptionService::Options options = TranscriptionService::defaultOptions();
         options.engineFactory = engines;
         options.modelBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:9/")); // a download fails at once
@@ -35,7 +35,7 @@ inline HomeServicesFactory fakeHomeServices(std::shared_ptr<FakeEngineFactory> e
         if (adjustLlama)
             adjustLlama(llama);
         auto services = std::make_unique<HomeServices>();
-        services->transcription = std::make_unique<TranscriptionService>(stores, options);
+        services->transcription = std::make_unique<TranscriptionService>(records, options);
         services->llama = std::make_unique<LlamaService>(llama);
         return services;
     };

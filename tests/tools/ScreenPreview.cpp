@@ -3,7 +3,6 @@
 //   screen-preview onboarding|onboarding-2|how|privacy|terms|settings OUT.png [dark]
 #include "services/records/AppSettings.h"
 #include "services/records/Records.h"
-#include "store/StoreRegistry.h"
 #include "ui/Theme.h"
 #include "ui/screens/HowToTranscribeScreen.h"
 #include "ui/screens/OnboardingScreen.h"
@@ -27,8 +26,7 @@ int main(int argc, char **argv)
     const QString which = QString::fromLocal8Bit(argv[1]);
     const QString out = QString::fromLocal8Bit(argv[2]);
     QTemporaryDir dir;
-    StoreRegistry stores(dir.path());
-    Records records(stores);
+    Records records(dir.path());
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Quenlith"));

@@ -2,7 +2,7 @@
 // the grouped file list, with a fake engine and fake dialogs.
 #include "core/FileKey.h"
 #include "services/models/VideoFile.h"
-#include "store/RecordKeys.h"
+#include "services/records/RecordKeys.h"
 #include "support/Fixtures.h"
 #include "PageHarness.h"
 #include "support/PageFixture.h"
@@ -115,7 +115,7 @@ private slots:
     {
         Page p;
         p.engines->fail = true;
-        p.page = std::make_unique<HomePage>(p.records, fakeHomeServices(p.engines)(p.stores));
+        p.page = std::make_unique<HomePage>(p.records, fakeHomeServices(p.engines)(p.records));
         p.page->show();
         QVERIFY(QTest::qWaitFor([&] { return p.page->findChild<QWidget *>("initFailureView") != nullptr; }, 10000));
         auto *failure = p.page->findChild<QWidget *>("initFailureView");

@@ -3,7 +3,7 @@
 // real files: shared by the page tests.
 #include "core/FileKey.h"
 #include "services/models/VideoFile.h"
-#include "store/RecordKeys.h"
+#include "services/records/RecordKeys.h"
 #include "support/Fixtures.h"
 #include "support/PageFixture.h"
 #include "ui/page/HomePage.h"
@@ -73,7 +73,7 @@ struct Page {
 
     HomePage &open()
     {
-        page = std::make_unique<HomePage>(records, fakeHomeServices(engines, ollama, adjust, adjustLlama)(stores));
+        page = std::make_unique<HomePage>(records, fakeHomeServices(engines, ollama, adjust, adjustLlama)(records));
         page->resize(1200, 800);
         page->show();
         page->activateWindow();

@@ -3,7 +3,7 @@
 #include "StagedFile.h"
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
-#include "store/StoreFileIo.h"
+#include "core/FileIo.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -33,7 +33,7 @@ void ExportFileWriter::write(const ExportWrite &file)
     exported.commit();
     if (metadata)
         metadata->commit();
-    StoreFileIo::syncFolder(file.folder); // so that the renames outlast a power cut
+    FileIo::syncFolder(file.folder); // so that the renames outlast a power cut
 }
 
 } // namespace quenlith

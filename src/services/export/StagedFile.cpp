@@ -1,7 +1,7 @@
 #include "StagedFile.h"
 
 #include "core/Failure.h"
-#include "store/StoreFileIo.h"
+#include "core/FileIo.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,7 +14,7 @@
 
 namespace quenlith {
 
-using namespace StoreFileIo;
+using namespace FileIo;
 
 namespace {
 

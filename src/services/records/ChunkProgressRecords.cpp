@@ -46,6 +46,14 @@ void ChunkProgressRecords::completeChunk(const QString &path, int chunk)
     removeMark(key);
 }
 
+void ChunkProgressRecords::completeChunk(const QString &path, int chunk, const QString &textsSoFar)
+{
+    const QString key = getFileKey(path);
+    _box.putAll({{key + RecordKeys::kLastSuccessfulChunkIndex, QString::number(chunk)},
+                 {key + RecordKeys::kChunkProgress, textsSoFar}});
+    removeMark(key);
+}
+
 std::optional<QString> ChunkProgressRecords::chunkProgress(const QString &path) const
 {
     return _box.read(getFileKey(path) + RecordKeys::kChunkProgress);

@@ -37,6 +37,9 @@ public:
 
     // A completed chunk: it becomes the resume point and its mark goes.
     void completeChunk(const QString &path, int chunk);
+    // The same, with the text of the chunks done so far, written together
+    // with the resume point: a later run continues with exactly that text.
+    void completeChunk(const QString &path, int chunk, const QString &textsSoFar);
 
     std::optional<QString> chunkProgress(const QString &path) const;
     void setChunkProgress(const QString &path, const QString &texts);

@@ -6,8 +6,8 @@
 #include "core/FileKey.h"
 #include "platform/Platform.h"
 #include "services/TemporaryAudio.h"
-#include "store/StoreAccessors.h"
-#include "store/StoreNames.h"
+#include "services/records/Records.h"
+#include "services/records/TranscriptRecords.h"
 #include "TranscriptionFailure.h"
 
 #include <QFileInfo>
@@ -23,24 +23,22 @@ TranscriptionService::Options TranscriptionService::defaultOptions()
     return options;
 }
 
-TranscriptionService::TranscriptionService(StoreRegistry &stores, Options options, QObject *parent)
-    : QObject(parent), _stores(stores), _options(std::move(options)), _queue(new MediaQueue(this)),
+TranscriptionService::TranscriptionService(Records &records, Options options, QObject *parent)
+    : QObject(parent), _records(records), _options(std::move(options)), _queue(new MediaQueue(this)),
       _results(std::make_unique<ResultCache>())
 {
     _host = new EngineHost(_options, this);
     connect(_host, &EngineHost::stateChanged, this, &TranscriptionService::engineChanged);
     connect(_host, &EngineHost::downloadChanged, this, &TranscriptionService::downloadChanged);
     _host->onStatusMessage = [this](const QString &text) { statusMessage(text); };
-    // Once an engine is up: the data stores, then what a crash left behind.
+    // Once an engine is up: the data stores (each failure is logged where
+    // it happens), then what a crash left behind.
     _host->afterPreparation = [this]() -> QCoro::Task<> {
         QPointer<TranscriptionService> self(this);
-        for (const QString &name : StoreNames::dataStores()) {
-            try {
-                if (!_stores.isOpen(name))
-                    co_await _getStore(_stores, name);
-            } catch (const std::exception &error) {
-                logLine(QStringLiteral("⚠️ Could not open %1 box: %2").arg(name, describe(error)));
-            }
+        for (RecordKind kind : {RecordKind::Transcripts, RecordKind::Summaries, RecordKind::Translations,
+                                RecordKind::FileFacts}) {
+            if (!_records.isOpen(kind))
+                co_await _records.openInBackground(kind);
             if (!self)
                 co_return;
         }
@@ -198,25 +196,11 @@ void TranscriptionService::clearCache()
     logLine(QStringLiteral("🧹 Cleared in-memory transcription cache"));
 }
 
-RecordStore &TranscriptionService::_transcriptionBox() const
-{
-    try {
-        if (RecordStore *store = _stores.find(StoreNames::kTranscriptions))
-            return *store;
-        logLine(QStringLiteral("❌ CRITICAL: transcriptions box is not open!"));
-        throw Failure(QStringLiteral(
-            "Box \"transcriptions\" is not open. This should not happen if initialization succeeded."));
-    } catch (const std::exception &error) {
-        logLine(QStringLiteral("❌ Error accessing transcriptions box: %1").arg(describe(error)));
-        throw;
-    }
-}
-
 std::optional<QString> TranscriptionService::getTranscriptionFromCache(const QString &path) const
 {
     if (std::optional<QString> cached = _results->text(path))
         return cached;
-    return _transcriptionBox().get(getFileKey(path));
+    return _records.transcripts().get(path);
 }
 
 QCoro::Task<> TranscriptionService::transcribeSingleFile(QString path, QString language, SpeechModel model)

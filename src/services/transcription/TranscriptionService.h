@@ -25,8 +25,7 @@
 
 namespace quenlith {
 
-class RecordStore;
-class StoreRegistry;
+class Records;
 
 // Speech recognition of media files, from the queue to the stored
 // transcript. The queue (MediaQueue), the engine with its model and language
@@ -45,8 +44,7 @@ public:
     };
     static Options defaultOptions();
 
-    explicit TranscriptionService(StoreRegistry &stores, Options options = defaultOptions(),
-                                  QObject *parent = nullptr);
+    explicit TranscriptionService(Records &records, Options options = defaultOptions(), QObject *parent = nullptr);
     ~TranscriptionService() override;
 
     MediaQueue &mediaQueue() const { return *_queue; }
@@ -140,7 +138,7 @@ private:
     // the next; false when the service went meanwhile.
     QCoro::Task<bool> _pauseBetweenChunks();
     // Removes a file's chunk records once its whole transcript is stored.
-    void forgetChunkRecords(const QString &fileKey);
+    void forgetChunkRecords(const QString &path);
 
     // Formatting.
     static QString _formatTimestamp(double seconds);
@@ -156,9 +154,7 @@ private:
                                                                 std::shared_ptr<VideoFile> entry);
     QCoro::Task<double> _getAudioStartOffset(QString audioPath);
 
-    RecordStore &_transcriptionBox() const;
-
-    StoreRegistry &_stores;
+    Records &_records;
     Options _options;
     EngineHost *_host;
     MediaQueue *_queue;

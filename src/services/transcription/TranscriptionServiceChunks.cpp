@@ -13,9 +13,8 @@
 #include "core/TranscriptFormat.h"
 #include "engine/EngineError.h"
 #include "platform/Platform.h"
-#include "store/RecordStore.h"
-#include "store/StoreNames.h"
-#include "store/StoreRegistry.h"
+#include "services/records/ChunkProgressRecords.h"
+#include "services/records/Records.h"
 #include "TranscriptionFailure.h"
 
 #include <QCoroTimer>
@@ -30,9 +29,6 @@ namespace quenlith {
 
 namespace {
 
-const QString kProcessingStarted = QStringLiteral("_processing_started");
-const QString kLastSuccessfulChunk = QStringLiteral("_last_successful_chunk_index");
-const QString kChunkProgress = QStringLiteral("_chunk_progress");
 
 // Markers and chunk texts reach the disk at once: a crash loses at most the chunk in hand.
 bool appendText(const QString &path, const QString &text)
@@ -115,7 +111,7 @@ QCoro::Task<QJsonObject> TranscriptionService::_performChunkedTranscription(QStr
     try {
         int startChunk = 0;
         try {
-            startChunk = plan.startChunk(_transcriptionBox().get(key + kLastSuccessfulChunk));
+            startChunk = plan.startChunk(_records.chunkProgress().lastSuccessfulChunk(filePath));
             if (startChunk > 0)
                 logLine(QStringLiteral("🔄 Resuming transcription from chunk %1/%2").arg(startChunk + 1).arg(plan.total));
         } catch (const std::exception &error) {
@@ -126,7 +122,7 @@ QCoro::Task<QJsonObject> TranscriptionService::_performChunkedTranscription(QStr
             // A continued run starts from the text kept for the chunks before
             // it, so its result is the whole recording's text.
             try {
-                const QString kept = _transcriptionBox().get(key + kChunkProgress).value_or(QString());
+                const QString kept = _records.chunkProgress().chunkProgress(filePath).value_or(QString());
                 if (!kept.isEmpty())
                     chunkTexts << kept;
                 logLine(QStringLiteral("   Kept text of the chunks before chunk %1: %2 characters").arg(startChunk + 1).arg(kept.size()));
@@ -183,7 +179,7 @@ QCoro::Task<QJsonObject> TranscriptionService::_performChunkedTranscription(QStr
             try {
                 statusMessage(QStringLiteral("Processing chunk %1/%2...").arg(i + 1).arg(plan.total));
                 try {
-                    _transcriptionBox().put(key + kProcessingStarted, QString::number(i));
+                    _records.chunkProgress().markProcessingStarted(filePath, i);
                 } catch (const std::exception &error) {
                     logLine(QStringLiteral("⚠️ Error marking chunk %1 in progress: %2").arg(i).arg(describe(error)));
                 }
@@ -238,7 +234,7 @@ QCoro::Task<QJsonObject> TranscriptionService::_performChunkedTranscription(QStr
                         co_return QJsonObject();
                     logLine(QStringLiteral("✅ Memory isolation complete after failure (2-second delay)"));
                     try {
-                        _transcriptionBox().remove(key + kProcessingStarted);
+                        _records.chunkProgress().clearProcessingStarted(filePath);
                     } catch (const std::exception &error) {
                         logLine(QStringLiteral("⚠️ Error clearing processing_started: %1").arg(describe(error)));
                     }
@@ -315,9 +311,7 @@ QCoro::Task<QJsonObject> TranscriptionService::_performChunkedTranscription(QStr
                     // The resume point and the kept text move together, in one
                     // write: a later run continues with exactly the text before it.
                     try {
-                        _transcriptionBox().putAll({{key + kLastSuccessfulChunk, QString::number(i)},
-                                                    {key + kChunkProgress, chunkTexts.join(QLatin1Char('\n'))}});
-                        _transcriptionBox().remove(key + kProcessingStarted);
+                        _records.chunkProgress().completeChunk(filePath, i, chunkTexts.join(QLatin1Char('\n')));
                         logLine(QStringLiteral("💾 Updated: last_successful_chunk_index=%1, cleared processing_started").arg(i));
                     } catch (const std::exception &error) {
                         logLine(QStringLiteral("⚠️ Error updating progress tracking: %1").arg(describe(error)));
@@ -366,31 +360,28 @@ QCoro::Task<> TranscriptionService::_recoverFromCrash()
 {
     try {
         logLine(QStringLiteral("🔍 Checking for crashed transcription sessions..."));
-        RecordStore &box = _transcriptionBox();
-        QStringList marks;
-        for (const QString &key : box.keys())
-            if (key.endsWith(kProcessingStarted))
-                marks << key;
+        ChunkProgressRecords &chunks = _records.chunkProgress();
+        const QList<ProcessingMark> marks = chunks.processingMarks();
         if (marks.isEmpty()) {
             logLine(QStringLiteral("✅ No crashed transcription sessions found"));
             co_return;
         }
         logLine(QStringLiteral("⚠️ Found %1 potentially crashed session(s)").arg(marks.size()));
         bool crashDetected = false;
-        for (const QString &mark : marks) {
+        for (const ProcessingMark &mark : marks) {
             try {
-                const auto p = parseChunkIndex(box.get(mark));
+                const std::optional<int> p = mark.chunk;
                 if (!p)
                     continue;
-                const QString fileKey = QString(mark).remove(kProcessingStarted);
+                const QString &fileKey = mark.fileKey;
                 if (_liveChunkedRuns.contains(fileKey)) {
                     logLine(QStringLiteral("   Chunk %1: the transcription of this file is running now, not a crash").arg(*p));
                     continue;
                 }
-                const auto last = parseChunkIndex(box.get(fileKey + kLastSuccessfulChunk));
+                const std::optional<int> last = chunks.lastSuccessfulChunkOfKey(fileKey);
                 if (last && *last >= *p) {
                     logLine(QStringLiteral("   Chunk %1: No crash detected (last successful: %2)").arg(*p).arg(*last));
-                    box.remove(mark);
+                    chunks.removeMark(fileKey);
                     continue;
                 }
                 crashDetected = true;
@@ -416,12 +407,12 @@ QCoro::Task<> TranscriptionService::_recoverFromCrash()
                     }
                 }
                 try {
-                    box.put(fileKey + kLastSuccessfulChunk, QString::number(*p));
+                    chunks.setLastSuccessfulChunkOfKey(fileKey, *p);
                     logLine(QStringLiteral("💾 Auto-skip: Updated last_successful_chunk_index to %1 (skipped chunk %2)").arg(*p).arg(*p + 1));
                 } catch (const std::exception &error) {
                     logLine(QStringLiteral("⚠️ Error updating last_successful_chunk_index: %1").arg(describe(error)));
                 }
-                box.remove(mark);
+                chunks.removeMark(fileKey);
                 if (entry) {
                     _queue->setCanResume(entry, true);
                     _queue->setStatus(entry, TranscriptionStatus::failed); // its card offers Resume
@@ -429,7 +420,7 @@ QCoro::Task<> TranscriptionService::_recoverFromCrash()
                     logLine(QStringLiteral("   Resume from chunk: %1").arg(*p + 1));
                 }
             } catch (const std::exception &error) {
-                logLine(QStringLiteral("⚠️ Error processing crashed session %1: %2").arg(mark, describe(error)));
+                logLine(QStringLiteral("⚠️ Error processing crashed session %1: %2").arg(mark.fileKey, describe(error)));
             }
         }
         if (crashDetected) {
@@ -445,7 +436,7 @@ QCoro::Task<> TranscriptionService::_recoverFromCrash()
 QCoro::Task<std::optional<int>> TranscriptionService::getLastSuccessfulChunk(QString path)
 {
     try {
-        co_return parseChunkIndex(_transcriptionBox().get(getFileKey(path) + kLastSuccessfulChunk));
+        co_return _records.chunkProgress().lastSuccessfulChunk(path);
     } catch (const std::exception &error) {
         logLine(QStringLiteral("⚠️ Error getting last successful chunk: %1").arg(describe(error)));
         co_return std::nullopt;
@@ -472,12 +463,11 @@ QCoro::Task<> TranscriptionService::resumeChunkedTranscription(QString path, int
         // one after it. Past the last chunk there is nothing left to do, which
         // ends the run with the text kept so far; 0 (or less) starts again at
         // the first chunk.
-        const QString resumeKey = getFileKey(path) + kLastSuccessfulChunk;
         const int total = ChunkPlan::forDuration(*entry->duration).total;
         if (chunkNumber >= 1)
-            _transcriptionBox().put(resumeKey, QString::number(std::min(chunkNumber, total) - 1));
+            _records.chunkProgress().setLastSuccessfulChunk(path, std::min(chunkNumber, total) - 1);
         else
-            _transcriptionBox().remove(resumeKey);
+            _records.chunkProgress().clearLastSuccessfulChunk(path);
         if (_host->isInitialized() && !_host->engine()) {
             co_await _host->initialize();
             if (!self)
@@ -508,16 +498,10 @@ QCoro::Task<bool> TranscriptionService::_pauseBetweenChunks()
     co_return bool(self);
 }
 
-void TranscriptionService::forgetChunkRecords(const QString &fileKey)
+void TranscriptionService::forgetChunkRecords(const QString &path)
 {
     try {
-        RecordStore &box = _transcriptionBox();
-        QStringList present;
-        for (const QString &suffix : {kLastSuccessfulChunk, kChunkProgress, kProcessingStarted})
-            if (box.containsKey(fileKey + suffix))
-                present << fileKey + suffix;
-        if (!present.isEmpty())
-            box.removeAll(present);
+        _records.chunkProgress().forget(path);
     } catch (const std::exception &error) {
         logLine(QStringLiteral("⚠️ Could not clear the chunk records: %1").arg(describe(error)));
     }

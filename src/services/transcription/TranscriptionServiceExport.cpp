@@ -7,7 +7,8 @@
 #include "core/FileKey.h"
 #include "core/RecognizedSegment.h"
 #include "core/SubRip.h"
-#include "store/RecordStore.h"
+#include "services/records/Records.h"
+#include "services/records/TranscriptRecords.h"
 
 namespace quenlith {
 
@@ -53,7 +54,7 @@ QString TranscriptionService::generateSRT(const QString &path, std::optional<QJs
 {
     if (text.isEmpty()) {
         try {
-            const std::optional<QString> stored = _transcriptionBox().get(getFileKey(path));
+            const std::optional<QString> stored = _records.transcripts().get(path);
             if (stored && !stored->isEmpty())
                 text = SubRip::withoutHeader(*stored);
             else
@@ -82,7 +83,7 @@ QString TranscriptionService::generateSRT(const QString &path, std::optional<QJs
 
 QString TranscriptionService::generateCleanTXT(const QString &path)
 {
-    const std::optional<QString> stored = _transcriptionBox().get(getFileKey(path));
+    const std::optional<QString> stored = _records.transcripts().get(path);
     if (!stored)
         logLine(QStringLiteral("⚠️ No stored transcription for %1").arg(path));
     const QString text = SubRip::cleanText(stored.value_or(QString()));

@@ -7,7 +7,8 @@
 #include "core/FileKey.h"
 #include "core/TranscriptFormat.h"
 #include "platform/Platform.h"
-#include "store/RecordStore.h"
+#include "services/records/Records.h"
+#include "services/records/TranscriptRecords.h"
 
 #include <QCoroTimer>
 #include <QFileInfo>
@@ -74,17 +75,15 @@ QCoro::Task<QString> TranscriptionService::_formatFromNativeSegmentsIncremental(
     QPointer<TranscriptionService> self(this);
     if (segments.isEmpty())
         co_return QString();
-    const QString key = getFileKey(mediaPath) + QStringLiteral("_temp_segments");
+    TranscriptRecords &transcripts = _records.transcripts();
     try {
-        if (_transcriptionBox().containsKey(key))
-            _transcriptionBox().remove(key);
+        transcripts.removeTempSegments(mediaPath);
     } catch (const std::exception &error) {
-        logLine(QStringLiteral("⚠️ Could not clear %1: %2").arg(key, describe(error)));
+        logLine(QStringLiteral("⚠️ Could not clear the gathered lines: %1").arg(describe(error)));
     }
     auto flush = [&](QString &buffer) {
         try {
-            RecordStore &box = _transcriptionBox();
-            box.put(key, box.get(key).value_or(QString()) + buffer);
+            transcripts.appendTempSegments(mediaPath, buffer);
             buffer.clear();
         } catch (const std::exception &error) {
             logLine(QStringLiteral("⚠️ Could not move lines to the store: %1").arg(describe(error)));
@@ -119,7 +118,7 @@ QCoro::Task<QString> TranscriptionService::_formatFromNativeSegmentsIncremental(
     flush(buffer);
     std::optional<QString> stored;
     try {
-        stored = _transcriptionBox().get(key);
+        stored = transcripts.tempSegments(mediaPath);
     } catch (const std::exception &) {
     }
     if (!stored || stored->isEmpty()) {
@@ -129,9 +128,9 @@ QCoro::Task<QString> TranscriptionService::_formatFromNativeSegmentsIncremental(
         co_return buffer;
     }
     try {
-        _transcriptionBox().remove(key);
+        transcripts.removeTempSegments(mediaPath);
     } catch (const std::exception &error) {
-        logLine(QStringLiteral("⚠️ Could not delete %1: %2").arg(key, describe(error)));
+        logLine(QStringLiteral("⚠️ Could not delete the gathered lines: %1").arg(describe(error)));
     }
     logLine(QStringLiteral("✅ Incremental formatting read back %1 characters").arg(stored->size()));
     Q_UNUSED(totalSeconds);

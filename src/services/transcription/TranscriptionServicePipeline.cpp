@@ -11,9 +11,9 @@
 #include "core/TranscriptFormat.h"
 #include "engine/EngineError.h"
 #include "platform/Platform.h"
-#include "store/RecordStore.h"
-#include "store/StoreNames.h"
-#include "store/StoreRegistry.h"
+#include "services/records/FileFacts.h"
+#include "services/records/Records.h"
+#include "services/records/TranscriptRecords.h"
 #include "TranscriptionFailure.h"
 
 #include <QCoroTimer>
@@ -109,11 +109,11 @@ QCoro::Task<> TranscriptionService::finishEntry(std::shared_ptr<VideoFile> entry
         _results->setRawResult(entry->file, result.value(QStringLiteral("rawResult")).toObject());
     const QString stored = _formatTranscription(body, entry->name());
     _results->setText(entry->file, stored);
-    _transcriptionBox().put(getFileKey(entry->file), stored);
-    forgetChunkRecords(getFileKey(entry->file));
-    if (RecordStore *metadata = _stores.find(StoreNames::kFileMetadata)) {
+    _records.transcripts().put(entry->file, stored);
+    forgetChunkRecords(entry->file);
+    if (_records.isOpen(RecordKind::FileFacts)) {
         try {
-            metadata->put(getFileKey(entry->file) + QStringLiteral("_language"), _host->currentLanguage());
+            _records.fileFacts().putLanguage(entry->file, _host->currentLanguage());
         } catch (const std::exception &error) {
             logLine(QStringLiteral("⚠️ Could not store the transcript language: %1").arg(describe(error)));
         }

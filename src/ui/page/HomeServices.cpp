@@ -12,9 +12,9 @@ HomeServices &HomeServices::operator=(HomeServices &&) noexcept = default;
 
 HomeServicesFactory defaultHomeServices()
 {
-    return [](StoreRegistry &stores) {
+    return [](Records &records) {
         auto services = std::make_unique<HomeServices>();
-        services->transcription = std::make_unique<TranscriptionService>(stores);
+        services->transcription = std::make_unique<TranscriptionService>(records);
         services->llama = std::make_unique<LlamaService>();
         return services;
     };

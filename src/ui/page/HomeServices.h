@@ -6,7 +6,7 @@
 namespace quenlith {
 
 class LlamaService;
-class StoreRegistry;
+class Records;
 class TranscriptionService;
 
 // The two services the main page owns for its life. Built by the application
@@ -22,7 +22,7 @@ struct HomeServices {
     std::unique_ptr<LlamaService> llama;
 };
 
-using HomeServicesFactory = std::function<std::unique_ptr<HomeServices>(StoreRegistry &stores)>;
+using HomeServicesFactory = std::function<std::unique_ptr<HomeServices>(Records &records)>;
 
 // The real services: the engine worker and the Ollama server on the loopback interface.
 HomeServicesFactory defaultHomeServices();

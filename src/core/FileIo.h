@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
-namespace quenlith::StoreFileIo {
+// POSIX file calls for writes that must reach the disk whole (the record
+// stores, exported files), with the system's reason when they do not.
+namespace quenlith::FileIo {
 
 QString systemError(int error);
 QString lastSystemError(); // of errno
@@ -22,4 +24,4 @@ void copyRange(int in, qint64 from, qint64 length, int out, qint64 to);
 void syncFile(int fd);
 void syncFolder(const QString &folder);
 
-} // namespace quenlith::StoreFileIo
+} // namespace quenlith::FileIo

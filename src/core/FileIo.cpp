@@ -1,4 +1,4 @@
-#include "StoreFileIo.h"
+#include "FileIo.h"
 
 #include "core/Failure.h"
 
@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace quenlith::StoreFileIo {
+namespace quenlith::FileIo {
 
 namespace {
 constexpr qint64 kCopyBlock = 64000;
@@ -93,4 +93,4 @@ void syncFolder(const QString &folder)
     }
 }
 
-} // namespace quenlith::StoreFileIo
+} // namespace quenlith::FileIo
