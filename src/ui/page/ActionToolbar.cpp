@@ -14,6 +14,7 @@
 #include "ui/widgets/BreathingButton.h"
 #include "ui/widgets/Icons.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -152,6 +153,17 @@ void ActionToolbar::restyle()
     refresh();
 }
 
+namespace {
+
+// A new icon repaints the button even when it looks the same: set it only when it changed.
+void setIcon(QAbstractButton *button, const QIcon &icon)
+{
+    if (button->icon().cacheKey() != icon.cacheKey())
+        button->setIcon(icon);
+}
+
+} // namespace
+
 void ActionToolbar::refresh()
 {
     const Theme::Palette &p = Theme::palette();
@@ -183,20 +195,24 @@ void ActionToolbar::refresh()
     const std::optional<Language> language = getLanguageByIsoCode(_parts.settings.shownLanguage());
     _language->setText(QStringLiteral("%1  %2").arg(language ? language->flag : QStringLiteral("🌐"),
                                                     language ? language->name : QStringLiteral("Language")));
-    _language->setIcon(Icons::icon(Icons::Glyph::ChevronDown, enabled ? p.text : p.mutedText, 14));
+    setIcon(_language, Icons::icon(Icons::Glyph::ChevronDown, enabled ? p.text : p.mutedText, 14));
     _language->setEnabled(enabled);
     const int qualityIndex = _quality->findData(int(speechModelByName(_parts.settings.shownModel()).value_or(kDefaultSpeechModel)));
     if (qualityIndex != _quality->currentIndex())
         _quality->setCurrentIndex(qualityIndex);
     _quality->setEnabled(enabled);
-    _qualityArrow->setPixmap(Icons::icon(Icons::Glyph::ChevronDown, enabled ? p.text : p.mutedText, 14).pixmap(14, 14));
+    const QIcon arrow = Icons::icon(Icons::Glyph::ChevronDown, enabled ? p.text : p.mutedText, 14);
+    if (_qualityArrowKey != arrow.cacheKey()) {
+        _qualityArrowKey = arrow.cacheKey();
+        _qualityArrow->setPixmap(arrow.pixmap(14, 14));
+    }
 
     _export->setEnabled(enabled && ticked >= 1 && anyTranscribed);
     _export->setToolTip(ticked == 0        ? QStringLiteral("Select one or more files to export")
                         : anyTranscribed ? QStringLiteral("Export Selected (%1)").arg(ticked)
                                          : QStringLiteral("Files not transcribed"));
-    _export->setIcon(_export->isEnabled() ? Icons::icon(Icons::Glyph::Download, p.accent, 20)
-                                          : Icons::offIcon(Icons::Glyph::Download, 20));
+    setIcon(_export, _export->isEnabled() ? Icons::icon(Icons::Glyph::Download, p.accent, 20)
+                                           : Icons::offIcon(Icons::Glyph::Download, 20));
 
     auto aiButton = [&](QToolButton *button, bool running, const QString &verbs, const QString &runningText,
                         const QString &label, Icons::Glyph glyph, const QColor &color) {
@@ -213,9 +229,10 @@ void ActionToolbar::refresh()
         else
             tip = QStringLiteral("%1 (%2)").arg(label).arg(ticked);
         button->setToolTip(tip);
-        button->setIcon(running ? spinnerIcon(color, _angle)
-                       : button->isEnabled() ? Icons::icon(glyph, color, 20)
-                                             : Icons::offIcon(glyph, 20));
+        if (running)
+            button->setIcon(spinnerIcon(color, _angle));
+        else
+            setIcon(button, button->isEnabled() ? Icons::icon(glyph, color, 20) : Icons::offIcon(glyph, 20));
     };
     aiButton(_translate, _parts.batch.isRunning(review::AiKind::translation), QStringLiteral("translate"), QStringLiteral("Translating..."),
              QStringLiteral("Translate"), Icons::Glyph::Translate, p.teal);

@@ -62,6 +62,7 @@ private:
     QToolButton *_language;
     QComboBox *_quality;
     QLabel *_qualityArrow;
+    qint64 _qualityArrowKey = 0; // the icon it shows
     QToolButton *_export;
     QToolButton *_translate;
     QToolButton *_summarize;

@@ -2,6 +2,7 @@
 
 #include "ui/Theme.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -302,6 +303,14 @@ namespace {
 
 QIcon drawnIcon(Glyph glyph, const QColor &color, int size, std::initializer_list<QIcon::Mode> modes)
 {
+    // Toolbars refresh their icons on every change of what they show: the
+    // same icon is drawn once (a few dozen glyph, colour and size pairs).
+    static QHash<QString, QIcon> drawn;
+    QString key = QStringLiteral("%1/%2/%3").arg(int(glyph)).arg(color.rgba()).arg(size);
+    for (const QIcon::Mode mode : modes)
+        key += QLatin1Char('/') + QString::number(int(mode));
+    if (const auto found = drawn.constFind(key); found != drawn.cend())
+        return *found;
     QIcon result;
     for (const qreal scale : {1.0, 2.0}) {
         QPixmap pixmap(QSize(size, size) * scale);
@@ -313,6 +322,7 @@ QIcon drawnIcon(Glyph glyph, const QColor &color, int size, std::initializer_lis
         for (const QIcon::Mode mode : modes)
             result.addPixmap(pixmap, mode);
     }
+    drawn.insert(key, result);
     return result;
 }
 
