@@ -8,6 +8,7 @@
 #include "services/TemporaryAudio.h"
 #include "services/records/Records.h"
 #include "services/records/TranscriptRecords.h"
+#include "ChunkedTranscription.h"
 #include "TranscriptionFailure.h"
 
 #include <QFileInfo>
@@ -45,6 +46,12 @@ TranscriptionService::TranscriptionService(Records &records, Options options, QO
         co_await _recoverFromCrash();
     };
     _autoSave.onStatusMessage = [this](const QString &text) { statusMessage(text); };
+    _chunks = new ChunkedTranscription(
+        {*_host, _records, _autoSave, [this] { return _getTempDirectory(); },
+         [this](const QString &text) { statusMessage(text); },
+         [this](QJsonArray segments, double seconds) { return _formatFromNativeSegments(std::move(segments), seconds); },
+         _options.chunkIsolationDelay},
+        this);
     _progressTimer.setInterval(5000);
     connect(&_progressTimer, &QTimer::timeout, this, [this] {
         if (_simulatedProgress >= 0.9 - 1e-9) {

@@ -25,6 +25,7 @@
 
 namespace quenlith {
 
+class ChunkedTranscription;
 class Records;
 
 // Speech recognition of media files, from the queue to the stored
@@ -131,16 +132,13 @@ private:
     QCoro::Task<QJsonObject> _performChunkedTranscription(QString sourcePath, QString filePath,
                                                           std::function<void(double)> onProgress, double duration);
     QCoro::Task<QString> _extractAudioToWav(QString inputPath);
-    QCoro::Task<QString> _extractAudioChunk(QString sourcePath, int index, double start, double end);
     QCoro::Task<std::optional<QJsonObject>> recogniseWithClassification(QString wavPath);
     QCoro::Task<> finishEntry(std::shared_ptr<VideoFile> entry, QJsonObject result);
-    // The chunk isolation delay, between the end of one chunk's worker and
-    // the next; false when the service went meanwhile.
-    QCoro::Task<bool> _pauseBetweenChunks();
     // Removes a file's chunk records once its whole transcript is stored.
     void forgetChunkRecords(const QString &path);
 
-    // Formatting.
+    // Formatting (chunked runs format each chunk the same way).
+    friend class ChunkedTranscription;
     static QString _formatTimestamp(double seconds);
     static QJsonArray _extractSegmentsFromResult(const std::optional<QJsonObject> &result);
     static double _getLastSegmentTime(const QJsonArray &segments);
@@ -161,8 +159,7 @@ private:
     std::unique_ptr<ResultCache> _results;
     AutoSaveJournal _autoSave;
 
-    // File keys of the chunked runs under way: their marks are not crashes.
-    QSet<QString> _liveChunkedRuns;
+    ChunkedTranscription *_chunks;
 
     QTimer _progressTimer;
     double _simulatedProgress = 0.0;
