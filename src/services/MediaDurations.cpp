@@ -7,9 +7,12 @@
 #include "services/records/FileFacts.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <sys/stat.h>
 
 namespace quenlith::MediaDurations {
 
@@ -53,10 +56,17 @@ QCoro::Task<std::optional<double>> _extractDuration(QString path)
 namespace {
 
 // What identifies the file's content cheaply: its size and modification time.
+// (One stat call: a listing asks this of every file, and a QDateTime in
+// local time costs more than the call itself.)
 QString sourceOf(const QString &path)
 {
-    const QFileInfo info(path);
-    return QStringLiteral("%1:%2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch());
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        const QFileInfo missing(path);
+        return QStringLiteral("%1:%2").arg(missing.size()).arg(missing.lastModified().toMSecsSinceEpoch());
+    }
+    const qint64 modified = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+    return QString::number(qint64(info.st_size)) + QLatin1Char(':') + QString::number(modified);
 }
 
 } // namespace
@@ -94,12 +104,6 @@ QCoro::Task<std::optional<double>> durationFor(QString path, FileFacts &facts)
         }
     }
     co_return measured;
-}
-
-QCoro::Task<std::optional<double>> durationFor(QString path, RecordStore &metadata)
-{
-    FileFacts facts(metadata);
-    co_return co_await durationFor(std::move(path), facts);
 }
 
 } // namespace quenlith::MediaDurations

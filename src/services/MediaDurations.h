@@ -7,7 +7,6 @@
 namespace quenlith {
 
 class FileFacts;
-class RecordStore;
 
 // Media durations: measured once with ffprobe and remembered with the file's
 // facts, so a folder opened again is listed without probing.
@@ -18,8 +17,6 @@ namespace MediaDurations {
 // one, which is then stored. None when it cannot be measured (nothing stored,
 // so the next addition probes again).
 QCoro::Task<std::optional<double>> durationFor(QString path, FileFacts &facts);
-// The same over the file_metadata store alone, for the window until it holds records.
-QCoro::Task<std::optional<double>> durationFor(QString path, RecordStore &metadata);
 
 // Measures with ffprobe; none (logged) when the file is missing or gives no
 // usable duration. Never fails.

@@ -22,6 +22,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 namespace quenlith::runs {
 
 const QStringList &MediaAdder::extensions()
@@ -254,12 +256,14 @@ QCoro::Task<MediaAdder::FolderScan> MediaAdder::_scanForVideos(
             continue;
         }
         const QString path = stack.last().takeFirst();
-        const QFileInfo info(path); // follows symbolic links
-        if (info.isDir()) {
+        struct stat info {}; // follows symbolic links (one call: a course may hold thousands of files)
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+            continue;
+        if (S_ISDIR(info.st_mode)) {
             list(path); // an unreadable folder is noted and left out
             continue;
         }
-        if (!info.isFile() || !isAcceptedMedia(path))
+        if (!S_ISREG(info.st_mode) || !isAcceptedMedia(path))
             continue;
         auto entry = std::make_shared<VideoFile>();
         entry->file = path;
