@@ -239,6 +239,22 @@ TEST_F(RecordsTest, ARecordWhoseBytesChangedOnDiskReadsAsNone)
     EXPECT_TRUE(records.transcripts().exists(kMedia));
 }
 
+// Lines gathered for a long transcript are appended; a record that cannot be
+// read is not replaced by the new lines alone.
+TEST_F(RecordsTest, GatheredLinesAreNeverReplacedByTheLastOnes)
+{
+    records.transcripts().appendTempSegments(kMedia, "[00:00:01] first\n");
+    records.transcripts().appendTempSegments(kMedia, "[00:00:02] second\n");
+    EXPECT_EQ(records.transcripts().tempSegments(kMedia), QString("[00:00:01] first\n[00:00:02] second\n"));
+
+    const QString path = RecordStore::storeFilePath(dir.path(), "transcriptions");
+    QByteArray bytes = test::readAll(path);
+    bytes[bytes.lastIndexOf("second")] = 'S';
+    test::writeAll(path, bytes);
+    EXPECT_THROW(records.transcripts().appendTempSegments(kMedia, "[00:00:03] third\n"), RecordWriteError);
+    EXPECT_EQ(records.transcripts().tempSegments(kMedia), std::nullopt) << "still the damaged record, not the third line";
+}
+
 TEST_F(RecordsTest, AWriteThatFailsIsATypedErrorAndChangesNothing)
 {
     records.transcripts().put(kMedia, "first");

@@ -110,6 +110,11 @@ void RecordBox::put(const QString &key, const QString &value)
     write([&](RecordStore &open) { open.put(key, value); });
 }
 
+void RecordBox::append(const QString &key, const QString &text)
+{
+    write([&](RecordStore &open) { open.put(key, open.get(key).value_or(QString()) + text); });
+}
+
 void RecordBox::putAll(const QList<std::pair<QString, QString>> &entries)
 {
     write([&](RecordStore &open) { open.putAll(entries); });

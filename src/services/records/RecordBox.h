@@ -29,6 +29,9 @@ public:
     void requireOpen() const;
 
     std::optional<QString> read(const QString &key) const;
+    // Adds `text` to the end of the record. Unlike read(), a record that
+    // cannot be read fails the append: it is never replaced by `text` alone.
+    void append(const QString &key, const QString &text);
     bool contains(const QString &key) const;
     // Present with a value that is not empty (known without reading it).
     bool holdsText(const QString &key) const;

@@ -35,8 +35,7 @@ std::optional<QString> TranscriptRecords::tempSegments(const QString &path) cons
 
 void TranscriptRecords::appendTempSegments(const QString &path, const QString &lines)
 {
-    const QString key = getFileKey(path) + RecordKeys::kTempSegments;
-    _box.put(key, _box.read(key).value_or(QString()) + lines);
+    _box.append(getFileKey(path) + RecordKeys::kTempSegments, lines);
 }
 
 void TranscriptRecords::removeTempSegments(const QString &path)

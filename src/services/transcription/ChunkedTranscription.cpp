@@ -176,7 +176,7 @@ QCoro::Task<QJsonObject> ChunkedTranscription::_performChunkedTranscription(QStr
                     if (!co_await _parts.host.pauseAfterRelease())
                         co_return QJsonObject();
                     co_await _parts.host.prepareEngine();
-                    if (!co_await pauseBetweenChunks())
+                    if (!self || !co_await pauseBetweenChunks())
                         co_return QJsonObject();
                 } catch (const std::exception &error) {
                     logLine(QStringLiteral("⚠️ Error reinitializing controller: %1 (continuing with existing)").arg(describe(error)));
@@ -224,6 +224,8 @@ QCoro::Task<QJsonObject> ChunkedTranscription::_performChunkedTranscription(QStr
                         if (!co_await _parts.host.pauseAfterRelease())
                             co_return QJsonObject();
                         co_await _parts.host.prepareEngine();
+                        if (!self)
+                            co_return QJsonObject();
                         logLine(QStringLiteral("✅ Controller reset successfully"));
                     } catch (const std::exception &error) {
                         logLine(QStringLiteral("⚠️ Error resetting controller: %1").arg(describe(error)));

@@ -17,7 +17,8 @@ public:
         ModelMissing,   // the model file is not where the engine needs it
         NoResult,       // the engine gave no result at all
         NoSpeech,       // the engine's result holds no words
-        EngineCrashed,  // the engine's worker was ended by a signal
+        EngineCrashed,  // the engine's worker faulted (a segmentation fault, an abort, ...)
+        EngineKilled,   // the engine's worker was killed or stopped from outside (SIGKILL, SIGTERM)
     };
     TranscriptionError(Cause cause, const QString &message) : Failure(message), _cause(cause) {}
     Cause cause() const { return _cause; }

@@ -21,6 +21,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <csignal>
+
 namespace quenlith {
 
 namespace {
@@ -159,7 +161,12 @@ QCoro::Task<std::optional<QJsonObject>> TranscriptionService::recogniseWithClass
             // A worker ended by a signal crashed; one that exited or went otherwise was lost.
             if (error.signal())
                 throw TranscriptionError(
-                    TranscriptionError::Cause::EngineCrashed,
+                    // Killed from outside (the out-of-memory killer sends SIGKILL):
+                    // nothing says the model is at fault.
+                    *error.signal() == SIGKILL || *error.signal() == SIGTERM || *error.signal() == SIGINT ||
+                            *error.signal() == SIGHUP
+                        ? TranscriptionError::Cause::EngineKilled
+                        : TranscriptionError::Cause::EngineCrashed,
                     QStringLiteral("CRITICAL: Whisper engine crashed (%1).\nThis usually means:\n  - Model file is "
                                    "corrupted\n  - Memory ran out\n  - Memory access violation in the engine\n"
                                    "Please try again, and restart the app if it happens again.")

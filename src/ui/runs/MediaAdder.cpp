@@ -60,10 +60,12 @@ void MediaAdder::replaceProject(std::optional<QString> rootFolder)
 
 QCoro::Task<FileFacts *> MediaAdder::fileFacts()
 {
-    const bool open = co_await _parts.records.openInBackground(RecordKind::FileFacts);
+    // The records outlive this object, which may go while the store opens.
+    Records &records = _parts.records;
+    const bool open = co_await records.openInBackground(RecordKind::FileFacts);
     if (!open)
         throw Failure(QStringLiteral("the file_metadata box could not be opened"));
-    co_return &_parts.records.fileFacts();
+    co_return &records.fileFacts();
 }
 
 QCoro::Task<> MediaAdder::_selectFile()
