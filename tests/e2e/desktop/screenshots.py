@@ -296,6 +296,8 @@ def review(desktop, out, appearance):
         without_message(app)
         desktop.wait_until_still(PLAYING_PIXELS)
         desktop.screenshot(os.path.join(out, "review-%s.png" % appearance))
+    finally:
+        app.stop()
 
 
 def export_dialog(desktop, out, appearance):
