@@ -71,24 +71,35 @@ QString sourceOf(const QString &path)
 
 } // namespace
 
+std::optional<std::optional<double>> storedDurationOf(const QString &path, FileFacts &facts)
+{
+    const std::optional<StoredDuration> stored = facts.storedDuration(path);
+    if (!stored)
+        return std::nullopt;
+    const QString source = sourceOf(path);
+    if (!stored->source) {
+        // Measured before sources were kept: from now on a replacement is noticed.
+        try {
+            facts.putDurationSource(path, source);
+        } catch (const std::exception &error) {
+            logLine(QStringLiteral("⚠️ Could not store where the duration of %1 came from: %2").arg(path, describe(error)));
+        }
+        return stored->seconds;
+    }
+    if (*stored->source == source)
+        return stored->seconds;
+    return std::nullopt;
+}
+
 QCoro::Task<std::optional<double>> durationFor(QString path, FileFacts &facts)
 {
+    if (const std::optional<std::optional<double>> known = storedDurationOf(path, facts))
+        co_return *known;
     const QString source = sourceOf(path);
-    bool stale = false;
-    if (const std::optional<StoredDuration> stored = facts.storedDuration(path)) {
-        if (!stored->source) {
-            // Measured before sources were kept: from now on a replacement is noticed.
-            try {
-                facts.putDurationSource(path, source);
-            } catch (const std::exception &error) {
-                logLine(QStringLiteral("⚠️ Could not store where the duration of %1 came from: %2").arg(path, describe(error)));
-            }
-        }
-        if (!stored->source || *stored->source == source)
-            co_return stored->seconds;
+    // A record whose file changed since: measured again, and forgotten when that fails.
+    const bool stale = facts.storedDuration(path).has_value();
+    if (stale)
         logLine(QStringLiteral("🔄 %1 changed since its duration was measured; measuring again").arg(path));
-        stale = true;
-    }
     const std::optional<double> measured = co_await _extractDuration(path);
     if (measured) {
         try {

@@ -17,6 +17,10 @@ namespace MediaDurations {
 // one, which is then stored. None when it cannot be measured (nothing stored,
 // so the next addition probes again).
 QCoro::Task<std::optional<double>> durationFor(QString path, FileFacts &facts);
+// The stored duration when the record is still the file's, without measuring
+// (a listing asks this of thousands of files, most of them known); none when
+// the file must be measured.
+std::optional<std::optional<double>> storedDurationOf(const QString &path, FileFacts &facts);
 
 // Measures with ffprobe; none (logged) when the file is missing or gives no
 // usable duration. Never fails.

@@ -269,9 +269,13 @@ QCoro::Task<MediaAdder::FolderScan> MediaAdder::_scanForVideos(
             continue;
         auto entry = std::make_shared<VideoFile>();
         entry->file = path;
-        entry->duration = co_await MediaDurations::durationFor(path, *facts);
-        if (!self)
-            co_return scan;
+        if (const std::optional<std::optional<double>> known = MediaDurations::storedDurationOf(path, *facts)) {
+            entry->duration = *known;
+        } else {
+            entry->duration = co_await MediaDurations::durationFor(path, *facts);
+            if (!self)
+                co_return scan;
+        }
         result << entry;
         pending << entry;
         // Batches keep a large listing cheap: each one lays the list out again,
