@@ -27,11 +27,6 @@ public:
         : Failure(message), _kind(kind), _code(std::move(code)), _details(std::move(details))
     {
     }
-    // A failure the engine reported with its own code.
-    EngineError(QString code, const QString &message, QString details = QString())
-        : EngineError(kindOfCode(code, message), code, message, std::move(details))
-    {
-    }
 
     Kind kind() const { return _kind; }
     const QString &code() const { return _code; }
@@ -45,15 +40,6 @@ public:
     }
 
 private:
-    // The engine library's own codes for answers it could not encode.
-    static Kind kindOfCode(const QString &code, const QString &message)
-    {
-        if (code.contains(QStringLiteral("type_error")) || code.contains(QStringLiteral("316")) ||
-            message.contains(QStringLiteral("invalid UTF-8")) || message.contains(QStringLiteral("json.exception")))
-            return Kind::Encoding;
-        return Kind::Failed;
-    }
-
     Kind _kind;
     QString _code;
     QString _details;

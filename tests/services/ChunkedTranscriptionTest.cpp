@@ -148,7 +148,7 @@ private slots:
             if (path.endsWith("segment_1.wav"))
                 return result("  ");
             if (path.endsWith("segment_2.wav"))
-                throw EngineError("connection_lost", "Lost connection to the speech engine worker: crashed");
+                throw EngineError(EngineError::Kind::WorkerEnded, "connection_lost", "Lost connection to the speech engine worker: crashed");
             return chunkAnswer(path);
         };
         QCOMPARE(await(f.service->initialize()), QString());

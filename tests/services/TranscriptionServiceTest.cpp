@@ -133,7 +133,7 @@ private slots:
                 throw EngineError(EngineError::Kind::WorkerEnded, "connection_lost",
                                   "Lost connection to the speech engine worker: the worker exited with status 3",
                                   "the worker exited with status 3");
-            case 2: throw EngineError("json.exception.type_error.316", "invalid UTF-8 byte at index 7");
+            case 2: throw EngineError(EngineError::Kind::Encoding, "json.exception.type_error.316", "invalid UTF-8 byte at index 7");
             case 4:
                 throw EngineError(EngineError::Kind::WorkerEnded, "connection_lost",
                                   "Lost connection to the speech engine worker: the worker was ended by signal 11, SIGSEGV",
