@@ -3,7 +3,7 @@
 #include "ChunkedTranscription.h"
 
 #include "EngineHost.h"
-#include "TranscriptionService.h"
+#include "TranscriptWriter.h"
 #include "core/ChunkPlan.h"
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
@@ -269,14 +269,14 @@ QCoro::Task<QJsonObject> ChunkedTranscription::_performChunkedTranscription(QStr
                 if (text.trimmed().isEmpty()) {
                     logLine(QStringLiteral("⚠️ Chunk %1 produced empty text - writing placeholder").arg(i));
                     if (!autoSave.isEmpty() &&
-                        !appendText(autoSave, TranscriptionService::_formatTimestamp(s) + QStringLiteral(" --- Empty transcription segment ---\n")))
+                        !appendText(autoSave, TranscriptFormat::formatTimestamp(s) + QStringLiteral(" --- Empty transcription segment ---\n")))
                         logLine(QStringLiteral("⚠️ Error writing empty placeholder: %1").arg(autoSave));
                     QFile::remove(wav);
                     continue;
                 }
                 QJsonArray segments;
                 try {
-                    segments = TranscriptionService::_extractSegmentsFromResult(raw);
+                    segments = TranscriptWriter::segmentsOf(raw);
                     for (const QJsonValue &segment : segments)
                         combinedSegments.append(segment);
                 } catch (const std::exception &error) {
@@ -298,7 +298,7 @@ QCoro::Task<QJsonObject> ChunkedTranscription::_performChunkedTranscription(QStr
 
                 QString chunkText = text;
                 if (!segments.isEmpty())
-                    chunkText = co_await _parts.formatSegments(segments, e - s);
+                    chunkText = co_await _parts.writer.linesOf(segments, e - s, filePath);
                 if (!self)
                     co_return QJsonObject();
                 chunkText = TranscriptFormat::shiftTimeMarkers(chunkText, s);
@@ -335,7 +335,7 @@ QCoro::Task<QJsonObject> ChunkedTranscription::_performChunkedTranscription(QStr
                 logLine(QStringLiteral("❌ CRITICAL: Unhandled exception in chunk %1: %2").arg(i).arg(describe(error)));
                 logLine(QStringLiteral("   Kind: %1").arg(errorKind(error)));
                 if (!autoSave.isEmpty() &&
-                    !appendText(autoSave, TranscriptionService::_formatTimestamp(s) +
+                    !appendText(autoSave, TranscriptFormat::formatTimestamp(s) +
                                               QStringLiteral(" --- Transcription segment error (%1), skipping ---\n")
                                                   .arg(errorKind(error))))
                     logLine(QStringLiteral("⚠️ Error writing error placeholder: %1").arg(autoSave));

@@ -14,6 +14,7 @@ namespace quenlith {
 class AutoSaveJournal;
 class EngineHost;
 class Records;
+class TranscriptWriter;
 
 // A recording too long for one engine run, in chunks of 20 minutes: each
 // chunk's audio is cut with FFmpeg and recognised by a fresh engine, its text
@@ -27,10 +28,9 @@ public:
         EngineHost &host;
         Records &records;
         AutoSaveJournal &journal;
+        TranscriptWriter &writer;
         std::function<QString()> temporaryFolder;
         std::function<void(const QString &text)> statusMessage;
-        // Marked lines of a chunk's timed segments, over its length in seconds.
-        std::function<QCoro::Task<QString>(QJsonArray segments, double seconds)> formatSegments;
         // After a chunk's engine ends, the time it is given before the next one starts.
         std::chrono::milliseconds isolationDelay;
     };

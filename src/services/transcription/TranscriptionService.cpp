@@ -6,11 +6,15 @@
 #include "core/FileKey.h"
 #include "platform/Platform.h"
 #include "services/TemporaryAudio.h"
+#include "services/records/FileFacts.h"
 #include "services/records/Records.h"
 #include "services/records/TranscriptRecords.h"
 #include "ChunkedTranscription.h"
+#include "SinglePassTranscription.h"
+#include "TranscriptWriter.h"
 #include "TranscriptionFailure.h"
 
+#include <QCoroTimer>
 #include <QFileInfo>
 
 namespace quenlith {
@@ -46,22 +50,13 @@ TranscriptionService::TranscriptionService(Records &records, Options options, QO
         co_await _recoverFromCrash();
     };
     _autoSave.onStatusMessage = [this](const QString &text) { statusMessage(text); };
-    _chunks = new ChunkedTranscription(
-        {*_host, _records, _autoSave, [this] { return _getTempDirectory(); },
-         [this](const QString &text) { statusMessage(text); },
-         [this](QJsonArray segments, double seconds) { return _formatFromNativeSegments(std::move(segments), seconds); },
-         _options.chunkIsolationDelay},
-        this);
-    _progressTimer.setInterval(5000);
-    connect(&_progressTimer, &QTimer::timeout, this, [this] {
-        if (_simulatedProgress >= 0.9 - 1e-9) {
-            _progressTimer.stop();
-            return;
-        }
-        _simulatedProgress += 0.01;
-        if (_progressTarget)
-            _progressTarget(_simulatedProgress);
-    });
+    _writer = new TranscriptWriter(_records, _autoSave, this);
+    _chunks = new ChunkedTranscription({*_host, _records, _autoSave, *_writer, [this] { return _getTempDirectory(); },
+                                        [this](const QString &text) { statusMessage(text); },
+                                        _options.chunkIsolationDelay},
+                                       this);
+    _singlePass = new SinglePassTranscription(
+        {*_host, *_results, _autoSave, *_writer, *_chunks, [this] { return _getTempAudioPath(); }}, this);
 }
 
 TranscriptionService::~TranscriptionService()
@@ -171,6 +166,60 @@ QString TranscriptionService::_getTempDirectory()
 QString TranscriptionService::_getTempAudioPath()
 {
     return TemporaryAudio::bridgePath(_getTempDirectory());
+}
+
+QCoro::Task<> TranscriptionService::_transcribeFile(std::shared_ptr<VideoFile> entry)
+{
+    QPointer<TranscriptionService> self(this);
+    const EngineHost::RunScope run(*_host);
+    _queue->setStatus(entry, TranscriptionStatus::processing);
+    _queue->setProgress(entry, 0.0);
+    try {
+        if (!QFileInfo::exists(entry->file))
+            throw TranscriptionError(TranscriptionError::Cause::MediaMissing,
+                                     QStringLiteral("Input file does not exist: %1").arg(entry->file));
+        auto onProgress = [self, entry](double p) {
+            if (self)
+                self->_queue->setProgress(entry, p);
+        };
+        const QJsonObject result = co_await _singlePass->transcribe(entry->file, onProgress, entry);
+        if (!self)
+            co_return;
+        co_await finishEntry(entry, result);
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("❌ Error transcribing %1: %2").arg(entry->name(), describe(error)));
+        if (self)
+            _queue->setStatus(entry, TranscriptionStatus::failed, failureReason(error));
+    }
+}
+
+// Completes an entry from its run's result: raw result, formatted text in the
+// cache and the transcriptions store, the language in file_metadata, then
+// progress 1.0 and `completed`. Fails when the run gave no text.
+QCoro::Task<> TranscriptionService::finishEntry(std::shared_ptr<VideoFile> entry, QJsonObject result)
+{
+    QPointer<TranscriptionService> self(this);
+    const QString body = result.value(QStringLiteral("text")).toString();
+    if (body.isEmpty())
+        throw TranscriptionError(TranscriptionError::Cause::NoSpeech, QStringLiteral("Transcription returned no results"));
+    if (result.value(QStringLiteral("rawResult")).isObject())
+        _results->setRawResult(entry->file, result.value(QStringLiteral("rawResult")).toObject());
+    const QString stored = TranscriptWriter::withHeading(body, entry->name());
+    _results->setText(entry->file, stored);
+    _records.transcripts().put(entry->file, stored);
+    forgetChunkRecords(entry->file);
+    if (_records.isOpen(RecordKind::FileFacts)) {
+        try {
+            _records.fileFacts().putLanguage(entry->file, _host->currentLanguage());
+        } catch (const std::exception &error) {
+            logLine(QStringLiteral("⚠️ Could not store the transcript language: %1").arg(describe(error)));
+        }
+    }
+    co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+    if (!self)
+        co_return;
+    _queue->setProgress(entry, 1.0);
+    _queue->setStatus(entry, TranscriptionStatus::completed);
 }
 
 // --- Queue ---------------------------------------------------------------------

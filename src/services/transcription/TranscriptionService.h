@@ -17,7 +17,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
-#include <QTimer>
 #include <QUrl>
 #include <functional>
 #include <memory>
@@ -26,13 +25,16 @@
 namespace quenlith {
 
 class ChunkedTranscription;
+class SinglePassTranscription;
+class TranscriptWriter;
 class Records;
 
 // Speech recognition of media files, from the queue to the stored
 // transcript. The queue (MediaQueue), the engine with its model and language
 // (EngineHost) and the results (ResultCache) are objects of their own that
 // the views ask and listen to; this class runs the per-file pipeline, chunked
-// runs of long recordings and their crash recovery, and makes export texts.
+// (SinglePassTranscription, ChunkedTranscription) and their crash recovery,
+// and makes export texts.
 // Lives on the UI thread.
 class TranscriptionService : public QObject {
     Q_OBJECT
@@ -125,32 +127,11 @@ private:
     QString _getTempDirectory();
     QString _getTempAudioPath();
 
-    // The pipeline.
+    // A file from the queue: status and progress on its entry, then the stored transcript.
     QCoro::Task<> _transcribeFile(std::shared_ptr<VideoFile> entry);
-    QCoro::Task<QJsonObject> _performTranscription(QString path, std::function<void(double)> onProgress,
-                                                   std::shared_ptr<VideoFile> entry);
-    QCoro::Task<QJsonObject> _performChunkedTranscription(QString sourcePath, QString filePath,
-                                                          std::function<void(double)> onProgress, double duration);
-    QCoro::Task<QString> _extractAudioToWav(QString inputPath);
-    QCoro::Task<std::optional<QJsonObject>> recogniseWithClassification(QString wavPath);
     QCoro::Task<> finishEntry(std::shared_ptr<VideoFile> entry, QJsonObject result);
     // Removes a file's chunk records once its whole transcript is stored.
     void forgetChunkRecords(const QString &path);
-
-    // Formatting (chunked runs format each chunk the same way).
-    friend class ChunkedTranscription;
-    static QString _formatTimestamp(double seconds);
-    static QJsonArray _extractSegmentsFromResult(const std::optional<QJsonObject> &result);
-    static double _getLastSegmentTime(const QJsonArray &segments);
-    QCoro::Task<QString> _formatFromNativeSegments(QJsonArray segments, double totalSeconds);
-    QCoro::Task<QString> _formatFromNativeSegmentsIncremental(QJsonArray segments, QString mediaPath,
-                                                              double totalSeconds);
-    static QString _formatTranscription(const QString &body, const QString &name);
-
-    // Fallback segmentation.
-    QCoro::Task<QString> _processTranscriptionWithSmartSegments(QString text, QString bridgePath,
-                                                                std::shared_ptr<VideoFile> entry);
-    QCoro::Task<double> _getAudioStartOffset(QString audioPath);
 
     Records &_records;
     Options _options;
@@ -159,11 +140,9 @@ private:
     std::unique_ptr<ResultCache> _results;
     AutoSaveJournal _autoSave;
 
+    TranscriptWriter *_writer;
     ChunkedTranscription *_chunks;
-
-    QTimer _progressTimer;
-    double _simulatedProgress = 0.0;
-    std::function<void(double)> _progressTarget;
+    SinglePassTranscription *_singlePass;
 
     QString _tempDirectory;
     bool _disposed = false;

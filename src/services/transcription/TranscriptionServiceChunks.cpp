@@ -16,14 +16,6 @@
 
 namespace quenlith {
 
-QCoro::Task<QJsonObject> TranscriptionService::_performChunkedTranscription(QString sourcePath, QString filePath,
-                                                                            std::function<void(double)> onProgress,
-                                                                            double duration)
-{
-    return _chunks->_performChunkedTranscription(std::move(sourcePath), std::move(filePath), std::move(onProgress),
-                                                 duration);
-}
-
 QCoro::Task<> TranscriptionService::_recoverFromCrash()
 {
     CrashRecovery recovery({_records.chunkProgress(), *_queue, _autoSave,
@@ -77,8 +69,8 @@ QCoro::Task<> TranscriptionService::resumeChunkedTranscription(QString path, int
             if (self)
                 self->_queue->setProgress(entry, p);
         };
-        const QJsonObject result = co_await _performChunkedTranscription(QFileInfo(path).absoluteFilePath(), path,
-                                                                         onProgress, *entry->duration);
+        const QJsonObject result = co_await _chunks->_performChunkedTranscription(QFileInfo(path).absoluteFilePath(), path,
+                                                                                 onProgress, *entry->duration);
         if (!self)
             co_return;
         co_await finishEntry(entry, result);

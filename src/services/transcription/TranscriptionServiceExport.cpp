@@ -1,6 +1,7 @@
 // Export texts: SubRip from recognised segments or from the transcript's
 // time markers, and clean text.
 #include "TranscriptionService.h"
+#include "TranscriptWriter.h"
 
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
@@ -67,7 +68,7 @@ QString TranscriptionService::generateSRT(const QString &path, std::optional<QJs
         rawResult = _results->rawResult(path);
     if (rawResult) {
         try {
-            const QJsonArray records = _extractSegmentsFromResult(rawResult);
+            const QJsonArray records = TranscriptWriter::segmentsOf(rawResult);
             if (!records.isEmpty())
                 return _generateSRTFromSegments(asSegments(records), layout);
             logLine(QStringLiteral("⚠️ No segments found in raw result"));

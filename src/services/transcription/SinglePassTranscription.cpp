@@ -1,6 +1,10 @@
-// The per-file pipeline: media file -> bridge WAV -> engine -> stored transcript.
-#include "TranscriptionService.h"
+#include "SinglePassTranscription.h"
 
+#include "ChunkedTranscription.h"
+#include "EngineHost.h"
+#include "ResultCache.h"
+#include "TranscriptWriter.h"
+#include "services/AutoSaveJournal.h"
 #include "services/FfmpegError.h"
 #include "services/FfmpegSteps.h"
 #include "core/ChunkPlan.h"
@@ -15,10 +19,12 @@
 #include "services/records/Records.h"
 #include "services/records/TranscriptRecords.h"
 #include "TranscriptionFailure.h"
+#include "core/SpeechModel.h"
 
 #include <QCoroTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QRegularExpression>
 
 #include <csignal>
@@ -47,13 +53,39 @@ QString nullResultMessage()
 
 } // namespace
 
-QCoro::Task<QString> TranscriptionService::_extractAudioToWav(QString inputPath)
+SinglePassTranscription::SinglePassTranscription(Parts parts, QObject *parent) : QObject(parent), _parts(std::move(parts))
+{
+    _progressTimer.setInterval(5000);
+    connect(&_progressTimer, &QTimer::timeout, this, [this] {
+        if (_simulatedProgress >= 0.9 - 1e-9) {
+            _progressTimer.stop();
+            return;
+        }
+        _simulatedProgress += 0.01;
+        if (_progressTarget)
+            _progressTarget(_simulatedProgress);
+    });
+}
+
+void SinglePassTranscription::stopProgress()
+{
+    _progressTimer.stop();
+    _progressTarget = nullptr;
+}
+
+QCoro::Task<QJsonObject> SinglePassTranscription::transcribe(QString path, std::function<void(double)> onProgress,
+                                                             std::shared_ptr<VideoFile> entry)
+{
+    return _performTranscription(std::move(path), std::move(onProgress), std::move(entry));
+}
+
+QCoro::Task<QString> SinglePassTranscription::_extractAudioToWav(QString inputPath)
 {
     try {
         if (!QFileInfo::exists(inputPath))
             throw TranscriptionError(TranscriptionError::Cause::MediaMissing,
                                      QStringLiteral("Video file not found at: %1").arg(inputPath));
-        const QString bridge = _getTempAudioPath();
+        const QString bridge = _parts.temporaryAudioPath();
         const QStringList arguments{QStringLiteral("-i"),     inputPath,          QStringLiteral("-vn"),
                                     QStringLiteral("-acodec"), QStringLiteral("pcm_s16le"), QStringLiteral("-ar"),
                                     QStringLiteral("16000"),  QStringLiteral("-ac"), QStringLiteral("1"),
@@ -73,71 +105,17 @@ QCoro::Task<QString> TranscriptionService::_extractAudioToWav(QString inputPath)
     }
 }
 
-QCoro::Task<> TranscriptionService::_transcribeFile(std::shared_ptr<VideoFile> entry)
-{
-    QPointer<TranscriptionService> self(this);
-    const EngineHost::RunScope run(*_host);
-    _queue->setStatus(entry, TranscriptionStatus::processing);
-    _queue->setProgress(entry, 0.0);
-    try {
-        if (!QFileInfo::exists(entry->file))
-            throw TranscriptionError(TranscriptionError::Cause::MediaMissing,
-                                     QStringLiteral("Input file does not exist: %1").arg(entry->file));
-        auto onProgress = [self, entry](double p) {
-            if (self)
-                self->_queue->setProgress(entry, p);
-        };
-        const QJsonObject result = co_await _performTranscription(entry->file, onProgress, entry);
-        if (!self)
-            co_return;
-        co_await finishEntry(entry, result);
-    } catch (const std::exception &error) {
-        logLine(QStringLiteral("❌ Error transcribing %1: %2").arg(entry->name(), describe(error)));
-        if (self)
-            _queue->setStatus(entry, TranscriptionStatus::failed, failureReason(error));
-    }
-}
-
-// Completes an entry from its run's result: raw result, formatted text in the
-// cache and the transcriptions store, the language in file_metadata, then
-// progress 1.0 and `completed`. Fails when the run gave no text.
-QCoro::Task<> TranscriptionService::finishEntry(std::shared_ptr<VideoFile> entry, QJsonObject result)
-{
-    QPointer<TranscriptionService> self(this);
-    const QString body = result.value(QStringLiteral("text")).toString();
-    if (body.isEmpty())
-        throw TranscriptionError(TranscriptionError::Cause::NoSpeech, QStringLiteral("Transcription returned no results"));
-    if (result.value(QStringLiteral("rawResult")).isObject())
-        _results->setRawResult(entry->file, result.value(QStringLiteral("rawResult")).toObject());
-    const QString stored = _formatTranscription(body, entry->name());
-    _results->setText(entry->file, stored);
-    _records.transcripts().put(entry->file, stored);
-    forgetChunkRecords(entry->file);
-    if (_records.isOpen(RecordKind::FileFacts)) {
-        try {
-            _records.fileFacts().putLanguage(entry->file, _host->currentLanguage());
-        } catch (const std::exception &error) {
-            logLine(QStringLiteral("⚠️ Could not store the transcript language: %1").arg(describe(error)));
-        }
-    }
-    co_await QCoro::sleepFor(std::chrono::milliseconds(100));
-    if (!self)
-        co_return;
-    _queue->setProgress(entry, 1.0);
-    _queue->setStatus(entry, TranscriptionStatus::completed);
-}
-
-QCoro::Task<std::optional<QJsonObject>> TranscriptionService::recogniseWithClassification(QString wavPath)
+QCoro::Task<std::optional<QJsonObject>> SinglePassTranscription::recogniseWithClassification(QString wavPath)
 {
     // The handle is held for the whole call: releasing the host's handle
     // meanwhile (a model change) cannot end the worker under this recognition.
-    const std::shared_ptr<SpeechEngine> engine = _host->engine();
+    const std::shared_ptr<SpeechEngine> engine = _parts.host.engine();
     try {
         if (!engine)
             throw EngineError(EngineError::Kind::Unprepared, QStringLiteral("no_engine"),
                               QStringLiteral("The speech engine is not prepared"));
         std::optional<QJsonObject> result = co_await engine->getTextFromWavFile(
-            wavPath, _host->currentLanguage(), _host->currentModel(), _host->segmentTiming());
+            wavPath, _parts.host.currentLanguage(), _parts.host.currentModel(), _parts.host.segmentTiming());
         co_return result;
     } catch (const EngineError &error) {
         _progressTimer.stop();
@@ -145,8 +123,8 @@ QCoro::Task<std::optional<QJsonObject>> TranscriptionService::recogniseWithClass
         logLine(QStringLiteral("❌ Whisper engine error: EngineError: %1").arg(error.message()));
         // A worker that failed this way is gone or in an unknown state: drop
         // it, so the next file prepares a new one instead of failing the same way.
-        if (engine && _host->engine() == engine) {
-            _host->releaseEngine();
+        if (engine && _parts.host.engine() == engine) {
+            _parts.host.releaseEngine();
             logLine(QStringLiteral("🔄 Speech engine released; the next file prepares a new one"));
         }
         switch (error.kind()) {
@@ -191,29 +169,29 @@ QCoro::Task<std::optional<QJsonObject>> TranscriptionService::recogniseWithClass
     }
 }
 
-QCoro::Task<QJsonObject> TranscriptionService::_performTranscription(QString path,
+QCoro::Task<QJsonObject> SinglePassTranscription::_performTranscription(QString path,
                                                                      std::function<void(double)> onProgress,
                                                                      std::shared_ptr<VideoFile> entry)
 {
-    QPointer<TranscriptionService> self(this);
+    QPointer<SinglePassTranscription> self(this);
     // After a chunked run the engine is usually released while the service
     // still counts as initialised: prepare it again so the next file works.
-    if (_host->isInitialized() && !_host->engine()) {
+    if (_parts.host.isInitialized() && !_parts.host.engine()) {
         logLine(QStringLiteral("🔄 Preparing the engine again for the next file..."));
-        co_await _host->initialize();
+        co_await _parts.host.initialize();
         if (!self)
             co_return QJsonObject();
     }
-    if (!_host->isReady())
+    if (!_parts.host.isReady())
         throw TranscriptionError(TranscriptionError::Cause::EngineNotReady, QStringLiteral("CRITICAL: Cannot transcribe - Whisper engine not ready. Initialization may be incomplete."));
-    if (!_host->engine())
+    if (!_parts.host.engine())
         throw TranscriptionError(TranscriptionError::Cause::EngineNotReady, QStringLiteral("CRITICAL: Cannot transcribe - Whisper controller is null. This should never happen. Please restart the app."));
 
     logLine(QStringLiteral("🔍 Safety checks:"));
-    logLine(QStringLiteral("   Engine ready: %1").arg(_host->isReady() ? QStringLiteral("yes") : QStringLiteral("no")));
-    logLine(QStringLiteral("   Model: %1").arg(modelInfo(_host->currentModel()).name));
-    logLine(QStringLiteral("   Model path: %1").arg(_host->modelPath().value_or(QString())));
-    logLine(QStringLiteral("   Language: %1 (user selected)").arg(_host->currentLanguage()));
+    logLine(QStringLiteral("   Engine ready: %1").arg(_parts.host.isReady() ? QStringLiteral("yes") : QStringLiteral("no")));
+    logLine(QStringLiteral("   Model: %1").arg(modelInfo(_parts.host.currentModel()).name));
+    logLine(QStringLiteral("   Model path: %1").arg(_parts.host.modelPath().value_or(QString())));
+    logLine(QStringLiteral("   Language: %1 (user selected)").arg(_parts.host.currentLanguage()));
     logLine(QStringLiteral("   Input file: %1").arg(path));
 
     QString bridge;
@@ -232,7 +210,7 @@ QCoro::Task<QJsonObject> TranscriptionService::_performTranscription(QString pat
             logLine(QStringLiteral("⚠️ Path contains Cyrillic characters"));
 
         try {
-            _autoSave._setupAutoSaveFolder(path);
+            _parts.journal._setupAutoSaveFolder(path);
         } catch (const std::exception &error) {
             logLine(QStringLiteral("⚠️ Failed to setup auto-save folder: %1 (continuing anyway)").arg(describe(error)));
         }
@@ -255,11 +233,11 @@ QCoro::Task<QJsonObject> TranscriptionService::_performTranscription(QString pat
         if (entry->duration && *entry->duration > ChunkPlan::kChunkedAboveSeconds) {
             logLine(QStringLiteral("📦 CHUNKED TRANSCRIPTION MODE: %1 minutes").arg(*entry->duration / 60.0, 0, 'f', 1));
             logLine(QStringLiteral("   Using 20-minute chunks to prevent memory crashes"));
-            result = co_await _performChunkedTranscription(absolute, path, onProgress, *entry->duration);
+            result = co_await _parts.chunks._performChunkedTranscription(absolute, path, onProgress, *entry->duration);
         } else {
-            if (!_host->engine())
+            if (!_parts.host.engine())
                 throw TranscriptionError(TranscriptionError::Cause::EngineNotReady, QStringLiteral("CRITICAL: Whisper controller became null during transcription. This indicates a race condition or memory issue."));
-            const std::optional<QString> modelPath = _host->modelPath();
+            const std::optional<QString> modelPath = _parts.host.modelPath();
             if (!modelPath || modelPath->isEmpty())
                 throw TranscriptionError(TranscriptionError::Cause::ModelMissing, QStringLiteral("Model path is null or empty"));
             if (!QFileInfo::exists(*modelPath))
@@ -274,8 +252,7 @@ QCoro::Task<QJsonObject> TranscriptionService::_performTranscription(QString pat
             std::optional<QJsonObject> raw = co_await recogniseWithClassification(bridge);
             if (!self)
                 co_return QJsonObject();
-            _progressTimer.stop();
-            _progressTarget = nullptr;
+            stopProgress();
             // Held without its repetition loops, so subtitles made from it lack them too.
             if (raw)
                 raw = RepetitionGuard::withoutLoops(*raw);
@@ -283,7 +260,7 @@ QCoro::Task<QJsonObject> TranscriptionService::_performTranscription(QString pat
                 QFile::remove(bridge);
                 throw TranscriptionError(TranscriptionError::Cause::NoResult, nullResultMessage());
             }
-            _results->setRawResult(path, *raw);
+            _parts.results.setRawResult(path, *raw);
             onProgress(0.8);
 
             const QString rawText = raw->value(QStringLiteral("text")).toString();
@@ -299,24 +276,18 @@ QCoro::Task<QJsonObject> TranscriptionService::_performTranscription(QString pat
             logLine(QStringLiteral("   Preview: %1").arg(text.left(100)));
             onProgress(0.9);
 
-            const QJsonArray segments = _extractSegmentsFromResult(raw);
+            const QJsonArray segments = TranscriptWriter::segmentsOf(raw);
             QString body;
             if (!segments.isEmpty()) {
-                const double total = entry->duration.value_or(_getLastSegmentTime(segments));
-                if (total > 3600.0) {
-                    logLine(QStringLiteral("📝 Large file detected (%1h): Using incremental flush-to-disk to prevent memory issues")
-                                .arg(total / 3600.0, 0, 'f', 2));
-                    body = co_await _formatFromNativeSegmentsIncremental(segments, path, total);
-                } else {
-                    body = co_await _formatFromNativeSegments(segments, total);
-                }
+                const double total = entry->duration.value_or(TranscriptWriter::lastSegmentTime(segments));
+                body = co_await _parts.writer.linesOf(segments, total, path);
             } else {
                 logLine(QStringLiteral("⚠️ No native segments found, but transcription text exists. Using fallback text-based segmentation."));
-                body = co_await _processTranscriptionWithSmartSegments(text, bridge, entry);
+                body = co_await _parts.writer.linesOfText(text, bridge, entry->duration);
             }
             if (!self)
                 co_return QJsonObject();
-            _autoSave.finalizeAutoSave(path, body);
+            _parts.journal.finalizeAutoSave(path, body);
             result = QJsonObject{{QStringLiteral("text"), body},
                                  {QStringLiteral("rawResult"), *raw},
                                  {QStringLiteral("segments"), segments}};
@@ -339,14 +310,14 @@ QCoro::Task<QJsonObject> TranscriptionService::_performTranscription(QString pat
         logLine(QStringLiteral("⚠️ Model issue detected, attempting to re-download..."));
         // Only a model that fails its check is downloaded again: a silent
         // recording or a vanished media file says nothing about the model.
-        const bool intact = co_await _host->isModelIntact();
+        const bool intact = co_await _parts.host.isModelIntact();
         if (!self)
             co_return QJsonObject();
         if (intact) {
             logLine(QStringLiteral("✅ Model file is intact, skipping the re-download"));
         } else {
             try {
-                co_await _host->downloadModelAgain();
+                co_await _parts.host.downloadModelAgain();
                 logLine(QStringLiteral("✅ Model re-downloaded, please try transcription again"));
             } catch (const std::exception &downloadError) {
                 logLine(QStringLiteral("❌ Failed to re-download model: %1").arg(describe(downloadError)));
@@ -354,14 +325,13 @@ QCoro::Task<QJsonObject> TranscriptionService::_performTranscription(QString pat
         }
     }
     if (self) {
-        _progressTimer.stop();
-        _progressTarget = nullptr;
+        stopProgress();
         if (failure)
-            _autoSave.discardIfUnused(path);
+            _parts.journal.discardIfUnused(path);
         QString target = bridge;
         if (target.isEmpty()) {
             try {
-                target = _getTempAudioPath();
+                target = _parts.temporaryAudioPath();
             } catch (const std::exception &error) {
                 logLine(QStringLiteral("⚠️ Temporary folder unavailable: %1").arg(describe(error)));
             }

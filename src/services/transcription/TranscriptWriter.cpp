@@ -1,29 +1,29 @@
-// Transcript formatting from recognised segments, and the fallback
-// segmentation of text without segments.
-#include "TranscriptionService.h"
+#include "TranscriptWriter.h"
 
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
-#include "core/FileKey.h"
 #include "core/TranscriptFormat.h"
+#include "services/AutoSaveJournal.h"
 #include "platform/Platform.h"
 #include "services/records/Records.h"
 #include "services/records/TranscriptRecords.h"
 
 #include <QCoroTimer>
+#include <QDateTime>
 #include <QFileInfo>
+#include <QPointer>
 #include <QRegularExpression>
 
 namespace quenlith {
 
 using TranscriptFormat::BodyWriter;
 
-QString TranscriptionService::_formatTimestamp(double seconds)
+TranscriptWriter::TranscriptWriter(Records &records, AutoSaveJournal &journal, QObject *parent)
+    : QObject(parent), _records(records), _journal(journal)
 {
-    return TranscriptFormat::formatTimestamp(seconds);
 }
 
-QJsonArray TranscriptionService::_extractSegmentsFromResult(const std::optional<QJsonObject> &result)
+QJsonArray TranscriptWriter::segmentsOf(const std::optional<QJsonObject> &result)
 {
     const QJsonArray segments = result ? result->value(QStringLiteral("segments")).toArray() : QJsonArray();
     if (!segments.isEmpty()) {
@@ -39,7 +39,7 @@ QJsonArray TranscriptionService::_extractSegmentsFromResult(const std::optional<
     return {};
 }
 
-double TranscriptionService::_getLastSegmentTime(const QJsonArray &segments)
+double TranscriptWriter::lastSegmentTime(const QJsonArray &segments)
 {
     if (segments.isEmpty())
         return 0.0;
@@ -49,7 +49,17 @@ double TranscriptionService::_getLastSegmentTime(const QJsonArray &segments)
     return end.value_or(0.0);
 }
 
-QCoro::Task<QString> TranscriptionService::_formatFromNativeSegments(QJsonArray segments, double totalSeconds)
+QCoro::Task<QString> TranscriptWriter::linesOf(QJsonArray segments, double totalSeconds, QString mediaPath)
+{
+    if (totalSeconds > 3600.0) {
+        logLine(QStringLiteral("📝 Large file detected (%1h): Using incremental flush-to-disk to prevent memory issues")
+                    .arg(totalSeconds / 3600.0, 0, 'f', 2));
+        return _formatFromNativeSegmentsIncremental(std::move(segments), std::move(mediaPath));
+    }
+    return _formatFromNativeSegments(std::move(segments), totalSeconds);
+}
+
+QCoro::Task<QString> TranscriptWriter::_formatFromNativeSegments(QJsonArray segments, double totalSeconds)
 {
     if (segments.isEmpty()) {
         logLine(QStringLiteral("⚠️ Empty segments list"));
@@ -69,10 +79,9 @@ QCoro::Task<QString> TranscriptionService::_formatFromNativeSegments(QJsonArray 
     co_return body;
 }
 
-QCoro::Task<QString> TranscriptionService::_formatFromNativeSegmentsIncremental(QJsonArray segments, QString mediaPath,
-                                                                                double totalSeconds)
+QCoro::Task<QString> TranscriptWriter::_formatFromNativeSegmentsIncremental(QJsonArray segments, QString mediaPath)
 {
-    QPointer<TranscriptionService> self(this);
+    QPointer<TranscriptWriter> self(this);
     if (segments.isEmpty())
         co_return QString();
     TranscriptRecords &transcripts = _records.transcripts();
@@ -101,12 +110,12 @@ QCoro::Task<QString> TranscriptionService::_formatFromNativeSegmentsIncremental(
             buffer += QLatin1Char('\n');
             // The break goes straight into the file: only lines move the
             // auto-save time, so the line after a long pause still gives its notice.
-            const QString autoSave = _autoSave.fileFor(mediaPath);
+            const QString autoSave = _journal.fileFor(mediaPath);
             if (!autoSave.isEmpty() && !AutoSaveJournal::append(autoSave, QStringLiteral("\n"), false))
                 logLine(QStringLiteral("❌ Error writing segment to auto-save: %1").arg(autoSave));
         }
         buffer += piece.line + QLatin1Char('\n');
-        if (_autoSave._writeSegmentToAutoSave(mediaPath, piece.line + QLatin1Char('\n'), piece.start))
+        if (_journal._writeSegmentToAutoSave(mediaPath, piece.line + QLatin1Char('\n'), piece.start))
             logLine(QStringLiteral("   💾 Auto-saved transcript at %1 minutes").arg(piece.start / 60.0, 0, 'f', 1));
         if (++written % 100 == 0) {
             flush(buffer);
@@ -133,16 +142,20 @@ QCoro::Task<QString> TranscriptionService::_formatFromNativeSegmentsIncremental(
         logLine(QStringLiteral("⚠️ Could not delete the gathered lines: %1").arg(describe(error)));
     }
     logLine(QStringLiteral("✅ Incremental formatting read back %1 characters").arg(stored->size()));
-    Q_UNUSED(totalSeconds);
     co_return *stored;
 }
 
-QString TranscriptionService::_formatTranscription(const QString &body, const QString &name)
+QString TranscriptWriter::withHeading(const QString &body, const QString &name)
 {
     return TranscriptFormat::formatTranscription(body, name, QDateTime::currentDateTime());
 }
 
-QCoro::Task<double> TranscriptionService::_getAudioStartOffset(QString audioPath)
+QCoro::Task<QString> TranscriptWriter::linesOfText(QString text, QString bridgePath, std::optional<double> duration)
+{
+    return _processTranscriptionWithSmartSegments(std::move(text), std::move(bridgePath), duration);
+}
+
+QCoro::Task<double> TranscriptWriter::_getAudioStartOffset(QString audioPath)
 {
     const QStringList arguments{QStringLiteral("-i"), audioPath, QStringLiteral("-af"),
                                 QStringLiteral("silencedetect=noise=-30dB:d=0.5"), QStringLiteral("-f"),
@@ -169,14 +182,14 @@ QCoro::Task<double> TranscriptionService::_getAudioStartOffset(QString audioPath
     co_return 2.0;
 }
 
-QCoro::Task<QString> TranscriptionService::_processTranscriptionWithSmartSegments(QString text, QString bridgePath,
-                                                                                  std::shared_ptr<VideoFile> entry)
+QCoro::Task<QString> TranscriptWriter::_processTranscriptionWithSmartSegments(QString text, QString bridgePath,
+                                                                              std::optional<double> duration)
 {
     if (text.trimmed().isEmpty())
         co_return QString();
     double total = 0.0;
-    if (entry->duration) {
-        total = *entry->duration;
+    if (duration) {
+        total = *duration;
     } else if (QFileInfo::exists(bridgePath)) {
         const qint64 size = QFileInfo(bridgePath).size();
         if (size > 0) {
