@@ -9,7 +9,9 @@
 #include "services/transcription/TranscriptionService.h"
 #include "ui/library/LibraryState.h"
 
+#include <QEventLoop>
 #include <QPushButton>
+#include <QTimer>
 #include <QTest>
 
 namespace quenlith::test {
@@ -43,15 +45,26 @@ struct BenchPage {
     library::LibraryPane &pane() const { return *qobject_cast<library::LibraryPane *>(page->workspace()->libraryPane()); }
 
     // Adds `folder` through Add Folder and waits until `expected` files are listed.
+    // The wait is an event loop like the application's: QTest's waits sleep
+    // between rounds, which a scan that yields every frame would be charged for.
     void addFolder(const QString &folder, qsizetype expected)
     {
         platform.fileChooser->folders.enqueue(folder);
-        QTest::mouseClick(pane().addBar()->addFolderButton(), Qt::LeftButton);
+        QEventLoop loop;
+        auto listed = [&] {
+            return !page->library().isScanning() && page->transcriptionService().queue().size() == expected;
+        };
+        auto check = [&] {
+            if (listed())
+                loop.quit();
+        };
+        QObject::connect(&page->library(), &library::LibraryState::scanningChanged, &loop, check);
+        QObject::connect(&page->transcriptionService().mediaQueue(), &MediaQueue::entriesAdded, &loop, check);
         // A measurement of a list that never filled would be meaningless.
-        if (!QTest::qWaitFor(
-                [&] { return !page->library().isScanning() && page->transcriptionService().queue().size() == expected; },
-                120000))
-            qFatal("The folder was not listed");
+        QTimer::singleShot(120000, &loop, [] { qFatal("The folder was not listed"); });
+        QTest::mouseClick(pane().addBar()->addFolderButton(), Qt::LeftButton);
+        if (!listed())
+            loop.exec();
     }
 };
 

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 
 #include <cstdio>
@@ -35,7 +36,12 @@ int main(int argc, char **argv)
         QDir().mkpath(folder);
         const QString file = folder + QStringLiteral("/Lesson %1 - a recorded lecture.mp3").arg(i + 1);
         writeAll(file, "");
-        durations.append({RecordKeys::duration(getFileKey(file)), QStringLiteral("%1.0").arg(600 + i)});
+        const QString key = getFileKey(file);
+        durations.append({RecordKeys::duration(key), QStringLiteral("%1.0").arg(600 + i)});
+        // Where the duration came from (size and modification time), as a listing stores it.
+        const QFileInfo written(file);
+        durations.append({RecordKeys::durationSource(key),
+                          QStringLiteral("%1:%2").arg(written.size()).arg(written.lastModified().toMSecsSinceEpoch())});
     }
     stores.find(StoreNames::kFileMetadata)->putAll(durations);
 

@@ -65,18 +65,23 @@ QString sourceOf(const QString &path)
         const QFileInfo missing(path);
         return QStringLiteral("%1:%2").arg(missing.size()).arg(missing.lastModified().toMSecsSinceEpoch());
     }
-    const qint64 modified = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
-    return QString::number(qint64(info.st_size)) + QLatin1Char(':') + QString::number(modified);
+    return sourceFrom(qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000);
 }
 
 } // namespace
 
-std::optional<std::optional<double>> storedDurationOf(const QString &path, FileFacts &facts)
+QString sourceFrom(qint64 size, qint64 modifiedMsecs)
+{
+    return QString::number(size) + QLatin1Char(':') + QString::number(modifiedMsecs);
+}
+
+std::optional<std::optional<double>> storedDurationOf(const QString &path, FileFacts &facts,
+                                                      std::optional<QString> knownSource)
 {
     const std::optional<StoredDuration> stored = facts.storedDuration(path);
     if (!stored)
         return std::nullopt;
-    const QString source = sourceOf(path);
+    const QString source = knownSource ? *knownSource : sourceOf(path);
     if (!stored->source) {
         // Measured before sources were kept: from now on a replacement is noticed.
         try {

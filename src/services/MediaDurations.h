@@ -19,8 +19,12 @@ namespace MediaDurations {
 QCoro::Task<std::optional<double>> durationFor(QString path, FileFacts &facts);
 // The stored duration when the record is still the file's, without measuring
 // (a listing asks this of thousands of files, most of them known); none when
-// the file must be measured.
-std::optional<std::optional<double>> storedDurationOf(const QString &path, FileFacts &facts);
+// the file must be measured. A caller that has just asked the file system
+// gives `source` (sourceFrom) and spares a second question.
+std::optional<std::optional<double>> storedDurationOf(const QString &path, FileFacts &facts,
+                                                      std::optional<QString> source = std::nullopt);
+// What a stored duration is checked against: the file's size and modification time.
+QString sourceFrom(qint64 size, qint64 modifiedMsecs);
 
 // Measures with ffprobe; none (logged) when the file is missing or gives no
 // usable duration. Never fails.

@@ -18,6 +18,9 @@
 #include <QPainterPath>
 #include <QToolTip>
 
+#include <array>
+#include <optional>
+
 namespace quenlith::library {
 
 namespace {
@@ -85,6 +88,29 @@ struct CardLayout {
     qreal height = 0;
 };
 
+// An upper bound of a name's width from its characters' own advances, or
+// none when it holds characters outside the Latin blocks (scripts whose
+// shaping may widen the text). Shaping only narrows Latin text (kerning,
+// ligatures), so a name whose bound fits is on one line without laying it out.
+std::optional<qreal> latinWidthBound(const QString &name)
+{
+    static std::array<qreal, 0x250> advances = [] {
+        std::array<qreal, 0x250> all{};
+        all.fill(-1);
+        return all;
+    }();
+    qreal width = 0;
+    for (const QChar c : name) {
+        const char16_t code = c.unicode();
+        if (code >= advances.size() || c.category() == QChar::Other_Control || c.isMark())
+            return std::nullopt;
+        if (advances[code] < 0)
+            advances[code] = nameMetrics().horizontalAdvance(c);
+        width += advances[code];
+    }
+    return width;
+}
+
 // How many lines (1 to 3) a name wraps into at a width. Laying text out is
 // the costly part of sizing a row, and a list of thousands is sized often.
 int nameLines(const QString &name, qreal width)
@@ -99,7 +125,9 @@ int nameLines(const QString &name, qreal width)
         return *found;
     const QFontMetricsF &metrics = nameMetrics();
     int lines = 1;
-    if (metrics.horizontalAdvance(name) > width) {
+    const std::optional<qreal> bound = latinWidthBound(name);
+    const bool surelyFits = bound && *bound <= width * 0.98;
+    if (!surelyFits && metrics.horizontalAdvance(name) > width) {
         const QRectF bounds = metrics.boundingRect(QRectF(0, 0, width, 10000), Qt::TextWordWrap | Qt::TextWrapAnywhere, name);
         lines = std::clamp(int(std::ceil(bounds.height() / metrics.lineSpacing() - 0.01)), 1, 3);
     }

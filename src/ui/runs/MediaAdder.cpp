@@ -269,7 +269,9 @@ QCoro::Task<MediaAdder::FolderScan> MediaAdder::_scanForVideos(
             continue;
         auto entry = std::make_shared<VideoFile>();
         entry->file = path;
-        if (const std::optional<std::optional<double>> known = MediaDurations::storedDurationOf(path, *facts)) {
+        const QString source = MediaDurations::sourceFrom(
+            qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000);
+        if (const std::optional<std::optional<double>> known = MediaDurations::storedDurationOf(path, *facts, source)) {
             entry->duration = *known;
         } else {
             entry->duration = co_await MediaDurations::durationFor(path, *facts);
