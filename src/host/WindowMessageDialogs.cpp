@@ -39,16 +39,21 @@ QCoro::Task<> WindowMessageDialogs::message(QString title, QString text)
     co_await ask(box, answers);
 }
 
-QCoro::Task<std::optional<int>> WindowMessageDialogs::question(QString title, QString text, QStringList buttons)
+QCoro::Task<std::optional<int>> WindowMessageDialogs::question(QString title, QString text, QStringList buttons,
+                                                               int defaultButton)
 {
     auto *box = new QMessageBox(QMessageBox::NoIcon, title, text, QMessageBox::NoButton, _window);
     QList<QAbstractButton *> added;
     for (int i = 0; i < buttons.size(); ++i) {
         QPushButton *button = box->addButton(buttons[i], i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
         added << button;
-        if (i == 0)
+        if (i == defaultButton) {
             box->setDefaultButton(button);
+            button->setFocus();
+        }
     }
+    if (!added.isEmpty())
+        box->setEscapeButton(added.last());
     const std::optional<int> pressed = co_await ask(box, added);
     co_return pressed;
 }

@@ -14,7 +14,8 @@ public:
     explicit WindowMessageDialogs(QWidget *window) : _window(window) {}
 
     QCoro::Task<> message(QString title, QString text) override;
-    QCoro::Task<std::optional<int>> question(QString title, QString text, QStringList buttons) override;
+    QCoro::Task<std::optional<int>> question(QString title, QString text, QStringList buttons,
+                                             int defaultButton = 0) override;
     QCoro::Task<bool> confirm(QString title, QString text, QString cancelText, QString actionText) override;
 
 private:

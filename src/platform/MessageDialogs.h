@@ -14,10 +14,12 @@ public:
     virtual ~MessageDialogs() = default;
     // A message with one button to close it.
     virtual QCoro::Task<> message(QString title, QString text) = 0;
-    // A question with the given buttons (their texts, the first one is the
-    // default). The index of the button pressed; none when the dialog was
-    // dismissed without one.
-    virtual QCoro::Task<std::optional<int>> question(QString title, QString text, QStringList buttons) = 0;
+    // A question with the given buttons (their texts). `defaultButton` is the
+    // one Return presses: the safe choice. Escape presses the last one (the
+    // way out, as "Cancel"). The index of the button pressed; none when the
+    // dialog was dismissed without one.
+    virtual QCoro::Task<std::optional<int>> question(QString title, QString text, QStringList buttons,
+                                                     int defaultButton = 0) = 0;
     // A question before something that cannot be undone: a cancel button and
     // the action's button, drawn as dangerous. True only when the action's
     // button was pressed.

@@ -63,21 +63,23 @@ public:
         QString title;
         QString text;
         QStringList buttons;
+        int defaultButton = 0;
     };
     QCoro::Task<> message(QString title, QString text) override
     {
         shown.append({title, text, {}});
         co_return;
     }
-    QCoro::Task<std::optional<int>> question(QString title, QString text, QStringList buttons) override
+    QCoro::Task<std::optional<int>> question(QString title, QString text, QStringList buttons,
+                                             int defaultButton = 0) override
     {
-        shown.append({title, text, buttons});
+        shown.append({title, text, buttons, defaultButton});
         co_return answers.isEmpty() ? std::nullopt : answers.dequeue();
     }
     // Answered like a question whose buttons are the cancel and the action.
     QCoro::Task<bool> confirm(QString title, QString text, QString cancelText, QString actionText) override
     {
-        shown.append({title, text, {cancelText, actionText}});
+        shown.append({title, text, {cancelText, actionText}, 0});
         co_return !answers.isEmpty() && answers.dequeue() == 1;
     }
     QList<Shown> shown;

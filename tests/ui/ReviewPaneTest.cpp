@@ -365,19 +365,32 @@ private slots:
         QVERIFY(p.page->editing()._initializeEditingControllers());
         p.page->editing().document()->setPlainText("[00:00:00] Lesson one, corrected.");
 
-        // "Keep Editing": the first file stays open and in edit mode.
-        p.platform.dialogs->answers.enqueue(1);
+        // "Cancel": the first file stays open and in edit mode. Save is what Return presses.
+        p.platform.dialogs->answers.enqueue(2);
         QCoro::waitFor(p.page->opening().openFile(two));
-        QCOMPARE(p.platform.dialogs->shown.last().title, QString("Unsaved Changes"));
+        const FakeMessageDialogs::Shown &question = p.platform.dialogs->shown.last();
+        QCOMPARE(question.title, QString("Unsaved Changes"));
+        QCOMPARE(question.buttons, QStringList({"Save", "Discard Changes", "Cancel"}));
+        QCOMPARE(question.defaultButton, 0);
         QCOMPARE(p.page->review().shownFile(), std::optional<QString>(one));
         QVERIFY(p.page->review().isEditing());
 
         // "Discard Changes": the second file opens and nothing is stored under either.
-        p.platform.dialogs->answers.enqueue(0);
+        p.platform.dialogs->answers.enqueue(1);
         p.openFile(two);
         QVERIFY(!p.page->review().isEditing());
         for (const QString &path : {one, two})
             QVERIFY(!p.stores.find(StoreNames::kTranscriptions)->get(getFileKey(path))->contains("corrected"));
+
+        // "Save": the edit goes to its own file, then the other file opens.
+        QVERIFY(p.page->editing()._initializeEditingControllers());
+        p.page->editing().document()->setPlainText("[00:00:00] Lesson two, corrected.");
+        p.platform.dialogs->answers.enqueue(0);
+        p.openFile(one);
+        QVERIFY(!p.page->review().isEditing());
+        QCOMPARE(p.page->review().shownFile(), std::optional<QString>(one));
+        QVERIFY(p.stores.find(StoreNames::kTranscriptions)->get(getFileKey(two))->contains("Lesson two, corrected."));
+        QVERIFY(!p.stores.find(StoreNames::kTranscriptions)->get(getFileKey(one))->contains("corrected"));
     }
 
     void matroskaAudioIsCopiedOrConvertedForPlayback_data()

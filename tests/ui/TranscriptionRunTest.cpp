@@ -112,19 +112,24 @@ private slots:
         QCOMPARE(TranscriptionRun::deviceLanguageCode(), QString("en"));
     }
 
-    void nothingTickedShowsTheNoticeForThreeSeconds()
+    void nothingTickedDisablesTranscribeAndCtrlTSaysSoBeforeAnyQuestion()
     {
         Page p;
         p.open();
-        seeLanguageHint(p);
-        addThreeRecordings(p, false);
+        addThreeRecordings(p, false); // the language notice not seen yet
+        QPushButton *transcribe = toolbar(p).transcribeButton();
+        QVERIFY(!transcribe->isEnabled());
+        QCOMPARE(transcribe->toolTip(), QString("Select one or more files to transcribe"));
         QTest::keyClick(p.page.get(), Qt::Key_T, Qt::ControlModifier);
         auto *notice = p.page->findChild<SidebarNotice *>();
         QTRY_COMPARE(notice->text(), QString("Please select files first"));
+        QVERIFY(p.platform.dialogs->shown.isEmpty()); // no language question first
         QTRY_COMPARE_WITH_TIMEOUT(notice->text(), QString(), 5000);
+        p.page->library().setTickedFiles({p.page->transcriptionService().queue().first()->file});
+        QTRY_VERIFY(transcribe->isEnabled());
     }
 
-    void theOverwriteQuestionCountsStoredTranscripts()
+    void theOverwriteQuestionCountsStoredTranscriptsNamesCorrectedOnesAndDefaultsToCancel()
     {
         Page p;
         p.open();
@@ -133,12 +138,22 @@ private slots:
         // After a restart every entry is pending: what is stored counts.
         for (const QString &file : files.mid(0, 2))
             p.stores.find(StoreNames::kTranscriptions)->put(getFileKey(file), "File Name: x\nTimestamp: y\n\n[00:00:00] corrected by hand");
+        // The first one is corrected in the editor and saved.
+        QCoro::waitFor(p.page->opening().openFile(files[0]));
+        QVERIFY(p.page->editing()._initializeEditingControllers());
+        p.page->editing().document()->setPlainText("[00:00:00] corrected by hand, twice.");
+        QCoro::waitFor(p.page->editing()._saveEditedText());
+        QVERIFY(!p.page->review().isEditing());
         p.platform.dialogs->answers.enqueue(1); // Cancel
         QTest::mouseClick(toolbar(p).transcribeButton(), Qt::LeftButton);
         QTRY_VERIFY(!p.page->gate().isEngineWorkRunning());
-        QCOMPARE(p.platform.dialogs->shown.last().text,
+        const FakeMessageDialogs::Shown &question = p.platform.dialogs->shown.last();
+        QCOMPARE(question.text,
                  QString("2 files have already been transcribed. Re-transcribing will overwrite the existing transcription "
-                         "files. Proceed?"));
+                         "files. Proceed?\n\nThe corrections you made will be lost in: %1.")
+                     .arg(QFileInfo(files[0]).fileName()));
+        QCOMPARE(question.buttons, QStringList({"Proceed", "Cancel"}));
+        QCOMPARE(question.defaultButton, 1);
         QVERIFY(p.stores.find(StoreNames::kTranscriptions)->get(getFileKey(files[0]))->contains("corrected by hand"));
         QVERIFY(!p.stores.find(StoreNames::kTranscriptions)->containsKey(getFileKey(files[2])));
     }
@@ -278,7 +293,7 @@ private slots:
         QCOMPARE(toolbar(p).summarizeButton()->toolTip(), QString(translateTip).replace("translate", "summarize"));
         QVERIFY(!toolbar(p).translateButton()->isEnabled());
         QCOMPARE(toolbar(p).transcribeButton()->text(), transcribeText);
-        QVERIFY(toolbar(p).transcribeButton()->isEnabled());
+        QCOMPARE(toolbar(p).transcribeButton()->isEnabled(), ticked > 0);
         // The toolbar grows with the longer label rather than squeezing it.
         QTRY_VERIFY(toolbar(p).transcribeButton()->width() >= toolbar(p).transcribeButton()->sizeHint().width());
     }
@@ -379,7 +394,7 @@ private slots:
         QVERIFY(p.page->editing()._initializeEditingControllers());
         p.page->editing().document()->setPlainText("[00:00:00] A corrected text.");
         p.page->library().setTickedFiles({files[0]});
-        p.platform.dialogs->answers.enqueue(1); // Keep Editing
+        p.platform.dialogs->answers.enqueue(2); // Cancel
         QTest::mouseClick(toolbar(p).transcribeButton(), Qt::LeftButton);
         QTRY_VERIFY(!p.page->gate().isEngineWorkRunning());
         QCOMPARE(p.platform.dialogs->shown.last().title, QString("Unsaved Changes"));

@@ -76,4 +76,18 @@ void FileFacts::putLanguage(const QString &path, const QString &language)
     _box.put(RecordKeys::language(getFileKey(path)), language);
 }
 
+bool FileFacts::isCorrected(const QString &path) const
+{
+    return _box.isOpen() && _box.contains(RecordKeys::corrected(getFileKey(path)));
+}
+
+void FileFacts::setCorrected(const QString &path, bool corrected)
+{
+    const QString key = RecordKeys::corrected(getFileKey(path));
+    if (corrected)
+        _box.put(key, QStringLiteral("1"));
+    else if (_box.contains(key))
+        _box.remove({key});
+}
+
 } // namespace quenlith

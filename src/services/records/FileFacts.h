@@ -40,6 +40,11 @@ public:
     std::optional<QString> language(const QString &path) const;
     void putLanguage(const QString &path, const QString &language);
 
+    // Whether the stored transcript was corrected by hand since the engine
+    // wrote it (a new transcription would replace the corrections).
+    bool isCorrected(const QString &path) const;
+    void setCorrected(const QString &path, bool corrected);
+
     // A stored text as a duration: a finite number above 0, else none.
     static std::optional<double> usableDuration(const QString &text);
     // The stored form: the shortest decimal that reads back as the same

@@ -23,6 +23,8 @@ inline const QString kDuration = QStringLiteral("_duration");
 inline const QString kDurationSource = QStringLiteral("_duration_source");
 inline const QString kLanguage = QStringLiteral("_language");
 inline const QString kSummaryLanguage = QStringLiteral("_summary_language");
+// Present while the stored transcript holds corrections made by hand.
+inline const QString kCorrected = QStringLiteral("_corrected");
 
 inline QString summary(const QString &fileKey)
 {
@@ -47,6 +49,10 @@ inline QString language(const QString &fileKey)
 inline QString summaryLanguage(const QString &fileKey)
 {
     return fileKey + kSummaryLanguage;
+}
+inline QString corrected(const QString &fileKey)
+{
+    return fileKey + kCorrected;
 }
 
 } // namespace quenlith::RecordKeys

@@ -211,6 +211,7 @@ QCoro::Task<> TranscriptionService::finishEntry(std::shared_ptr<VideoFile> entry
     if (_records.isOpen(RecordKind::FileFacts)) {
         try {
             _records.fileFacts().putLanguage(entry->file, _host->currentLanguage());
+            _records.fileFacts().setCorrected(entry->file, false); // the engine's text again
         } catch (const std::exception &error) {
             logLine(QStringLiteral("⚠️ Could not store the transcript language: %1").arg(describe(error)));
         }

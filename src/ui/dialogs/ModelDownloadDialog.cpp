@@ -82,7 +82,7 @@ void ModelDownloadDialog::confirmCancel()
         const std::optional<int> answer = co_await Platform::messageDialogs().question(
             QStringLiteral("Cancel Download?"),
             QStringLiteral("Stop downloading the speech model? Transcription needs it, and the download starts over next time."),
-            buttons);
+            buttons, 1);
         if (self && answer == 0)
             self->_service.cancelModelDownload();
     }(this);

@@ -248,7 +248,10 @@ void ActionToolbar::refresh()
                          : ticked == 0 ? QStringLiteral("Transcribe")
                                        : QStringLiteral("Transcribe (%1)").arg(ticked));
     _transcribe->setAccessibleName(_transcribe->text());
-    _transcribe->setEnabled(enabled);
+    _transcribe->setEnabled(enabled && ticked >= 1);
+    _transcribe->setToolTip(downloading  ? QStringLiteral("The speech model is still downloading")
+                            : ticked == 0 ? QStringLiteral("Select one or more files to transcribe")
+                                          : QStringLiteral("Transcribe the selected files (Ctrl+T)"));
     _transcribe->updateGeometry();
 }
 

@@ -5,6 +5,7 @@
 #include "core/Failure.h"
 #include "platform/Platform.h"
 #include "services/transcription/TranscriptionService.h"
+#include "services/records/FileFacts.h"
 #include "services/records/Records.h"
 #include "services/records/SummaryRecords.h"
 #include "services/records/TranscriptRecords.h"
@@ -82,14 +83,30 @@ QCoro::Task<bool> TranscriptEditing::confirmLeaving()
         co_return true;
     }
     QPointer<TranscriptEditing> self(this);
-    const QStringList buttons{QStringLiteral("Discard Changes"), QStringLiteral("Keep Editing")};
+    const QStringList buttons{QStringLiteral("Save"), QStringLiteral("Discard Changes"), QStringLiteral("Cancel")};
     const std::optional<int> answer = co_await Platform::messageDialogs().question(
         QStringLiteral("Unsaved Changes"),
-        QStringLiteral("You have changed this text without saving it. Discard the changes?"), buttons);
-    if (!self || answer != 0)
+        QStringLiteral("You have changed this text without saving it. Save the changes?"), buttons);
+    if (!self || !answer || *answer == 2)
         co_return false;
+    if (*answer == 0) {
+        co_await _saveEditedText();
+        // A save that failed keeps the editor open with the text.
+        co_return self && !_review.editedFile();
+    }
     endEditing();
     co_return true;
+}
+
+void TranscriptEditing::markCorrected(const QString &path)
+{
+    // Only a hint for the overwrite question: the saved text does not depend on it.
+    try {
+        if (_records.isOpen(RecordKind::FileFacts))
+            _records.fileFacts().setCorrected(path, true);
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("⚠️ Could not note the correction of %1: %2").arg(path, describe(error)));
+    }
 }
 
 QCoro::Task<> TranscriptEditing::_saveEditedText()
@@ -104,6 +121,7 @@ QCoro::Task<> TranscriptEditing::_saveEditedText()
         if (_tab == ReviewTab::Transcript) {
             _records.transcripts().put(path, text);
             _service.rememberEditedTranscript(path, text);
+            markCorrected(path);
         } else if (_tab == ReviewTab::Summary) {
             _records.summaries().putText(path, text);
         } else {

@@ -48,6 +48,7 @@ public:
     void _copyTranscription();
     // Ends edit mode, dropping what was not saved.
     void endEditing();
+    void markCorrected(const QString &path);
     // Before the open file or tab changes: true when the change may go on
     // (nothing unsaved, or the user chose to discard it; the edit has ended).
     QCoro::Task<bool> confirmLeaving();

@@ -80,7 +80,7 @@ QCoro::Task<std::optional<QStringList>> AiBatchRun::withoutExisting(AiKind kind,
     const QStringList buttons{QStringLiteral("Replace"), QStringLiteral("Skip Existing"), QStringLiteral("Cancel")};
     const std::optional<int> answer = co_await Platform::messageDialogs().question(
         summary ? QStringLiteral("⚠️ Replace Existing Summaries?") : QStringLiteral("⚠️ Replace Existing Translations?"),
-        text, buttons);
+        text, buttons, 1);
     if (!self || !answer || *answer == 2)
         co_return std::nullopt;
     if (*answer == 0)

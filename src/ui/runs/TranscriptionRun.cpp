@@ -9,6 +9,7 @@
 #include "services/transcription/BatchTranscription.h"
 #include "services/transcription/TranscriptionService.h"
 #include "services/records/AppSettings.h"
+#include "services/records/FileFacts.h"
 #include "services/records/Records.h"
 #include "services/records/TranscriptRecords.h"
 #include "ui/library/LibraryState.h"
@@ -49,6 +50,11 @@ QCoro::Task<> TranscriptionRun::_startTranscription()
     // As the toolbar's button, whatever presses it (Ctrl+T too): off while the model downloads.
     if (_parts.service.isDownloadingModel()) {
         showNotice(QStringLiteral("The speech model is still downloading"));
+        co_return;
+    }
+    // Nothing ticked is said before any question is asked.
+    if (_parts.library.tickedFiles().isEmpty()) {
+        showNotice(QStringLiteral("Please select files first"));
         co_return;
     }
     if (!_parts.gate.beginEngineWork())
@@ -208,18 +214,30 @@ QCoro::Task<> TranscriptionRun::_transcribeSelectedFiles()
     // Statuses are not kept between runs of the app: a stored transcript is
     // what would be overwritten.
     int stored = 0;
-    for (const auto &entry : chosen)
-        stored += _parts.records.transcripts().exists(entry->file) ? 1 : 0;
+    QStringList corrected;
+    for (const auto &entry : chosen) {
+        if (!_parts.records.transcripts().exists(entry->file))
+            continue;
+        ++stored;
+        try {
+            if (_parts.records.isOpen(RecordKind::FileFacts) && _parts.records.fileFacts().isCorrected(entry->file))
+                corrected << entry->name();
+        } catch (const std::exception &error) {
+            logLine(QStringLiteral("⚠️ Could not read whether %1 was corrected: %2").arg(entry->file, describe(error)));
+        }
+    }
     if (stored > 0) {
-        const QString text =
+        QString text =
             stored == 1 ? QStringLiteral("One file has already been transcribed. Re-transcribing will overwrite the "
                                          "existing transcription file. Proceed?")
                         : QStringLiteral("%1 files have already been transcribed. Re-transcribing will overwrite the "
                                          "existing transcription files. Proceed?")
                               .arg(stored);
+        if (!corrected.isEmpty())
+            text += QStringLiteral("\n\nThe corrections you made will be lost in: %1.").arg(corrected.join(QStringLiteral(", ")));
         const QStringList buttons{QStringLiteral("Proceed"), QStringLiteral("Cancel")};
         const std::optional<int> answer = co_await Platform::messageDialogs().question(
-            QStringLiteral("⚠️ Overwrite Existing Transcriptions?"), text, buttons);
+            QStringLiteral("⚠️ Overwrite Existing Transcriptions?"), text, buttons, 1);
         if (!self || answer != 0)
             co_return;
     }
