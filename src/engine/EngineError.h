@@ -20,6 +20,7 @@ public:
         BadAnswer,    // the worker's answer could not be read
         Busy,         // the worker is already recognising a file
         Encoding,     // the answer held bytes that are not UTF-8 or broke its JSON
+        Cancelled,    // the recognition was ended on request (the worker is gone with it)
         Failed,       // anything else the engine reported
     };
 

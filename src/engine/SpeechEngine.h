@@ -24,6 +24,9 @@ public:
     // EngineError when the engine itself was lost.
     virtual QCoro::Task<std::optional<QJsonObject>> getTextFromWavFile(QString audioPath, QString language,
                                                                         SpeechModel model, SegmentTiming timing) = 0;
+    // Ends the recognition under way at once: its call throws an EngineError
+    // of kind Cancelled, and the handle is not used again.
+    virtual void cancel() = 0;
 };
 
 // Creates engine handles. Creating one loads the model and waits until the

@@ -48,8 +48,18 @@ WorkerSpeechEngine::~WorkerSpeechEngine()
     process->kill();
 }
 
+void WorkerSpeechEngine::cancel()
+{
+    _cancelled = true;
+    if (_process && _process->state() != QProcess::NotRunning)
+        _process->kill();
+}
+
 EngineError WorkerSpeechEngine::lostConnection() const
 {
+    if (_cancelled)
+        return EngineError(EngineError::Kind::Cancelled, QStringLiteral("cancelled"),
+                           QStringLiteral("The recognition was stopped"));
     QString details = QStringLiteral("the worker is gone");
     std::optional<int> signal;
     if (_process && _process->state() == QProcess::NotRunning) {

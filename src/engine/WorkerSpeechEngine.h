@@ -29,6 +29,9 @@ public:
 
     QCoro::Task<std::optional<QJsonObject>> getTextFromWavFile(QString audioPath, QString language,
                                                                 SpeechModel model, SegmentTiming timing) override;
+    // Kills the worker: whisper.cpp cannot be interrupted in the middle of a
+    // window, and the worker's memory goes with it.
+    void cancel() override;
 
 private:
     WorkerSpeechEngine() = default;
@@ -42,6 +45,7 @@ private:
     QPointer<QProcess> _process;
     QByteArray _buffer;
     bool _busy = false;
+    bool _cancelled = false;
 };
 
 // Starts workers from a fixed program path (default: quenlith-engine beside

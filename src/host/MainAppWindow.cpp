@@ -4,7 +4,12 @@
 #include "app/AppView.h"
 #include "platform/Platform.h"
 
+#include "ui/page/HomePage.h"
+
+#include <QCloseEvent>
+#include <QCoro/QCoroTask>
 #include <QMenuBar>
+#include <QPointer>
 #include <QUrl>
 
 namespace quenlith {
@@ -25,6 +30,32 @@ MainAppWindow::MainAppWindow(QWidget *parent) : QMainWindow(parent)
 
     _view = new AppView(this);
     setCentralWidget(_view);
+}
+
+void MainAppWindow::closeEvent(QCloseEvent *event)
+{
+    const page::HomePage *page = _view ? _view->findChild<page::HomePage *>() : nullptr;
+    const std::optional<page::HomePage::RunningWork> work = page ? page->runningWork() : std::nullopt;
+    if (_quitConfirmed || !work) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    if (_asking)
+        return;
+    _asking = true;
+    [](QPointer<MainAppWindow> self, page::HomePage::RunningWork work) -> QCoro::Task<> {
+        const bool quit = co_await Platform::messageDialogs().confirm(
+            QStringLiteral("Quit Quenlith?"), work.what + QLatin1Char(' ') + work.cost, QStringLiteral("Cancel"),
+            QStringLiteral("Quit"));
+        if (!self)
+            co_return;
+        self->_asking = false;
+        if (!quit)
+            co_return;
+        self->_quitConfirmed = true;
+        self->close();
+    }(this, *work);
 }
 
 void MainAppWindow::visitWebsite()

@@ -16,8 +16,14 @@ public:
     AppView *view() const { return _view; }
     void visitWebsite();
 
+protected:
+    // While a batch, an export or a summary runs, a close asks first.
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     AppView *_view = nullptr;
+    bool _asking = false;
+    bool _quitConfirmed = false;
 };
 
 } // namespace quenlith

@@ -14,7 +14,7 @@ QString quoted(const QString &path)
 
 } // namespace
 
-QCoro::Task<FfmpegResult> runLoggedFfmpeg(QString label, QStringList arguments)
+QCoro::Task<FfmpegResult> runLoggedFfmpeg(QString label, QStringList arguments, FfmpegStop *stop)
 {
     QStringList shown = arguments;
     const qsizetype input = shown.indexOf(QStringLiteral("-i")) + 1;
@@ -23,7 +23,12 @@ QCoro::Task<FfmpegResult> runLoggedFfmpeg(QString label, QStringList arguments)
     if (!shown.isEmpty())
         shown.last() = quoted(shown.last());
     logLine(label + shown.join(QLatin1Char(' ')));
-    FfmpegResult result = co_await Platform::ffmpegRunner().ffmpeg(arguments);
+    // (Two statements: GCC 12 miscompiles co_await inside a conditional expression.)
+    FfmpegResult result;
+    if (stop)
+        result = co_await Platform::ffmpegRunner().ffmpegStoppable(arguments, stop);
+    else
+        result = co_await Platform::ffmpegRunner().ffmpeg(arguments);
     co_return result;
 }
 

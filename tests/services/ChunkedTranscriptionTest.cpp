@@ -141,6 +141,39 @@ private slots:
         QVERIFY(QDir(Platform::standardFolders().temporaryFolder()).entryList(QDir::Files).isEmpty());
     }
 
+    void aStopInAChunkKeepsTheCompletedChunksAsTheResumePointAndLeavesNoCrashMark()
+    {
+        ChunkFixture f;
+        f.factory->answer = chunkAnswer;
+        // Chunk 0 is recognised at once; chunk 1 (the second engine) takes long and is stopped.
+        f.factory->onCreate = [&] {
+            f.factory->recognitionTime = f.factory->creates == 2 ? std::chrono::milliseconds(30000)
+                                                                 : std::chrono::milliseconds(20);
+        };
+        QCOMPARE(await(f.service->initialize()), QString());
+        auto entry = f.queue(f.media, 3 * 1200.0);
+        bool done = false;
+        start(f.service->transcribeSingleFile(f.media, "en", SpeechModel::base), done);
+        QTRY_VERIFY_WITH_TIMEOUT(f.box().get(f.key() + "_last_successful_chunk_index") == QString("0"), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.factory->lastEngine && f.factory->lastEngine->audioPaths.contains("segment_1.wav"), 60000);
+        f.service->requestStop();
+        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+
+        QCOMPARE(entry->status, TranscriptionStatus::pending);
+        QVERIFY(entry->failureReason.isEmpty());
+        QCOMPARE(f.cutter->cuts, QList<int>({0, 1}));
+        QVERIFY(!f.box().containsKey(f.key())); // no transcript of part of the recording
+        QCOMPARE(f.box().get(f.key() + "_last_successful_chunk_index"), QString("0"));
+        QVERIFY(!f.box().containsKey(f.key() + "_processing_started")); // a stop is no crash
+        QVERIFY(QDir(Platform::standardFolders().temporaryFolder()).entryList(QDir::Files).isEmpty());
+
+        // The next run goes on after the completed chunk.
+        f.service->clearStopRequest();
+        await(f.service->transcribeSingleFile(f.media, "en", SpeechModel::base), 120000);
+        QCOMPARE(entry->status, TranscriptionStatus::completed);
+        QCOMPARE(f.cutter->cuts, QList<int>({0, 1, 1, 2}));
+    }
+
     void aFullRunWritesTheHeaderMarkersAndPlaceholders()
     {
         ChunkFixture f;

@@ -17,21 +17,31 @@ namespace quenlith::test {
 class FakeEngine : public SpeechEngine {
 public:
     using Answer = std::function<std::optional<QJsonObject>(const QString &audioPath)>;
-    FakeEngine(Answer answer, SpeechModel model) : model(model), _answer(std::move(answer)) {}
+    FakeEngine(Answer answer, SpeechModel model, std::chrono::milliseconds recognitionTime = std::chrono::milliseconds(20))
+        : model(model), _answer(std::move(answer)), _recognitionTime(recognitionTime)
+    {
+    }
     QCoro::Task<std::optional<QJsonObject>> getTextFromWavFile(QString audioPath, QString, SpeechModel,
                                                                 SegmentTiming timing) override
     {
         audioPaths << QFileInfo(audioPath).fileName();
         timings << timing;
-        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+        for (auto waited = std::chrono::milliseconds(0); waited < _recognitionTime && !cancelled;
+             waited += std::chrono::milliseconds(10))
+            co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+        if (cancelled)
+            throw EngineError(EngineError::Kind::Cancelled, "cancelled", "The recognition was stopped");
         co_return _answer(audioPath);
     }
+    void cancel() override { cancelled = true; }
+    bool cancelled = false;
     const SpeechModel model;
     QStringList audioPaths;
     QList<SegmentTiming> timings;
 
 private:
     Answer _answer;
+    std::chrono::milliseconds _recognitionTime;
 };
 
 class FakeEngineFactory : public SpeechEngineFactory {
@@ -44,7 +54,7 @@ public:
         co_await QCoro::sleepFor(delay);
         if (fail)
             throw EngineError(EngineError::Kind::LoadFailed, "load_failed", "Failed to load model: broken");
-        lastEngine = std::make_shared<FakeEngine>(answer, model);
+        lastEngine = std::make_shared<FakeEngine>(answer, model, recognitionTime);
         std::shared_ptr<SpeechEngine> engine = lastEngine; // (returning the member itself would move it)
         co_return engine;
     }
@@ -52,6 +62,7 @@ public:
     std::function<void()> onCreate; // called as each creation starts
     bool fail = false;
     std::chrono::milliseconds delay{50};
+    std::chrono::milliseconds recognitionTime{20}; // how long each recognition takes
     FakeEngine::Answer answer = [](const QString &) {
         return QJsonObject{{"text", " Hello there."},
                            {"segments", QJsonArray{QJsonObject{{"from_ts", 150}, {"to_ts", 300}, {"text", " Hello there."}}}}};

@@ -129,6 +129,40 @@ private slots:
         QTRY_VERIFY(transcribe->isEnabled());
     }
 
+    void stopEndsTheCurrentFileAndLeavesTheRestAsTheyWere()
+    {
+        Page p;
+        p.engines->recognitionTime = std::chrono::seconds(30);
+        p.open();
+        seeLanguageHint(p);
+        const QStringList files = addThreeRecordings(p);
+        QSignalSpy messages(&p.page->status(), &status::PageStatus::messageRequested);
+        BreathingButton *button = toolbar(p).transcribeButton();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(p.engines->lastEngine && !p.engines->lastEngine->audioPaths.isEmpty(), 20000);
+        QCOMPARE(button->text(), QString("Stop"));
+        QVERIFY(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!p.page->gate().isEngineWorkRunning(), 10000);
+        QCOMPARE(messages.last().first().toString(), QString("Stopped. Transcribed 0 of 3 file(s)."));
+        QVERIFY(p.engines->lastEngine->cancelled);
+        QCOMPARE(p.engines->lastEngine->audioPaths.size(), 1); // the others never reached the engine
+        for (const auto &entry : p.page->transcriptionService().queue()) {
+            QCOMPARE(entry->status, TranscriptionStatus::pending);
+            QVERIFY(entry->failureReason.isEmpty());
+            QVERIFY(!p.stores.find(StoreNames::kTranscriptions)->containsKey(getFileKey(entry->file)));
+        }
+        QCOMPARE(QDir(Platform::standardFolders().temporaryFolder()).entryList(QDir::Files), QStringList());
+        QCOMPARE(p.page->library().tickedFiles().size(), 3); // still chosen for another try
+        QCOMPARE(button->text(), QString("Transcribe (3)"));
+        // The next press runs the files again, from the start.
+        p.engines->recognitionTime = std::chrono::milliseconds(20);
+        p.engines->lastEngine.reset();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!p.page->gate().isEngineWorkRunning(), 60000);
+        QCOMPARE(messages.last().first().toString(), QString("Transcribed 3 of 3 file(s)!"));
+    }
+
     void theOverwriteQuestionCountsStoredTranscriptsNamesCorrectedOnesAndDefaultsToCancel()
     {
         Page p;
@@ -225,8 +259,9 @@ private slots:
         addThreeRecordings(p);
         QSignalSpy messages(&p.page->status(), &status::PageStatus::messageRequested);
         QTest::mouseClick(toolbar(p).transcribeButton(), Qt::LeftButton);
-        QVERIFY(toolbar(p).transcribeButton()->isEnabled()); // it stays usable, as the Part says
-        QTest::mouseClick(toolbar(p).transcribeButton(), Qt::LeftButton);
+        // The button is the batch's Stop now; Ctrl+T starts nothing more.
+        QCOMPARE(toolbar(p).transcribeButton()->text(), QString("Stop"));
+        QTest::keyClick(p.page.get(), Qt::Key_T, Qt::ControlModifier);
         QCOMPARE(messages.first().first().toString(), QString("A transcription is already running. Wait for it to finish."));
         // The resume buttons go through the same gate.
         p.page->transcriptionService().queue().first()->canResume = true;

@@ -22,11 +22,16 @@ QCoro::Task<BatchTranscription::Outcome> BatchTranscription::run(QList<std::shar
     const Hooks hooks = _hooks;
     Outcome outcome;
     outcome.total = int(entries.size());
+    _service.clearStopRequest();
     for (int index = 0; index < entries.size(); ++index) {
         const std::shared_ptr<VideoFile> &entry = entries[index];
         if (!service) {
             outcome.interrupted = true;
             co_return outcome;
+        }
+        if (service->isStopRequested()) {
+            outcome.stopped = true;
+            break;
         }
         if (!service->mediaQueue().holds(entry)) {
             logLine(QStringLiteral("⏭️ Skipped (removed from the list): %1").arg(entry->name()));
@@ -47,6 +52,13 @@ QCoro::Task<BatchTranscription::Outcome> BatchTranscription::run(QList<std::shar
             co_return outcome;
         }
         // What the entry says counts: a file can fail without an error reaching here.
+        if (service->isStopRequested() && entry->status != TranscriptionStatus::completed &&
+            entry->status != TranscriptionStatus::failed) {
+            outcome.stopped = true;
+            if (hooks.ended)
+                hooks.ended(entry, index);
+            break;
+        }
         if (entry->status == TranscriptionStatus::completed) {
             ++outcome.done;
         } else if (!service->mediaQueue().holds(entry) && entry->status != TranscriptionStatus::failed) {

@@ -30,6 +30,9 @@ public:
         QString firstFailure;
         // Whether the run ended early because the service went away.
         bool interrupted = false;
+        // Whether the person stopped the run: the file running then and the
+        // ones after it were left as they were (neither done nor failed).
+        bool stopped = false;
 
         int failed() const { return int(failedNames.size()); }
         bool everyRunFileFailed() const { return done == 0 && failed() > 0; }

@@ -4,6 +4,7 @@
 
 #include "EngineHost.h"
 #include "TranscriptWriter.h"
+#include "TranscriptionFailure.h"
 #include "core/ChunkPlan.h"
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
@@ -153,7 +154,19 @@ QCoro::Task<QJsonObject> ChunkedTranscription::_performChunkedTranscription(QStr
                 logLine(QStringLiteral("⚠️ Error initializing auto-save header: %1").arg(autoSave));
         }
 
+        auto endIfStopped = [&] {
+            if (!_parts.stopRequested())
+                return;
+            try {
+                _parts.records.chunkProgress().clearProcessingStarted(filePath); // a stop is no crash
+            } catch (const std::exception &error) {
+                logLine(QStringLiteral("⚠️ Error clearing processing_started: %1").arg(describe(error)));
+            }
+            logLine(QStringLiteral("⏹️ Chunked transcription stopped after %1 of %2 chunks").arg(completedInRun).arg(plan.total));
+            throw TranscriptionError(TranscriptionError::Cause::Stopped, QStringLiteral("Stopped"));
+        };
         for (int i = startChunk; i < plan.total; ++i) {
+            endIfStopped();
             const double s = plan.start(i);
             const double e = plan.end(i);
             logLine(QStringLiteral("🎬 Chunk %1/%2: %3 - %4 min").arg(i + 1).arg(plan.total).arg(s / 60.0, 0, 'f', 1).arg(e / 60.0, 0, 'f', 1));
@@ -219,6 +232,11 @@ QCoro::Task<QJsonObject> ChunkedTranscription::_performChunkedTranscription(QStr
                     }
                 }
                 if (engineFailed) {
+                    if (_parts.stopRequested()) {
+                        _parts.host.releaseEngine();
+                        QFile::remove(wav);
+                        endIfStopped();
+                    }
                     try {
                         _parts.host.releaseEngine();
                         if (!co_await _parts.host.pauseAfterRelease())
@@ -332,6 +350,8 @@ QCoro::Task<QJsonObject> ChunkedTranscription::_performChunkedTranscription(QStr
                                           .arg(plan.total));
                 }
             } catch (const std::exception &error) {
+                if (isStop(error))
+                    throw;
                 logLine(QStringLiteral("❌ CRITICAL: Unhandled exception in chunk %1: %2").arg(i).arg(describe(error)));
                 logLine(QStringLiteral("   Kind: %1").arg(errorKind(error)));
                 if (!autoSave.isEmpty() &&

@@ -31,6 +31,9 @@ public:
         TranscriptWriter &writer;
         std::function<QString()> temporaryFolder;
         std::function<void(const QString &text)> statusMessage;
+        // Whether the person asked to stop: the run ends as Stopped after
+        // the chunks completed so far, which stay as its resume point.
+        std::function<bool()> stopRequested;
         // After a chunk's engine ends, the time it is given before the next one starts.
         std::chrono::milliseconds isolationDelay;
     };

@@ -100,6 +100,12 @@ EngineHost::RunScope::~RunScope()
         _host->_runsEnded->complete();
 }
 
+void EngineHost::cancelRecognition()
+{
+    if (_engine)
+        _engine->cancel();
+}
+
 void EngineHost::releaseEngine()
 {
     // Without a handle the engine cannot be given work.

@@ -70,6 +70,8 @@ public:
     QCoro::Task<> prepareEngine();
     // Drops the engine handle (a worker ends once nothing uses it); not ready afterwards.
     void releaseEngine();
+    // Ends the recognition the engine is running, if any (the engine is gone with it).
+    void cancelRecognition();
     // Waits the release delay (the old worker goes first); false when this host went meanwhile.
     QCoro::Task<bool> pauseAfterRelease();
 

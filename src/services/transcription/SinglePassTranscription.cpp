@@ -67,6 +67,12 @@ SinglePassTranscription::SinglePassTranscription(Parts parts, QObject *parent) :
     });
 }
 
+void SinglePassTranscription::interrupt()
+{
+    if (_extraction)
+        _extraction->stop();
+}
+
 void SinglePassTranscription::stopProgress()
 {
     _progressTimer.stop();
@@ -90,7 +96,16 @@ QCoro::Task<QString> SinglePassTranscription::_extractAudioToWav(QString inputPa
                                     QStringLiteral("-acodec"), QStringLiteral("pcm_s16le"), QStringLiteral("-ar"),
                                     QStringLiteral("16000"),  QStringLiteral("-ac"), QStringLiteral("1"),
                                     QStringLiteral("-y"),     bridge};
-        const FfmpegResult result = co_await runLoggedFfmpeg(QStringLiteral("📝 FFmpeg command: "), arguments);
+        QPointer<SinglePassTranscription> self(this);
+        auto *stop = new FfmpegStop(this);
+        _extraction = stop;
+        const FfmpegResult result = co_await runLoggedFfmpeg(QStringLiteral("📝 FFmpeg command: "), arguments, stop);
+        if (self)
+            stop->deleteLater();
+        if (self && _parts.stopRequested()) {
+            QFile::remove(bridge);
+            throw TranscriptionError(TranscriptionError::Cause::Stopped, QStringLiteral("Stopped"));
+        }
         if (result.succeeded()) {
             if (!QFileInfo::exists(bridge))
                 throw FfmpegError(QStringLiteral("WAV file was not created at: %1").arg(bridge));
@@ -128,6 +143,8 @@ QCoro::Task<std::optional<QJsonObject>> SinglePassTranscription::recogniseWithCl
             logLine(QStringLiteral("🔄 Speech engine released; the next file prepares a new one"));
         }
         switch (error.kind()) {
+        case EngineError::Kind::Cancelled:
+            throw TranscriptionError(TranscriptionError::Cause::Stopped, QStringLiteral("Stopped"));
         case EngineError::Kind::Encoding:
             throw EngineError(EngineError::Kind::Encoding, QStringLiteral("UTF8_ENCODING_ERROR"),
                               QStringLiteral("Invalid UTF-8 bytes detected in transcription result. This typically "
@@ -246,6 +263,8 @@ QCoro::Task<QJsonObject> SinglePassTranscription::_performTranscription(QString 
             if (!QFileInfo::exists(bridge))
                 throw Failure(QStringLiteral("CRITICAL: Bridge audio not found at: %1\nFFmpeg should have created it there.").arg(bridge));
 
+            if (_parts.stopRequested())
+                throw TranscriptionError(TranscriptionError::Cause::Stopped, QStringLiteral("Stopped"));
             _simulatedProgress = 0.3;
             _progressTarget = onProgress;
             _progressTimer.start();

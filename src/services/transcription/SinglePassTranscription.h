@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <functional>
@@ -14,6 +15,7 @@
 namespace quenlith {
 
 class AutoSaveJournal;
+class FfmpegStop;
 class ChunkedTranscription;
 class EngineHost;
 class ResultCache;
@@ -36,6 +38,8 @@ public:
         ChunkedTranscription &chunks;
         // The bridge audio's path in the private temporary folder (throws when refused).
         std::function<QString()> temporaryAudioPath;
+        // Whether the person asked to stop: the run then ends as Stopped.
+        std::function<bool()> stopRequested;
     };
     explicit SinglePassTranscription(Parts parts, QObject *parent = nullptr);
 
@@ -43,6 +47,9 @@ public:
     // `onProgress` receives 0..0.9 as the run goes.
     QCoro::Task<QJsonObject> transcribe(QString path, std::function<void(double)> onProgress,
                                         std::shared_ptr<VideoFile> entry);
+
+    // Ends the audio extraction under way (a stop); the engine is stopped through its host.
+    void interrupt();
 
 private:
     QCoro::Task<QJsonObject> _performTranscription(QString path, std::function<void(double)> onProgress,
@@ -52,6 +59,7 @@ private:
     void stopProgress();
 
     Parts _parts;
+    QPointer<FfmpegStop> _extraction;
     // The engine tells nothing while it runs: progress creeps towards 0.9.
     QTimer _progressTimer;
     double _simulatedProgress = 0.0;

@@ -10,6 +10,12 @@ QString failureReason(const std::exception &error)
     return text.section(QLatin1Char('\n'), 0, 0).trimmed();
 }
 
+bool isStop(const std::exception &error)
+{
+    const auto *failure = dynamic_cast<const TranscriptionError *>(&error);
+    return failure && failure->cause() == TranscriptionError::Cause::Stopped;
+}
+
 bool mayComeFromTheModel(const std::exception &error)
 {
     if (const auto *failure = dynamic_cast<const TranscriptionError *>(&error)) {

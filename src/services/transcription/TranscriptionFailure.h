@@ -19,6 +19,7 @@ public:
         NoSpeech,       // the engine's result holds no words
         EngineCrashed,  // the engine's worker faulted (a segmentation fault, an abort, ...)
         EngineKilled,   // the engine's worker was killed or stopped from outside (SIGKILL, SIGTERM)
+        Stopped,        // the person stopped the run: not a failure of the file
     };
     TranscriptionError(Cause cause, const QString &message) : Failure(message), _cause(cause) {}
     Cause cause() const { return _cause; }
@@ -26,6 +27,9 @@ public:
 private:
     Cause _cause;
 };
+
+// Whether the failure is a stop the person asked for.
+bool isStop(const std::exception &error);
 
 // The reason shown to the person for a failed file: the failure's first line.
 QString failureReason(const std::exception &error);

@@ -51,12 +51,13 @@ TranscriptionService::TranscriptionService(Records &records, Options options, QO
     };
     _autoSave.onStatusMessage = [this](const QString &text) { statusMessage(text); };
     _writer = new TranscriptWriter(_records, _autoSave, this);
+    const auto stopRequested = [this] { return _stopRequested; };
     _chunks = new ChunkedTranscription({*_host, _records, _autoSave, *_writer, [this] { return _getTempDirectory(); },
-                                        [this](const QString &text) { statusMessage(text); },
+                                        [this](const QString &text) { statusMessage(text); }, stopRequested,
                                         _options.chunkIsolationDelay},
                                        this);
     _singlePass = new SinglePassTranscription(
-        {*_host, *_results, _autoSave, *_writer, *_chunks, [this] { return _getTempAudioPath(); }}, this);
+        {*_host, *_results, _autoSave, *_writer, *_chunks, [this] { return _getTempAudioPath(); }, stopRequested}, this);
 }
 
 TranscriptionService::~TranscriptionService()
@@ -187,10 +188,38 @@ QCoro::Task<> TranscriptionService::_transcribeFile(std::shared_ptr<VideoFile> e
             co_return;
         co_await finishEntry(entry, result);
     } catch (const std::exception &error) {
+        if (isStop(error)) {
+            if (self)
+                endStopped(entry);
+            co_return;
+        }
         logLine(QStringLiteral("❌ Error transcribing %1: %2").arg(entry->name(), describe(error)));
         if (self)
             _queue->setStatus(entry, TranscriptionStatus::failed, failureReason(error));
     }
+}
+
+void TranscriptionService::endStopped(const std::shared_ptr<VideoFile> &entry)
+{
+    // Back to where it was before the run: nothing of it is stored.
+    logLine(QStringLiteral("⏹️ Stopped: %1").arg(entry->name()));
+    _queue->setProgress(entry, 0.0);
+    _queue->setStatus(entry, TranscriptionStatus::pending);
+}
+
+void TranscriptionService::requestStop()
+{
+    if (_stopRequested)
+        return;
+    _stopRequested = true;
+    logLine(QStringLiteral("⏹️ Stop requested: the current file is ended, the rest stay as they are"));
+    _singlePass->interrupt();
+    _host->cancelRecognition();
+}
+
+void TranscriptionService::clearStopRequest()
+{
+    _stopRequested = false;
 }
 
 // Completes an entry from its run's result: raw result, formatted text in the

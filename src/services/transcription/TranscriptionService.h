@@ -78,6 +78,14 @@ public:
     // are made from the corrected text and not from the old segments.
     void rememberEditedTranscript(const QString &path, const QString &text);
 
+    // Stopping: the file being transcribed is ended at once (its engine run
+    // and FFmpeg killed, nothing stored, its temporary audio removed) and
+    // goes back to pending; a batch starts no further file. Stays asked
+    // until clearStopRequest (a new batch).
+    void requestStop();
+    bool isStopRequested() const { return _stopRequested; }
+    void clearStopRequest();
+
     // Crash recovery and resumption of chunked runs.
     QCoro::Task<std::optional<int>> getLastSuccessfulChunk(QString path);
     QCoro::Task<> resumeChunkedTranscription(QString path, int chunkNumber);
@@ -130,6 +138,7 @@ private:
     // A file from the queue: status and progress on its entry, then the stored transcript.
     QCoro::Task<> _transcribeFile(std::shared_ptr<VideoFile> entry);
     QCoro::Task<> finishEntry(std::shared_ptr<VideoFile> entry, QJsonObject result);
+    void endStopped(const std::shared_ptr<VideoFile> &entry);
     // Removes a file's chunk records once its whole transcript is stored.
     void forgetChunkRecords(const QString &path);
 
@@ -146,6 +155,7 @@ private:
 
     QString _tempDirectory;
     bool _disposed = false;
+    bool _stopRequested = false;
 };
 
 } // namespace quenlith

@@ -75,6 +75,11 @@ QCoro::Task<> TranscriptionService::resumeChunkedTranscription(QString path, int
             co_return;
         co_await finishEntry(entry, result);
     } catch (const std::exception &error) {
+        if (isStop(error)) {
+            if (started && entry && self)
+                endStopped(entry);
+            co_return;
+        }
         logLine(QStringLiteral("❌ Error resuming chunked transcription: %1").arg(describe(error)));
         if (started && entry && self)
             _queue->setStatus(entry, TranscriptionStatus::failed, failureReason(error));

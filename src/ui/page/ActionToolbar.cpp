@@ -4,6 +4,7 @@
 
 #include "ui/runs/SettingsChoice.h"
 #include "ui/library/LibraryState.h"
+#include "ui/runs/WorkGate.h"
 #include "ui/runs/AiBatchRun.h"
 #include "core/FileKey.h"
 #include "core/LanguageCatalogue.h"
@@ -106,7 +107,13 @@ ActionToolbar::ActionToolbar(const Parts &parts, QWidget *parent)
     connect(_export, &QToolButton::clicked, this, &ActionToolbar::exportRequested);
     connect(_translate, &QToolButton::clicked, this, &ActionToolbar::translateRequested);
     connect(_summarize, &QToolButton::clicked, this, &ActionToolbar::summarizeRequested);
-    connect(_transcribe, &QPushButton::clicked, this, &ActionToolbar::transcribeRequested);
+    connect(_transcribe, &QPushButton::clicked, this, [this] {
+        if (_parts.gate.isTranscribing()) {
+            emit stopRequested();
+            refresh(); // "Stopping..." until the batch has ended
+        } else
+            emit transcribeRequested();
+    });
 
     row->addWidget(_language);
     row->addWidget(_quality);
@@ -135,6 +142,7 @@ ActionToolbar::ActionToolbar(const Parts &parts, QWidget *parent)
             refresh();
     });
     connect(&parts.service, &TranscriptionService::engineChanged, this, &ActionToolbar::refresh);
+    connect(&parts.gate, &runs::WorkGate::transcribingChanged, this, &ActionToolbar::refresh);
     connect(&parts.service, &TranscriptionService::downloadChanged, this, &ActionToolbar::refresh);
     connect(&Theme::notifier(), &Theme::Notifier::changed, this, &ActionToolbar::restyle);
     restyle();
@@ -244,14 +252,23 @@ void ActionToolbar::refresh()
     else if (!spinning)
         _spinner.stop();
 
-    _transcribe->setText(downloading  ? QStringLiteral("Downloading...")
-                         : ticked == 0 ? QStringLiteral("Transcribe")
-                                       : QStringLiteral("Transcribe (%1)").arg(ticked));
-    _transcribe->setAccessibleName(_transcribe->text());
-    _transcribe->setEnabled(enabled && ticked >= 1);
-    _transcribe->setToolTip(downloading  ? QStringLiteral("The speech model is still downloading")
-                            : ticked == 0 ? QStringLiteral("Select one or more files to transcribe")
-                                          : QStringLiteral("Transcribe the selected files (Ctrl+T)"));
+    if (_parts.gate.isTranscribing()) {
+        const bool stopping = service.isStopRequested();
+        _transcribe->setText(stopping ? QStringLiteral("Stopping...") : QStringLiteral("Stop"));
+        _transcribe->setAccessibleName(_transcribe->text());
+        _transcribe->setEnabled(!stopping);
+        _transcribe->setToolTip(QStringLiteral("Stop transcribing: the current file is ended and not stored, "
+                                               "the files after it stay as they are"));
+    } else {
+        _transcribe->setText(downloading  ? QStringLiteral("Downloading...")
+                             : ticked == 0 ? QStringLiteral("Transcribe")
+                                           : QStringLiteral("Transcribe (%1)").arg(ticked));
+        _transcribe->setAccessibleName(_transcribe->text());
+        _transcribe->setEnabled(enabled && ticked >= 1);
+        _transcribe->setToolTip(downloading  ? QStringLiteral("The speech model is still downloading")
+                                : ticked == 0 ? QStringLiteral("Select one or more files to transcribe")
+                                              : QStringLiteral("Transcribe the selected files (Ctrl+T)"));
+    }
     _transcribe->updateGeometry();
 }
 

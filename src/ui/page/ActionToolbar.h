@@ -20,13 +20,14 @@ class LibraryState;
 namespace quenlith::runs {
 class AiBatchRun;
 class SettingsChoice;
+class WorkGate;
 } // namespace quenlith::runs
 
 namespace quenlith::page {
 
 // The floating toolbar over the review pane: the transcription language, the
 // speech-model quality, then Export, Translate, Summarize and Transcribe for
-// the ticked files. It has no state of its own; every control is worked out
+// the ticked files; while a batch runs, Transcribe is its Stop. It has no state of its own; every control is worked out
 // from the library's ticks, the choices, the runs and the services when they change.
 class ActionToolbar : public GlassContainer {
     Q_OBJECT
@@ -38,6 +39,7 @@ public:
         const LlamaService &llama;
         runs::SettingsChoice &settings;
         const runs::AiBatchRun &batch;
+        const runs::WorkGate &gate;
     };
     explicit ActionToolbar(const Parts &parts, QWidget *parent = nullptr);
 
@@ -50,6 +52,8 @@ public:
 
 signals:
     void transcribeRequested();
+    // Transcribe pressed while a batch runs: it is "Stop" then.
+    void stopRequested();
     void exportRequested();
     void translateRequested();
     void summarizeRequested();

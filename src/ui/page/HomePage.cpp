@@ -253,4 +253,25 @@ void HomePage::pushScreen(StackScreen *screen)
     });
 }
 
+std::optional<HomePage::RunningWork> HomePage::runningWork() const
+{
+    if (_gate->isTranscribing() || _gate->isEngineWorkRunning())
+        return RunningWork{QStringLiteral("A transcription is running."),
+                           QStringLiteral("If you quit now, the file being transcribed is not stored and the files "
+                                          "after it stay as they are.")};
+    if (_gate->isExporting())
+        return RunningWork{QStringLiteral("An export is running."),
+                           QStringLiteral("If you quit now, the files not written yet are not exported.")};
+    for (const review::AiKind kind : {review::AiKind::summary, review::AiKind::translation}) {
+        if (!_batch->isRunning(kind) && !_ai->isRunning(kind))
+            continue;
+        return kind == review::AiKind::summary
+                   ? RunningWork{QStringLiteral("A summary is being written."),
+                                 QStringLiteral("If you quit now, it is not stored; the earlier summary stays.")}
+                   : RunningWork{QStringLiteral("A translation is being written."),
+                                 QStringLiteral("If you quit now, it is not stored; the earlier translation stays.")};
+    }
+    return std::nullopt;
+}
+
 } // namespace quenlith::page

@@ -3,6 +3,7 @@
 #include "ui/page/HomeServices.h"
 
 #include <QStackedWidget>
+#include <optional>
 #include <memory>
 
 namespace quenlith {
@@ -81,6 +82,14 @@ public:
     runs::ModelDownloadWatcher &downloadWatcher() const { return *_downloads; }
     // The workspace, once the engine is ready (else null).
     WorkspaceView *workspace() const { return _workspace; }
+
+    // The work a quit would end, said for the person ("A transcription is
+    // running."), with what quitting now would cost; none when nothing runs.
+    struct RunningWork {
+        QString what;
+        QString cost;
+    };
+    std::optional<RunningWork> runningWork() const;
 
     // A store opened late (another program let go of it): what it holds is drawn now.
     void recordsReloaded();

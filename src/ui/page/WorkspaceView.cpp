@@ -132,8 +132,10 @@ WorkspaceView::WorkspaceView(PageParts &parts, QWidget *parent) : QWidget(parent
     _library = library;
     // The toolbar sits over whichever review pane there is, centred, and
     // scrolls sideways when the pane is narrower than it.
-    auto *toolbar = new ActionToolbar({parts.service, parts.library, parts.records, parts.llama, parts.settings, parts.batch});
+    auto *toolbar = new ActionToolbar(
+        {parts.service, parts.library, parts.records, parts.llama, parts.settings, parts.batch, parts.gate});
     connect(toolbar, &ActionToolbar::transcribeRequested, this, &WorkspaceView::transcribeRequested);
+    connect(toolbar, &ActionToolbar::stopRequested, &parts.run, [&run = parts.run] { run.stop(); });
     connect(toolbar, &ActionToolbar::exportRequested, &parts.exports, [&exports = parts.exports] { exports._showExportDialog(); });
     connect(toolbar, &ActionToolbar::summarizeRequested, &parts.batch,
             [&batch = parts.batch] { batch._startBatchSummarization(); });

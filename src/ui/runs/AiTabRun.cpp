@@ -11,6 +11,7 @@
 #include "ui/status/FileActivity.h"
 #include "ui/status/PageStatus.h"
 
+#include <algorithm>
 #include <QPointer>
 
 namespace quenlith::runs {
@@ -29,6 +30,11 @@ struct InFlight {
 QString cancelKey(AiKind kind, const QString &path)
 {
     return (kind == AiKind::summary ? QStringLiteral("s:") : QStringLiteral("t:")) + path;
+}
+
+QString kindPrefix(AiKind kind)
+{
+    return cancelKey(kind, QString());
 }
 
 } // namespace
@@ -204,6 +210,12 @@ QCoro::Task<> AiTabRun::run(AiKind kind, QString transcript)
             _parts.status.showMessage(*error, true);
     }
     drafts.finish(kind, path);
+}
+
+bool AiTabRun::isRunning(AiKind kind) const
+{
+    const QString prefix = kindPrefix(kind);
+    return std::any_of(_cancels.keyBegin(), _cancels.keyEnd(), [&](const QString &key) { return key.startsWith(prefix); });
 }
 
 } // namespace quenlith::runs

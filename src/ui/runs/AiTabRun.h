@@ -61,6 +61,8 @@ public:
     // Runs that have not ended yet, also those whose page has gone (a run
     // ends soon after its page: the service goes with it).
     static int runsInFlight();
+    // Whether a run of this kind goes on for any file.
+    bool isRunning(AiKind kind) const;
 
 signals:
     // A run found no model on the server: its tab offers the download.

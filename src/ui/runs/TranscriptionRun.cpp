@@ -45,6 +45,14 @@ void TranscriptionRun::showNotice(const QString &text)
     _parts.status.showSidebarNotice(text);
 }
 
+void TranscriptionRun::stop()
+{
+    if (!_parts.gate.isTranscribing() || _parts.service.isStopRequested())
+        return;
+    _parts.status.showMessage(QStringLiteral("Stopping..."));
+    _parts.service.requestStop();
+}
+
 QCoro::Task<> TranscriptionRun::_startTranscription()
 {
     // As the toolbar's button, whatever presses it (Ctrl+T too): off while the model downloads.
@@ -256,7 +264,11 @@ QCoro::Task<> TranscriptionRun::_transcribeSelectedFiles()
     _parts.library.setTickedFiles(std::move(ticks));
     const int run = outcome.total - outcome.skipped;
     QString message;
-    if (outcome.everyRunFileFailed() && !outcome.firstFailure.isEmpty()) {
+    if (outcome.stopped) {
+        message = QStringLiteral("Stopped. Transcribed %1 of %2 file(s).").arg(outcome.done).arg(run);
+        if (outcome.failed() > 0)
+            message += QStringLiteral(" %1 failed.").arg(outcome.failed());
+    } else if (outcome.everyRunFileFailed() && !outcome.firstFailure.isEmpty()) {
         message = QStringLiteral("Error transcribing files: %1").arg(outcome.firstFailure);
     } else {
         message = QStringLiteral("Transcribed %1 of %2 file(s)!").arg(outcome.done).arg(run);

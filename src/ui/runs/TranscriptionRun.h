@@ -47,6 +47,9 @@ public:
     BatchTimeEstimate &timeEstimate() const { return *_timeEstimate; }
 
     QCoro::Task<> _startTranscription();
+    // Ends the running batch: the current file is ended and not stored, the
+    // files after it stay as they are.
+    void stop();
     QCoro::Task<bool> _checkAndShowLanguageHint();
     QCoro::Task<bool> _showDefaultLanguageDialog();
     void _focusLanguageDropdown();

@@ -160,7 +160,17 @@ class Keyboard:
         """Presses one named key: Return, Escape, Tab, BackSpace, Up, Down or space."""
         atspi().Registry.generateKeyboardEvent(_NAMED_KEYS[key], None, atspi().KEY_SYM)
 
+    def press_with_control(self, character):
+        """Presses Ctrl and a character key together (Ctrl+Q, ...)."""
+        registry = atspi().Registry
+        registry.generateKeyboardEvent(_CONTROL_MASK, None, atspi().KEY_LOCKMODIFIERS)
+        try:
+            registry.generateKeyboardEvent(_keysym(character), None, atspi().KEY_SYM)
+        finally:
+            registry.generateKeyboardEvent(_CONTROL_MASK, None, atspi().KEY_UNLOCKMODIFIERS)
 
+
+_CONTROL_MASK = 1 << 2  # X's ControlMask
 _NAMED_KEYS = {"Return": 0xFF0D, "Escape": 0xFF1B, "Tab": 0xFF09, "BackSpace": 0xFF08, "Up": 0xFF52, "Down": 0xFF54,
                "space": 0x20}
 

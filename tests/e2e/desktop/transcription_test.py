@@ -61,6 +61,33 @@ class TranscriptionTest(DesktopTestCase):
             self.assertIsNotNone(text, transcripts)
             self.assertIn("[00:00:00] " + fixtures.SCRIPT, text)
 
+    def test_stop_ends_the_running_file_and_quitting_during_a_batch_asks_first(self):
+        app = self.start_app()
+        # Ten minutes each: the first file is still being recognised when Stop is pressed.
+        app.add_folder(fixtures.make_lessons(tempfile.mkdtemp(dir=self.desktop.root), 600))
+        names = [name for name, _ in fixtures.LESSONS]
+        wait_until("the lessons", lambda: app.listed_names() == names)
+        app.tick(names)
+        app.window.wait_for("push button", "Transcribe (3)").press()
+        app.answer("Default language", "Yes")
+        stop = app.window.wait_for("push button", "Stop")
+        wait_until("the first file's recognition", lambda: "WAV file created and verified" in app.log(), 60)
+
+        # Quitting now asks first; Cancel keeps the batch running.
+        app.keyboard.press_with_control("q")
+        app.answer("Quit Quenlith?", "Cancel")
+        self.assertIsNone(app.process.poll())
+        stop.press()
+        app.window.wait_for("push button", "Transcribe (3)", 30)
+        self.assertIn("⏹️ Stopped: " + names[0], app.log())
+        for name in names:
+            self.assertNotIn("✓ Transcribed", app.card(name).description)
+        temporary = os.path.join(app.home, ".cache", "quenlith", "tmp")
+        self.assertEqual([name for name in os.listdir(temporary) if name.endswith(".wav")], [])
+
+        app.stop()
+        self.assertEqual(stored_transcripts(app.home), {})
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
