@@ -4,6 +4,7 @@
 #include "services/records/FileFacts.h"
 #include "services/records/Records.h"
 #include "services/records/RecordsErrors.h"
+#include "services/records/RememberedLibrary.h"
 #include "services/records/SummaryRecords.h"
 #include "services/records/TranscriptRecords.h"
 #include "services/records/TranslationRecords.h"
@@ -288,6 +289,33 @@ TEST_F(RecordsTest, SettingsAnnounceOnlyChanges)
     const QList<std::pair<Setting, bool>> expected{{Setting::PreciseTimestamps, true},
                                                    {Setting::PreciseTimestamps, false}};
     EXPECT_EQ(heard, expected);
+}
+
+TEST_F(RecordsTest, TheLibraryIsAFolderWithItsRemovalsOrTheFilesAddedAndSurvivesAReopen)
+{
+    RememberedLibrary &library = records.library();
+    EXPECT_TRUE(library.content().isEmpty());
+    library.rememberFolder("/courses/Водопад \"1\"");
+    library.forgetFile("/courses/Водопад \"1\"/a.mp3");
+    library.forgetFile("/courses/Водопад \"1\"/a.mp3"); // once is enough
+    {
+        Records again(records.registry()); // as the next start reads it
+        const RememberedLibrary::Content content = again.library().content();
+        EXPECT_EQ(content.folder, std::optional<QString>("/courses/Водопад \"1\""));
+        EXPECT_EQ(content.removed, QStringList({"/courses/Водопад \"1\"/a.mp3"}));
+        EXPECT_TRUE(content.files.isEmpty());
+    }
+    // Files added by themselves replace the folder; removing one forgets it.
+    library.rememberFiles({"/a.mp3", "/b.mp4"});
+    library.forgetFile("/a.mp3");
+    EXPECT_EQ(library.content().folder, std::nullopt);
+    EXPECT_EQ(library.content().files, QStringList({"/b.mp4"}));
+    EXPECT_TRUE(library.content().removed.isEmpty());
+    // A record that is not what this version wrote is an empty library.
+    store("settings").put("library", "{not json");
+    EXPECT_TRUE(library.content().isEmpty());
+    library.clear();
+    EXPECT_FALSE(store("settings").containsKey("library"));
 }
 
 TEST_F(RecordsTest, CrashRecoverySeesEveryMarkByFileKey)

@@ -5,6 +5,7 @@
 #include "services/records/RecordKeys.h"
 #include "support/Fixtures.h"
 #include "PageHarness.h"
+#include "ui/runs/FileContextMenu.h"
 #include "support/PageFixture.h"
 #include "ui/page/HomePage.h"
 #include "ui/library/AddMediaBar.h"
@@ -433,6 +434,36 @@ private slots:
         QCOMPARE(p.rows(), QStringList({"a.mp3"}));
         QVERIFY(p.page->library().tickedFiles().isEmpty());
         QVERIFY(!p.pane().findChild<RootFolderHeader *>()->isVisible());
+    }
+
+    void theLibraryIsListedAgainAtTheNextStart()
+    {
+        Page p;
+        p.open();
+        for (const char *name : {"/Sub/a.mp3", "/b.mp3", "/c.mp3"})
+            makeKnownFile(p.stores, p.root() + name, 5);
+        p.addFolder(p.root());
+        p.page->contextMenus()._removeFileFromList(p.root() + "/c.mp3");
+        p.open(); // the next start, over the same stores
+        QTRY_COMPARE_WITH_TIMEOUT(p.rows(), QStringList({"b.mp3", "SUB", "  a.mp3"}), 10000);
+        QCOMPARE(p.page->library().rootFolder(), std::optional<QString>(p.root()));
+
+        // Files added by themselves: one that is gone is listed as missing.
+        p.platform.fileChooser->files.enqueue(p.root() + "/b.mp3");
+        QTest::mouseClick(p.pane().addBar()->addFileButton(), Qt::LeftButton);
+        QTRY_COMPARE(p.rows(), QStringList({"b.mp3"}));
+        QVERIFY(QFile::remove(p.root() + "/b.mp3"));
+        p.open();
+        QTRY_COMPARE_WITH_TIMEOUT(p.rows(), QStringList({"b.mp3"}), 10000);
+        const QModelIndex card = p.rowOf("b.mp3");
+        QVERIFY2(card.data(Qt::AccessibleDescriptionRole).toString().contains("Missing, Not found: the file is no longer at this path"),
+                 qPrintable(card.data(Qt::AccessibleDescriptionRole).toString()));
+        QVERIFY(card.data(Qt::ToolTipRole).toString().endsWith("Not found: the file is no longer at this path"));
+        // Removed from the list, it is not listed again.
+        p.page->contextMenus()._removeFileFromList(p.root() + "/b.mp3");
+        p.open();
+        QTest::qWait(200);
+        QCOMPARE(p.rows(), QStringList());
     }
 
     void theStatusBarShowsOnceATranscriptExistsAndClearsAutoSavingTexts()

@@ -15,6 +15,7 @@ struct VideoFile {
     std::optional<double> duration; // seconds, when it could be measured
     bool canResume = false;         // a failed chunked run can be resumed
     QString failureReason;          // why the last transcription failed, for the person; empty otherwise
+    bool missing = false;           // remembered from an earlier start, but no longer at its path
 
     QString name() const { return file.section(QLatin1Char('/'), -1); }
     QString directory() const;

@@ -1,6 +1,7 @@
 #include "Records.h"
 
 #include "AppSettings.h"
+#include "RememberedLibrary.h"
 #include "ChunkProgressRecords.h"
 #include "FileFacts.h"
 #include "RecordsErrors.h"
@@ -119,7 +120,8 @@ Records::Records(std::unique_ptr<StoreRegistry> own, StoreRegistry *borrowed)
       _chunkProgress(std::make_unique<ChunkProgressRecords>(_stores)),
       _summaries(std::make_unique<SummaryRecords>(_stores)),
       _translations(std::make_unique<TranslationRecords>(_stores)),
-      _fileFacts(std::make_unique<FileFacts>(_stores)), _settings(std::make_unique<AppSettings>(_stores))
+      _fileFacts(std::make_unique<FileFacts>(_stores)), _settings(std::make_unique<AppSettings>(_stores)),
+      _library(std::make_unique<RememberedLibrary>(_stores))
 {
 }
 

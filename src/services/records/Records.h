@@ -12,6 +12,7 @@
 namespace quenlith {
 
 class AppSettings;
+class RememberedLibrary;
 class ChunkProgressRecords;
 class FileFacts;
 class StoreRegistry;
@@ -73,6 +74,7 @@ public:
     TranslationRecords &translations() const { return *_translations; }
     FileFacts &fileFacts() const { return *_fileFacts; }
     AppSettings &settings() const { return *_settings; }
+    RememberedLibrary &library() const { return *_library; }
 
     // The stores themselves, for the code that still works on them directly.
     StoreRegistry &registry() const { return _stores; }
@@ -91,6 +93,7 @@ private:
     std::unique_ptr<TranslationRecords> _translations;
     std::unique_ptr<FileFacts> _fileFacts;
     std::unique_ptr<AppSettings> _settings;
+    std::unique_ptr<RememberedLibrary> _library;
     std::shared_ptr<int> _lifetime = std::make_shared<int>(0);
 };
 

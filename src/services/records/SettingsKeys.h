@@ -9,5 +9,7 @@ inline const QString kOnboardingComplete = QStringLiteral("onboarding_complete")
 inline const QString kLanguageHint = QStringLiteral("has_seen_language_hint");
 // Time markers from the speech itself, a sentence or two per line.
 inline const QString kPreciseTimestamps = QStringLiteral("precise_timestamps");
+// What the library holds, for the next start (JSON: folder, files, removed).
+inline const QString kLibrary = QStringLiteral("library");
 
 } // namespace quenlith::SettingsKeys

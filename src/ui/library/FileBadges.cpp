@@ -4,7 +4,9 @@
 
 namespace quenlith::library {
 
-QList<FileBadge> badgesFor(const CardFacts &file, const std::optional<QString> &preparingAudio)
+namespace {
+
+QList<FileBadge> stateBadges(const CardFacts &file, const std::optional<QString> &preparingAudio)
 {
     using Kind = FileBadge::Kind;
     const auto status = TranscriptionStatus(file.status);
@@ -24,6 +26,21 @@ QList<FileBadge> badgesFor(const CardFacts &file, const std::optional<QString> &
         badges.append({Kind::Summarized, QStringLiteral("Summarized"), QStringLiteral("AI Summary is ready")});
     if (file.translated)
         badges.append({Kind::Translated, QStringLiteral("Translated"), QStringLiteral("Translation is ready")});
+    return badges;
+}
+
+} // namespace
+
+QString missingText()
+{
+    return QStringLiteral("Not found: the file is no longer at this path");
+}
+
+QList<FileBadge> badgesFor(const CardFacts &file, const std::optional<QString> &preparingAudio)
+{
+    QList<FileBadge> badges = stateBadges(file, preparingAudio);
+    if (file.missing)
+        badges.prepend({FileBadge::Kind::Missing, QStringLiteral("Missing"), missingText()});
     return badges;
 }
 

@@ -198,6 +198,9 @@ CardLayout layoutCard(const QRect &row, const QModelIndex &index)
         case FileBadge::Kind::Failed:
             l.badges << Badge{badge.text, p.danger, Glyph::Error, false, {}, {}};
             break;
+        case FileBadge::Kind::Missing:
+            l.badges << Badge{badge.text, p.danger, Glyph::Warning, false, badge.tooltip, {}};
+            break;
         case FileBadge::Kind::Transcribed:
             l.badges << Badge{badge.text, p.success, std::nullopt, false, {}, {}};
             break;

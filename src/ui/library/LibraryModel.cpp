@@ -265,8 +265,14 @@ QVariant LibraryModel::fileData(const FileRow &row, int role) const
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
         return entry.name();
-    case Qt::ToolTipRole: // with why its last transcription failed
-        return entry.failureReason.isEmpty() ? entry.file : entry.file + QLatin1Char('\n') + entry.failureReason;
+    case Qt::ToolTipRole: { // with why it is missing, or why its last transcription failed
+        QString tip = entry.file;
+        if (entry.missing)
+            tip += QLatin1Char('\n') + missingText();
+        if (!entry.failureReason.isEmpty())
+            tip += QLatin1Char('\n') + entry.failureReason;
+        return tip;
+    }
     case Qt::AccessibleDescriptionRole: {
         // What the card shows besides the name, for screen readers.
         QStringList parts{FileListRules::_formatDuration(entry.duration)};
@@ -275,6 +281,8 @@ QVariant LibraryModel::fileData(const FileRow &row, int role) const
             parts << activity.text;
         for (const FileBadge &badge : badgesFor(facts, _activity.preparingAudio()))
             parts << badge.text;
+        if (entry.missing)
+            parts << missingText();
         if (!facts.transcribed && entry.status == TranscriptionStatus::failed && !entry.failureReason.isEmpty())
             parts << entry.failureReason;
         if (entry.canResume && !facts.transcribed && entry.status == TranscriptionStatus::failed)
@@ -325,7 +333,8 @@ CardFacts LibraryModel::cardFacts(const FileRow &row) const
                      _records.transcripts().exists(row.entry->file),
                      _records.summaries().hasText(row.entry->file),
                      _records.translations().hasText(row.entry->file, _service.currentLanguage()),
-                     entry.failureReason};
+                     entry.failureReason,
+                     entry.missing};
 }
 
 QVariant LibraryModel::checkState(const QModelIndex &index) const

@@ -78,7 +78,7 @@ HomePage::HomePage(Records &records, std::unique_ptr<HomeServices> services, QWi
     _settings = new runs::SettingsChoice({service, *_review, *_gate, *_status, records}, this, this);
     _adder = new runs::MediaAdder({service, *_library, *_review, *_playback, *_gate, *_status, records}, this);
     _opening = new runs::FileOpening({service, records, *_review, *_library, *_playback, *_editing}, this);
-    _menus = new runs::FileContextMenu({service, *_library, *_review, *_playback, *_status}, this, this);
+    _menus = new runs::FileContextMenu({service, *_library, *_review, *_playback, *_status, records}, this, this);
     _run = new runs::TranscriptionRun({service, *_library, *_editing, *_gate, *_status, records, *_settings}, this, this);
     _exports = new runs::ExportRun({service, *_library, *_review, *_gate, *_status, records}, this, this);
     _ai = new runs::AiTabRun({service, llama, records, *_review, *_drafts, *_texts, *_status, *_activity}, this);
@@ -193,6 +193,8 @@ void HomePage::_buildBodySafe()
         next = failure;
     }
     _workspace = qobject_cast<WorkspaceView *>(next);
+    if (_workspace)
+        _adder->restoreRemembered(); // once: the library of the last session
     if (_body) {
         _bodyHost->layout()->removeWidget(_body);
         _body->deleteLater();

@@ -1,5 +1,9 @@
 #include "ui/runs/FileContextMenu.h"
 
+#include "services/records/Records.h"
+#include "services/records/RememberedLibrary.h"
+
+#include "core/DiagnosticLog.h"
 #include "core/Failure.h"
 #include "platform/Platform.h"
 #include "services/transcription/TranscriptionService.h"
@@ -79,6 +83,11 @@ void FileContextMenu::_removeFileFromList(const QString &path)
         }
     }
     _parts.service.removeFileFromQueue(path);
+    try {
+        _parts.records.library().forgetFile(path); // and it stays off the list at the next start
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("⚠️ Could not remember that %1 was removed: %2").arg(path, describe(error)));
+    }
     QSet<QString> ticks = _parts.library.tickedFiles();
     ticks.remove(path);
     _parts.library.setTickedFiles(std::move(ticks));

@@ -5,6 +5,7 @@
 #include <QPoint>
 
 namespace quenlith {
+class Records;
 class TranscriptionService;
 }
 namespace quenlith::library {
@@ -31,6 +32,7 @@ public:
         review::ReviewState &review;
         review::PlaybackController &playback;
         status::PageStatus &status;
+        Records &records;
     };
     FileContextMenu(const Parts &parts, QWidget *anchor, QObject *parent = nullptr);
 

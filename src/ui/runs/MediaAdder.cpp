@@ -5,7 +5,9 @@
 #include "core/Failure.h"
 #include "platform/Platform.h"
 #include "services/MediaDurations.h"
+#include "services/records/FileFacts.h"
 #include "services/records/Records.h"
+#include "services/records/RememberedLibrary.h"
 #include "services/transcription/TranscriptionService.h"
 #include "ui/library/LibraryState.h"
 #include "ui/review/PlaybackController.h"
@@ -82,6 +84,7 @@ QCoro::Task<> MediaAdder::_selectFile()
             co_return;
         }
         const QStringList files{*chosen}; // (a braced list inside co_await miscompiles)
+        remember([&files](RememberedLibrary &library) { library.rememberFiles(files); });
         co_await openFiles(files);
     } catch (const std::exception &error) {
         if (!self)
@@ -100,9 +103,14 @@ QCoro::Task<> MediaAdder::openFiles(QStringList files)
     for (const QString &file : files) {
         auto entry = std::make_shared<VideoFile>();
         entry->file = file;
-        entry->duration = co_await MediaDurations::durationFor(file, *facts);
-        if (!self)
-            co_return;
+        entry->missing = !QFileInfo::exists(file);
+        if (entry->missing) {
+            entry->duration = facts->duration(file); // known from before, if measured
+        } else {
+            entry->duration = co_await MediaDurations::durationFor(file, *facts);
+            if (!self)
+                co_return;
+        }
         entries << entry;
     }
     _parts.service.addToQueue(entries);
@@ -126,7 +134,51 @@ QCoro::Task<> MediaAdder::_selectFolder()
     }
     if (!self || !chosen || chosen->isEmpty())
         co_return;
+    remember([&chosen](RememberedLibrary &library) { library.rememberFolder(*chosen); });
     co_await openFolder(*chosen);
+}
+
+void MediaAdder::remember(const std::function<void(RememberedLibrary &)> &change)
+{
+    try {
+        change(_parts.records.library());
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("⚠️ Could not remember the library for the next start: %1").arg(describe(error)));
+    }
+}
+
+QCoro::Task<> MediaAdder::restoreRemembered()
+{
+    if (_restored)
+        co_return;
+    _restored = true;
+    QPointer<MediaAdder> self(this);
+    const RememberedLibrary::Content content = _parts.records.library().content();
+    if (content.isEmpty() || isBusy() || !_parts.service.queue().isEmpty())
+        co_return;
+    try {
+        if (content.folder) {
+            if (!QFileInfo(*content.folder).isDir()) {
+                _parts.status.showMessage(
+                    QStringLiteral("The folder %1 is no longer there. Add it again when it is back, or add another.")
+                        .arg(*content.folder),
+                    true);
+                co_return;
+            }
+            logLine(QStringLiteral("📚 Listing the folder of the last session: %1").arg(*content.folder));
+            co_await openFolder(*content.folder);
+            if (!self)
+                co_return;
+            for (const QString &removed : content.removed)
+                _parts.service.removeFileFromQueue(removed);
+        } else {
+            logLine(QStringLiteral("📚 Listing the %1 file(s) of the last session").arg(content.files.size()));
+            co_await openFiles(content.files);
+        }
+    } catch (const std::exception &error) {
+        if (self)
+            _parts.status.showMessage(QStringLiteral("Could not list the files of the last session: %1").arg(describe(error)), true);
+    }
 }
 
 QCoro::Task<> MediaAdder::openFolder(QString folder)
@@ -173,6 +225,7 @@ QCoro::Task<> MediaAdder::addDropped(QStringList paths)
     if (isBusy() || paths.isEmpty())
         co_return;
     if (paths.size() == 1 && QFileInfo(paths.first()).isDir()) {
+        remember([&paths](RememberedLibrary &library) { library.rememberFolder(paths.first()); });
         co_await openFolder(paths.first());
         co_return;
     }
@@ -186,6 +239,7 @@ QCoro::Task<> MediaAdder::addDropped(QStringList paths)
         co_return;
     }
     try {
+        remember([&media](RememberedLibrary &library) { library.rememberFiles(media); });
         co_await openFiles(media);
     } catch (const std::exception &error) {
         _parts.status.showMessage(QStringLiteral("Error selecting file: %1").arg(describe(error)));

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -12,6 +13,7 @@ namespace quenlith {
 struct VideoFile;
 class FileFacts;
 class Records;
+class RememberedLibrary;
 class TranscriptionService;
 
 namespace library {
@@ -71,10 +73,18 @@ public:
     QCoro::Task<FolderScan> _scanForVideos(QString folder,
                                            std::function<void(const QList<std::shared_ptr<VideoFile>> &)> found);
 
+    // What the library held when the app last ran, listed again (once, as
+    // the workspace first appears). A file added by itself that is gone is
+    // listed as missing; a folder that is gone is said in the status bar.
+    QCoro::Task<> restoreRemembered();
+
 private:
     QCoro::Task<> openFolder(QString folder);
     QCoro::Task<> openFiles(QStringList files);
+    // Keeps what the library holds for the next start; a failure is only logged.
+    void remember(const std::function<void(RememberedLibrary &)> &change);
     QCoro::Task<FileFacts *> fileFacts();
+    bool _restored = false;
     bool isBusy() const;
 
     // The project is replaced: nothing of the old one stays open or ticked.
