@@ -37,14 +37,14 @@ class DialogFileChooser : public FileChooser {
 public:
     explicit DialogFileChooser(QMainWindow *window) : _window(window) {}
 
-    QCoro::Task<std::optional<QString>> chooseFile(QStringList extensions) override
+    QCoro::Task<std::optional<QString>> chooseFile(QStringList extensions, QString kind) override
     {
         QStringList patterns;
         for (const QString &extension : extensions)
             patterns << QStringLiteral("*.") + extension << QStringLiteral("*.") + extension.toUpper();
         auto *dialog = new QFileDialog(_window, QStringLiteral("Select File"));
         dialog->setFileMode(QFileDialog::ExistingFile);
-        dialog->setNameFilter(QStringLiteral("Media (%1)").arg(patterns.join(QLatin1Char(' '))));
+        dialog->setNameFilter(QStringLiteral("%1 (%2)").arg(kind, patterns.join(QLatin1Char(' '))));
         std::optional<QString> chosen = co_await run(dialog);
         co_return chosen;
     }

@@ -11,7 +11,9 @@ namespace quenlith {
 class FileChooser {
 public:
     virtual ~FileChooser() = default;
-    virtual QCoro::Task<std::optional<QString>> chooseFile(QStringList extensions) = 0;
+    // One existing file with one of the extensions; `kind` names them in the
+    // dialog's filter ("Media", "Speech model").
+    virtual QCoro::Task<std::optional<QString>> chooseFile(QStringList extensions, QString kind) = 0;
     virtual QCoro::Task<std::optional<QString>> chooseFolder() = 0;
 };
 

@@ -92,15 +92,66 @@ void ModelDownloader::cancelModelDownload()
     emit changed();
 }
 
+QUrl ModelDownloader::modelUrl(SpeechModel model) const
+{
+    QUrl url = _options.modelBaseUrl;
+    url.setPath(url.path() + (url.path().endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) +
+                modelInfo(model).downloadFile);
+    return url;
+}
+
+QCoro::Task<> ModelDownloader::installFromFile(SpeechModel model, QString modelPath, QString source)
+{
+    QPointer<ModelDownloader> self(this);
+    const SpeechModelInfo &info = modelInfo(model);
+    if (_isDownloadingModel || _running)
+        throw Failure(QStringLiteral("The model is being downloaded; wait for the download or cancel it first"));
+    const QFileInfo chosen(source);
+    if (!chosen.isFile())
+        throw Failure(QStringLiteral("%1 is not a file").arg(source));
+    if (chosen.size() < info.minimumBytes)
+        throw Failure(QStringLiteral("%1 is too small to be the %2 model (%3 MB; the model is %4)")
+                          .arg(chosen.fileName(), info.name, megabytes(chosen.size(), 1), info.sizeShown));
+    logLine(QStringLiteral("📂 Checking the chosen model file %1").arg(source));
+    const QString partPath = ModelFiles::partialPath(modelPath);
+    // Copied first, then checked: the copy is what the engine will read.
+    const bool copied = co_await ModelFiles::copyFile(source, partPath);
+    if (!self)
+        co_return;
+    if (!copied) {
+        QFile::remove(partPath);
+        throw Failure(QStringLiteral("%1 could not be copied into %2").arg(chosen.fileName(), QFileInfo(modelPath).path()));
+    }
+    const QByteArray hash = co_await ModelFiles::sha1OfFile(partPath);
+    if (!self)
+        co_return;
+    const QString expected = _options.modelSha1.value(info.name);
+    if (hash.isEmpty() || (!expected.isEmpty() && hash != expected.toLatin1())) {
+        QFile::remove(partPath);
+        throw Failure(QStringLiteral("%1 is not the published %2 model (its SHA-1 is %3, the published one is %4)")
+                          .arg(chosen.fileName(), info.name, QString::fromLatin1(hash), expected));
+    }
+    QFile::remove(modelPath);
+    if (!QFile::rename(partPath, modelPath)) {
+        QFile::remove(partPath);
+        throw Failure(QStringLiteral("Cannot move the model to %1").arg(modelPath));
+    }
+    QFile mark(ModelFiles::verifiedMarkPath(modelPath));
+    if (mark.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        mark.write(hash + '\n');
+    co_await _files._ensureModelAccessibleToNative(model, modelPath);
+    logLine(QStringLiteral("✅ Model installed from %1").arg(source));
+    if (self)
+        emit changed();
+}
+
 QCoro::Task<> ModelDownloader::_downloadModel(SpeechModel model, QString modelPath)
 {
     QPointer<ModelDownloader> self(this);
     const SpeechModelInfo &info = modelInfo(model);
     if (!_options.modelBaseUrl.isValid() || _options.modelBaseUrl.isEmpty())
         throw Failure(QStringLiteral("No download URL for model: %1").arg(info.name));
-    QUrl url = _options.modelBaseUrl;
-    url.setPath(url.path() + (url.path().endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) +
-                info.downloadFile);
+    const QUrl url = modelUrl(model);
     const QString partPath = ModelFiles::partialPath(modelPath);
 
     _isDownloadingModel = true;

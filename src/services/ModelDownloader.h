@@ -35,6 +35,13 @@ public:
     QCoro::Task<bool> ensureModelExists(SpeechModel model, QString modelPath);
     QCoro::Task<> _downloadModel(SpeechModel model, QString modelPath);
     void cancelModelDownload();
+    // Where the model is downloaded from.
+    QUrl modelUrl(SpeechModel model) const;
+    // A model file the person got another way (a download on another
+    // computer): checked as a download is (size, published SHA-1), then copied
+    // into place. Throws a Failure saying why it was refused; nothing is
+    // installed then. Refused while a download runs.
+    QCoro::Task<> installFromFile(SpeechModel model, QString modelPath, QString source);
 
     bool isDownloadingModel() const { return _isDownloadingModel; }
     double downloadProgress() const { return _downloadProgress; }

@@ -38,7 +38,7 @@ public:
 // cancelled); records how often each was opened.
 class FakeFileChooser : public FileChooser {
 public:
-    QCoro::Task<std::optional<QString>> chooseFile(QStringList extensions) override
+    QCoro::Task<std::optional<QString>> chooseFile(QStringList extensions, QString) override
     {
         lastExtensions = extensions;
         ++fileRequests;

@@ -22,6 +22,7 @@
 #include "ui/widgets/PageOverlay.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QCryptographicHash>
 #include <QLineEdit>
 #include <QListWidget>
@@ -55,6 +56,18 @@ QStringList addThreeRecordings(Page &p, bool tick = true)
 void seeLanguageHint(Page &p)
 {
     p.stores.find(StoreNames::kSettings)->put("has_seen_language_hint", "true");
+}
+
+// Opens the page, picks the tiny model (not on disk) and presses Transcribe for one ticked file.
+void transcribeOneWithTheTinyModelMissing(Page &p)
+{
+    p.open();
+    seeLanguageHint(p);
+    addThreeRecordings(p);
+    p.page->library().setTickedFiles({p.root() + "/one.wav"});
+    emit toolbar(p).qualityMenu()->activated(0); // tiny, not on disk
+    QTRY_VERIFY_WITH_TIMEOUT(!p.page->settingsChoice().isChangingModel(), 10000);
+    QTest::mouseClick(toolbar(p).transcribeButton(), Qt::LeftButton);
 }
 
 } // namespace
@@ -465,28 +478,25 @@ private slots:
         emit toolbar(p).qualityMenu()->activated(0); // tiny, not on disk: the engine waits for the next run
         QTRY_VERIFY_WITH_TIMEOUT(!p.page->settingsChoice().isChangingModel(), 10000);
         QCOMPARE(p.page->transcriptionService().currentModel(), SpeechModel::tiny);
-        p.platform.dialogs->answers.enqueue(0); // Retry
-        p.platform.dialogs->answers.enqueue(0); // Retry
         QTest::mouseClick(toolbar(p).transcribeButton(), Qt::LeftButton);
-        // The first check downloads and fails; each sheet fails until the
-        // user gives up on it, and the alert offers another go.
+        // The first check downloads and fails, then the sheet's own attempt;
+        // its Retry tries again in the same sheet, never over it.
+        QPointer<ModelDownloadSheet> sheet;
         for (int attempt = 0; attempt < 2; ++attempt) {
-            QPointer<ModelDownloadSheet> sheet;
             QTRY_VERIFY_WITH_TIMEOUT((sheet = p.page->findChild<ModelDownloadSheet *>()) &&
                                          sheet->state() == ModelDownloadSheet::State::Failed,
                                      20000);
-            QPushButton *cancel = nullptr;
+            QCOMPARE(p.page->findChildren<ModelDownloadSheet *>().size(), 1);
+            QCOMPARE(sheet->findChild<QLabel *>("sheetSource")->text(),
+                     "From: " + server.url("/models/ggml-tiny.bin").toString());
+            QCOMPARE(sheet->findChild<QLabel *>("sheetTarget")->text(),
+                     "Into: " + p.home.path() + "/.local/share/Quenlith/whisper_models");
             for (QPushButton *button : sheet->findChildren<QPushButton *>())
-                if (button->text() == "Cancel")
-                    cancel = button;
-            QTest::mouseClick(cancel, Qt::LeftButton);
-            QTRY_VERIFY(!sheet); // closed; the alert's Retry opens the next one
+                if (button->text() == "Retry")
+                    QTest::mouseClick(button, Qt::LeftButton);
         }
         QTRY_VERIFY_WITH_TIMEOUT(!p.page->gate().isEngineWorkRunning(), 60000);
-        int alerts = 0;
-        for (const auto &shown : p.platform.dialogs->shown)
-            alerts += shown.title == "Download Failed" ? 1 : 0;
-        QCOMPARE(alerts, 2);
+        QVERIFY(p.platform.dialogs->shown.isEmpty()); // no second box about the same failure
         QCOMPARE(requests, 4);
         QVERIFY(p.stores.find(StoreNames::kTranscriptions)->containsKey(getFileKey(p.root() + "/one.wav")));
         QTRY_VERIFY(!p.page->findChild<ModelDownloadDialog *>()); // the progress dialog closed itself
@@ -509,13 +519,7 @@ private slots:
             return response;
         });
         p.adjust = [&](TranscriptionService::Options &options) { options.modelBaseUrl = server.url("/models"); };
-        p.open();
-        seeLanguageHint(p);
-        addThreeRecordings(p);
-        p.page->library().setTickedFiles({p.root() + "/one.wav"});
-        emit toolbar(p).qualityMenu()->activated(0); // tiny, not on disk
-        QTRY_VERIFY_WITH_TIMEOUT(!p.page->settingsChoice().isChangingModel(), 10000);
-        QTest::mouseClick(toolbar(p).transcribeButton(), Qt::LeftButton);
+        transcribeOneWithTheTinyModelMissing(p);
         // The failed first attempt's dialog closes while the sheet's attempt
         // is already under way; that attempt gets a dialog of its own.
         QPointer<ModelDownloadDialog> first;
@@ -530,7 +534,58 @@ private slots:
         for (QPushButton *button : sheet->findChildren<QPushButton *>())
             if (button->text() == "Cancel")
                 QTest::mouseClick(button, Qt::LeftButton);
-        QTRY_VERIFY(!p.page->gate().isEngineWorkRunning()); // the alert dismissed: no retry
+        QTRY_VERIFY(!p.page->gate().isEngineWorkRunning()); // Cancel ends the run: nothing asked again
+        QVERIFY(p.platform.dialogs->shown.isEmpty());
+    }
+
+    void offlineAModelFileChosenByHandIsCheckedThenInstalled()
+    {
+        Page p;
+        // Nothing can be downloaded: the repository answers 404 to everything.
+        const QByteArray model(int(modelInfo(SpeechModel::tiny).minimumBytes + 4096), '\7');
+        TestHttpServer server([&](const TestHttpServer::Request &) {
+            TestHttpServer::Response response;
+            response.status = 404;
+            response.body = "Entry not found";
+            return response;
+        });
+        p.adjust = [&](TranscriptionService::Options &options) {
+            options.modelBaseUrl = server.url("/models");
+            options.modelSha1["tiny"] = QString::fromLatin1(QCryptographicHash::hash(model, QCryptographicHash::Sha1).toHex());
+        };
+        transcribeOneWithTheTinyModelMissing(p);
+        QPointer<ModelDownloadSheet> sheet;
+        QTRY_VERIFY_WITH_TIMEOUT((sheet = p.page->findChild<ModelDownloadSheet *>()) &&
+                                     sheet->state() == ModelDownloadSheet::State::Failed,
+                                 20000);
+        auto button = [&](const QString &text) {
+            for (QPushButton *candidate : sheet->findChildren<QPushButton *>())
+                if (candidate->text() == text)
+                    return candidate;
+            return static_cast<QPushButton *>(nullptr);
+        };
+        QTest::mouseClick(button("Open Folder"), Qt::LeftButton);
+        QTRY_COMPARE(p.platform.fileManager->opened, QStringList({p.home.path() + "/.local/share/Quenlith/whisper_models"}));
+
+        // A file that is not the published model is refused and nothing is installed.
+        const QString wrong = p.media.path() + "/ggml-tiny (other).bin";
+        writeAll(wrong, QByteArray(model.size(), '\1'));
+        p.platform.fileChooser->files.enqueue(wrong);
+        QTest::mouseClick(button("Choose Model File…"), Qt::LeftButton);
+        QTRY_VERIFY(sheet->findChild<QLabel *>("sheetDetail")->text().contains("is not the published tiny model"));
+        QCOMPARE(sheet->state(), ModelDownloadSheet::State::Failed);
+        QVERIFY(!QFileInfo::exists(p.home.path() + "/.local/share/Quenlith/whisper_models/ggml-tiny.bin"));
+        QVERIFY(p.platform.fileChooser->lastExtensions.contains("bin"));
+
+        // The right one is copied into place and the run goes on.
+        const QString right = p.media.path() + "/ggml-tiny.bin";
+        writeAll(right, model);
+        p.platform.fileChooser->files.enqueue(right);
+        QTest::mouseClick(button("Choose Model File…"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!p.page->gate().isEngineWorkRunning(), 60000);
+        QCOMPARE(readAll(p.home.path() + "/.local/share/Quenlith/whisper_models/ggml-tiny.bin"), model);
+        QVERIFY(QFileInfo::exists(right)); // the chosen file is left where it was
+        QVERIFY(p.stores.find(StoreNames::kTranscriptions)->containsKey(getFileKey(p.root() + "/one.wav")));
     }
 
     void cancellingADownloadAfterConfirming()

@@ -70,6 +70,23 @@ QCoro::Task<bool> EngineHost::ensureModelExists()
     co_return present;
 }
 
+QUrl EngineHost::modelUrl() const
+{
+    return _downloader->modelUrl(_currentModel);
+}
+
+QString EngineHost::modelFolder()
+{
+    return _modelFiles.modelFolder();
+}
+
+QCoro::Task<> EngineHost::installModelFile(QString source)
+{
+    if (!_modelPath)
+        _modelPath = _modelFiles.modelFilePath(_currentModel);
+    co_await _downloader->installFromFile(_currentModel, *_modelPath, std::move(source));
+}
+
 QCoro::Task<> EngineHost::downloadModelAgain()
 {
     if (!_modelPath)

@@ -78,6 +78,12 @@ public:
     QCoro::Task<bool> ensureModelExists();
     // Downloads the current model again; for a model that failed its check.
     QCoro::Task<> downloadModelAgain();
+    // The current model's address in the model repository, and the folder it goes to.
+    QUrl modelUrl() const;
+    QString modelFolder();
+    // The current model from a file the person chose, checked as a download
+    // is (throws a Failure saying why it was refused).
+    QCoro::Task<> installModelFile(QString source);
     QCoro::Task<bool> isModelIntact();
     void cancelModelDownload();
 

@@ -5,6 +5,8 @@
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
 #include "services/transcription/TranscriptionService.h"
+#include "core/SpeechModel.h"
+#include "platform/Platform.h"
 #include "ui/Theme.h"
 
 #include <QHBoxLayout>
@@ -15,11 +17,16 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <initializer_list>
+
 namespace quenlith {
 
 ModelDownloadSheet::ModelDownloadSheet(TranscriptionService &service, const QString &sizeText, QWidget *parent)
     : QWidget(parent), _service(service), _sizeText(sizeText), _icon(new QLabel(this)), _title(new QLabel(this)),
       _detail(new QLabel(this)), _bar(new QProgressBar(this)), _percent(new QLabel(this)),
+      _source(new QLabel(this)), _target(new QLabel(this)),
+      _openFolder(new QPushButton(QStringLiteral("Open Folder"), this)),
+      _chooseFile(new QPushButton(QStringLiteral("Choose Model File…"), this)),
       _cancel(new QPushButton(QStringLiteral("Cancel"), this)), _retry(new QPushButton(QStringLiteral("Retry"), this))
 {
     setObjectName(QStringLiteral("modelDownloadSheet"));
@@ -45,8 +52,25 @@ ModelDownloadSheet::ModelDownloadSheet(TranscriptionService &service, const QStr
     _bar->setFixedHeight(6);
     _percent->setAlignment(Qt::AlignCenter);
     _percent->setObjectName(QStringLiteral("sheetPercent"));
+    for (QLabel *place : {_source, _target}) {
+        place->setWordWrap(true);
+        place->setAlignment(Qt::AlignCenter);
+        place->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        place->setFocusPolicy(Qt::StrongFocus);
+    }
+    _source->setObjectName(QStringLiteral("sheetSource"));
+    _target->setObjectName(QStringLiteral("sheetTarget"));
+    _source->setAccessibleDescription(QStringLiteral("Download address"));
+    _target->setAccessibleDescription(QStringLiteral("Models folder"));
     _cancel->setObjectName(QStringLiteral("textButton"));
+    _openFolder->setObjectName(QStringLiteral("textButton"));
+    _chooseFile->setObjectName(QStringLiteral("textButton"));
     _retry->setObjectName(QStringLiteral("primaryButton"));
+    auto *places = new QHBoxLayout;
+    places->addStretch(1);
+    places->addWidget(_openFolder);
+    places->addWidget(_chooseFile);
+    places->addStretch(1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(_cancel);
@@ -58,9 +82,27 @@ ModelDownloadSheet::ModelDownloadSheet(TranscriptionService &service, const QStr
     column->addSpacing(6);
     column->addWidget(_bar);
     column->addWidget(_percent);
+    column->addWidget(_source);
+    column->addWidget(_target);
+    column->addLayout(places);
     column->addLayout(buttons);
     connect(&service, &TranscriptionService::downloadChanged, this, &ModelDownloadSheet::refresh);
     connect(_cancel, &QPushButton::clicked, this, [this] { emit done(false); });
+    connect(_openFolder, &QPushButton::clicked, this, [this] {
+        [](QPointer<ModelDownloadSheet> self, QString folder) -> QCoro::Task<> {
+            QString failure;
+            try {
+                co_await Platform::fileManager().openFolder(folder);
+            } catch (const std::exception &error) {
+                failure = describe(error);
+            }
+            if (self && !failure.isEmpty()) {
+                self->_error = QStringLiteral("The folder could not be opened: %1").arg(failure);
+                self->refresh();
+            }
+        }(this, _service.engineHost().modelFolder());
+    });
+    connect(_chooseFile, &QPushButton::clicked, this, &ModelDownloadSheet::chooseModelFile);
     connect(_retry, &QPushButton::clicked, this, [this] {
         _started = false;
         _error.clear();
@@ -87,13 +129,50 @@ QCoro::Task<> ModelDownloadSheet::start()
     if (!self)
         co_return;
     if (ready) {
-        _state = State::Succeeded;
-        refresh();
-        QTimer::singleShot(500, this, [this] { emit done(true); });
+        succeed();
         co_return;
     }
     _state = State::Failed;
     _error = failure.isEmpty() ? QStringLiteral("Download failed. Please check your internet connection.") : failure;
+    refresh();
+}
+
+void ModelDownloadSheet::succeed()
+{
+    _state = State::Succeeded;
+    refresh();
+    QTimer::singleShot(500, this, [this] { emit done(true); });
+}
+
+QCoro::Task<> ModelDownloadSheet::chooseModelFile()
+{
+    QPointer<ModelDownloadSheet> self(this);
+    std::optional<QString> chosen;
+    try {
+        const QStringList extensions{QStringLiteral("bin")};
+        chosen = co_await Platform::fileChooser().chooseFile(extensions, QStringLiteral("Speech model"));
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("⚠️ Could not choose a model file: %1").arg(describe(error)));
+    }
+    if (!self || !chosen || chosen->isEmpty())
+        co_return;
+    _state = State::Installing;
+    refresh();
+    QString failure;
+    try {
+        co_await _service.engineHost().installModelFile(*chosen);
+    } catch (const std::exception &error) {
+        failure = describe(error);
+    }
+    if (!self)
+        co_return;
+    if (failure.isEmpty()) {
+        succeed();
+        co_return;
+    }
+    logLine(QStringLiteral("❌ Model file refused: %1").arg(failure));
+    _state = State::Failed;
+    _error = failure;
     refresh();
 }
 
@@ -102,18 +181,31 @@ void ModelDownloadSheet::refresh()
     const bool failed = _state == State::Failed;
     const bool succeeded = _state == State::Succeeded;
     _icon->setText(failed ? QStringLiteral("⚠️") : succeeded ? QStringLiteral("✅") : QStringLiteral("📥"));
-    _title->setText(failed      ? QStringLiteral("Download Failed")
-                    : succeeded ? QStringLiteral("Download Complete")
-                                : QStringLiteral("Downloading Intelligence Model"));
+    _title->setText(failed                           ? QStringLiteral("Download Failed")
+                    : succeeded                      ? QStringLiteral("Download Complete")
+                    : _state == State::Installing    ? QStringLiteral("Installing Model File")
+                                                     : QStringLiteral("Downloading Intelligence Model"));
+    const SpeechModelInfo &model = modelInfo(_service.currentModel());
     QString detail = _sizeText;
     if (failed)
-        detail += QStringLiteral("\n") + (_error.isEmpty() ? QStringLiteral("An error occurred during download") : _error);
+        detail = (_error.isEmpty() ? QStringLiteral("An error occurred during download") : _error) +
+                 QStringLiteral("\n\nTranscription needs the %1 speech model (%2). Without internet, download it "
+                                "on another computer and choose the file here, or put it into the models folder.")
+                     .arg(model.name, model.sizeShown);
     if (succeeded)
         detail += QStringLiteral("\nModel downloaded successfully!");
+    if (_state == State::Installing)
+        detail += QStringLiteral("\nChecking the model file...");
     _detail->setText(detail);
-    const bool downloading = !failed && !succeeded;
-    _bar->setVisible(downloading);
+    _source->setText(QStringLiteral("From: %1").arg(_service.engineHost().modelUrl().toString()));
+    _target->setText(QStringLiteral("Into: %1").arg(_service.engineHost().modelFolder()));
+    for (QWidget *failureOnly : std::initializer_list<QWidget *>{_source, _target, _openFolder, _chooseFile})
+        failureOnly->setVisible(failed);
+    const bool downloading = _state == State::Downloading;
+    _bar->setVisible(downloading || _state == State::Installing);
     _percent->setVisible(downloading);
+    if (_state == State::Installing)
+        _bar->setRange(0, 0);
     if (downloading) {
         if (_service.isDownloadingModel()) {
             _bar->setRange(0, 1000);

@@ -12,7 +12,10 @@ namespace quenlith {
 class TranscriptionService;
 
 // The sheet that downloads the speech model a transcription needs: it starts
-// the download, shows its progress, and on failure offers Cancel and Retry.
+// the download and shows its progress. On failure it says which model, its
+// size, the address it comes from and the folder it goes to (both
+// selectable), and offers Open Folder, Choose Model File… (a file got another
+// way, checked as a download is), Cancel and Retry, all in this one sheet.
 // Its overlay closes with 1 when the model is in place, 0 when the user gave
 // up after a failure, and without a result when dismissed (the download goes on).
 class ModelDownloadSheet : public QWidget {
@@ -20,7 +23,7 @@ class ModelDownloadSheet : public QWidget {
 public:
     ModelDownloadSheet(TranscriptionService &service, const QString &sizeText, QWidget *parent = nullptr);
 
-    enum class State { Downloading, Failed, Succeeded };
+    enum class State { Downloading, Installing, Failed, Succeeded };
     State state() const { return _state; }
 
     // Starts (again) the download.
@@ -31,6 +34,8 @@ signals:
 
 private:
     void refresh();
+    QCoro::Task<> chooseModelFile();
+    void succeed();
 
     TranscriptionService &_service;
     QString _sizeText;
@@ -42,6 +47,10 @@ private:
     QLabel *_detail;
     QProgressBar *_bar;
     QLabel *_percent;
+    QLabel *_source;
+    QLabel *_target;
+    QPushButton *_openFolder;
+    QPushButton *_chooseFile;
     QPushButton *_cancel;
     QPushButton *_retry;
 };

@@ -76,7 +76,8 @@ QCoro::Task<> MediaAdder::_selectFile()
         co_return;
     QPointer<MediaAdder> self(this);
     try {
-        const std::optional<QString> chosen = co_await Platform::fileChooser().chooseFile(extensions());
+        const QStringList accepted = extensions();
+        const std::optional<QString> chosen = co_await Platform::fileChooser().chooseFile(accepted, QStringLiteral("Media"));
         if (!self || !chosen || chosen->isEmpty())
             co_return;
         if (!QFileInfo::exists(*chosen)) {

@@ -175,21 +175,9 @@ QCoro::Task<bool> TranscriptionRun::_ensureModelExists()
     }
     if (present)
         co_return true;
-    while (self) {
-        const std::optional<bool> ready = co_await showDownloadSheet();
-        if (!self || !ready)
-            co_return false;
-        if (*ready)
-            co_return true;
-        const QStringList buttons{QStringLiteral("Retry"), QStringLiteral("Cancel")};
-        const std::optional<int> again = co_await Platform::messageDialogs().question(
-            QStringLiteral("Download Failed"),
-            QStringLiteral("The model download failed. This may be due to a network issue. Would you like to retry?"),
-            buttons);
-        if (again != 0)
-            co_return false;
-    }
-    co_return false;
+    // The sheet offers Retry and the other ways to the model itself; its Cancel ends here.
+    const std::optional<bool> ready = co_await showDownloadSheet();
+    co_return self && ready && *ready;
 }
 
 QCoro::Task<> TranscriptionRun::_transcribeSelectedFiles()

@@ -262,13 +262,16 @@ class QuenlithApp:
         """Adds a folder as a keyboard user does: Add Folder, the path typed into
         the folder dialog, Return."""
         self.window.wait_for("push button", "Add Folder").press()
-        dialog = self.wait_for_top_level("dialog", "Select Folder")
-        field = dialog.wait_for("text", "Directory:")
+        self._answer_file_dialog("Select Folder", "Directory:", path)
+
+    def _answer_file_dialog(self, title, field_name, path):
+        dialog = self.wait_for_top_level("dialog", title)
+        field = dialog.wait_for("text", field_name)
         field.focus()
         self.keyboard.type(path)
         wait_until("the typed path", lambda: field.text == path, 10)
         self.keyboard.press("Return")
-        wait_until("the folder dialog to close", lambda: not self.top_level("dialog", "Select Folder"), 10)
+        wait_until("the %r dialog to close" % title, lambda: not self.top_level("dialog", title), 10)
 
     def listed_files(self):
         """The file cards of the list, in order (the group rows left out)."""
@@ -279,6 +282,10 @@ class QuenlithApp:
 
     def listed_names(self):
         return [row.name for row in self.listed_files()]
+
+    def choose_file(self, path):
+        """Answers the file dialog as a keyboard user does: the path typed, Return."""
+        self._answer_file_dialog("Select File", "File name:", path)
 
     def card(self, name):
         return next((row for row in self.listed_files() if row.name == name), None)

@@ -14,6 +14,7 @@ sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from desktop_case import DesktopTestCase  # noqa: E402
+from app import QuenlithApp  # noqa: E402
 from session import wait_until  # noqa: E402
 import fixtures  # noqa: E402
 
@@ -87,6 +88,33 @@ class TranscriptionTest(DesktopTestCase):
 
         app.stop()
         self.assertEqual(stored_transcripts(app.home), {})
+
+    def test_offline_the_failure_sheet_shows_where_the_model_comes_from_and_goes(self):
+        home = fixtures.returning_user_home(tempfile.mkdtemp(prefix="home-", dir=self.desktop.root), with_model=False)
+        # Offline: the proxy the app must use answers nothing.
+        app = QuenlithApp(self.desktop, home, {"https_proxy": "http://127.0.0.1:9"}).start()
+        self.addCleanup(app.stop)
+        app.window.wait_for("push button", "Add Folder")
+        app.add_folder(fixtures.make_lessons(tempfile.mkdtemp(dir=self.desktop.root)))
+        names = [name for name, _ in fixtures.LESSONS]
+        wait_until("the lessons", lambda: app.listed_names() == names)
+        app.tick(names[:1])
+        app.window.wait_for("push button", "Transcribe (1)").press()
+        app.answer("Default language", "Yes")
+
+        sheet = app.window.wait_for(name="Download Failed", timeout=60)
+        models = os.path.join(home, ".local", "share", "Quenlith", "whisper_models")
+        sheet.wait_for("label", "Into: " + models)
+        sheet.wait_for("label", lambda name: name.startswith("From: https://") and name.endswith("/ggml-base.bin"))
+        # A file that is not the published model is refused, and says so.
+        sheet.wait_for("push button", "Choose Model File…").press()
+        app.choose_file(fixtures.speech_model())
+        app.window.wait_for("label", lambda name: "is not the published base model" in name)
+        self.assertFalse(os.path.exists(os.path.join(models, "ggml-base.bin")))
+        # Put into the folder by hand, the model works at the next Retry.
+        os.symlink(fixtures.speech_model(), os.path.join(models, "ggml-base.bin"))
+        app.window.wait_for("push button", "Retry").press()
+        wait_until("the transcript", lambda: "✓ Transcribed" in app.card(names[0]).description, 90)
 
 
 if __name__ == "__main__":
