@@ -21,6 +21,7 @@
 #include "ui/widgets/BreathingButton.h"
 #include "ui/widgets/PageOverlay.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QCryptographicHash>
@@ -531,10 +532,21 @@ private slots:
         QTRY_VERIFY(!p.page->downloadWatcher().dialog());
         auto *sheet = p.page->findChild<ModelDownloadSheet *>();
         QTRY_COMPARE(sheet->state(), ModelDownloadSheet::State::Failed);
-        for (QPushButton *button : sheet->findChildren<QPushButton *>())
-            if (button->text() == "Cancel")
-                QTest::mouseClick(button, Qt::LeftButton);
-        QTRY_VERIFY(!p.page->gate().isEngineWorkRunning()); // Cancel ends the run: nothing asked again
+        // The sheet is a dialog that holds the focus: Tab goes round inside it,
+        // focus sent behind it comes back, and Escape cancels.
+        auto *overlay = qobject_cast<PageOverlay *>(sheet->parentWidget());
+        QAccessibleInterface *dialog = QAccessible::queryAccessibleInterface(overlay);
+        QCOMPARE(dialog->role(), QAccessible::Dialog);
+        QCOMPARE(dialog->text(QAccessible::Name), QString("Download Failed"));
+        QTRY_VERIFY(overlay->isAncestorOf(QApplication::focusWidget()));
+        for (int press = 0; press < 8; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(overlay->isAncestorOf(QApplication::focusWidget()));
+        }
+        toolbar(p).transcribeButton()->setFocus();
+        QTRY_VERIFY(overlay->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!p.page->gate().isEngineWorkRunning()); // Escape ends the run: nothing asked again
         QVERIFY(p.platform.dialogs->shown.isEmpty());
     }
 

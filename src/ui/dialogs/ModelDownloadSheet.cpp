@@ -135,6 +135,8 @@ QCoro::Task<> ModelDownloadSheet::start()
     _state = State::Failed;
     _error = failure.isEmpty() ? QStringLiteral("Download failed. Please check your internet connection.") : failure;
     refresh();
+    if (isVisible())
+        _retry->setFocus(Qt::OtherFocusReason); // the way on, for the keyboard
 }
 
 void ModelDownloadSheet::succeed()

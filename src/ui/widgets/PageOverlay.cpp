@@ -3,10 +3,45 @@
 #include "platform/SignalWait.h"
 #include "ui/Theme.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 
 namespace quenlith {
+
+namespace {
+
+// The overlay as a dialog, named as its content is named now.
+class OverlayAccessible : public QAccessibleWidget {
+public:
+    explicit OverlayAccessible(PageOverlay *overlay) : QAccessibleWidget(overlay, QAccessible::Dialog) {}
+    QString text(QAccessible::Text kind) const override
+    {
+        const QWidget *content = static_cast<PageOverlay *>(widget())->content();
+        if (kind == QAccessible::Name && content)
+            return content->accessibleName();
+        if (kind == QAccessible::Description && content)
+            return content->accessibleDescription();
+        return QAccessibleWidget::text(kind);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.modal = true;
+        return state;
+    }
+};
+
+QAccessibleInterface *overlayAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("quenlith::PageOverlay") && object->isWidgetType())
+        return new OverlayAccessible(static_cast<PageOverlay *>(object));
+    return nullptr;
+}
+
+} // namespace
 
 PageOverlay::PageOverlay(QWidget *anchor, QWidget *content, Placement placement, bool dismissible)
     : QWidget(anchor->window()), _content(content), _placement(placement), _dismissible(dismissible)
@@ -17,6 +52,53 @@ PageOverlay::PageOverlay(QWidget *anchor, QWidget *content, Placement placement,
     content->setParent(this);
     content->installEventFilter(this); // content that grows or shrinks is placed again
     parentWidget()->installEventFilter(this);
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(overlayAccessible);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { keepFocus(now); });
+}
+
+QList<QWidget *> PageOverlay::focusableControls() const
+{
+    QList<QWidget *> controls;
+    for (QWidget *widget = _content->nextInFocusChain(); widget && widget != _content;
+         widget = widget->nextInFocusChain()) {
+        if (!_content->isAncestorOf(widget))
+            break;
+        if (widget->isVisibleTo(this) && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus))
+            controls << widget;
+    }
+    return controls;
+}
+
+bool PageOverlay::focusNextPrevChild(bool next)
+{
+    const QList<QWidget *> controls = focusableControls();
+    if (controls.isEmpty())
+        return true;
+    const qsizetype at = controls.indexOf(QApplication::focusWidget());
+    const qsizetype count = controls.size();
+    const qsizetype target = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+    controls[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void PageOverlay::keepFocus(QWidget *now)
+{
+    if (_finished || !isVisible() || !now || now == this || isAncestorOf(now) || now->window() != window())
+        return;
+    // Another overlay over this one keeps its own focus.
+    for (QWidget *widget = now; widget; widget = widget->parentWidget())
+        if (qobject_cast<PageOverlay *>(widget))
+            return;
+    // Behind the overlay nothing may be used: the focus goes back inside.
+    const QList<QWidget *> controls = focusableControls();
+    if (controls.isEmpty())
+        setFocus(Qt::OtherFocusReason);
+    else
+        controls.first()->setFocus(Qt::OtherFocusReason);
 }
 
 PageOverlay::~PageOverlay()
@@ -33,8 +115,10 @@ void PageOverlay::open()
     raise();
     show();
     setFocus(Qt::OtherFocusReason);
-    if (QWidget *first = _content->nextInFocusChain(); first && _content->isAncestorOf(first))
-        first->setFocus(Qt::TabFocusReason);
+    if (const QList<QWidget *> controls = focusableControls(); !controls.isEmpty())
+        controls.first()->setFocus(Qt::TabFocusReason);
+    QAccessibleEvent shown(this, QAccessible::DialogStart);
+    QAccessible::updateAccessibility(&shown);
 }
 
 void PageOverlay::place()
