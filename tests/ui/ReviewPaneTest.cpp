@@ -62,6 +62,17 @@ struct Review : Page {
         QTRY_VERIFY_WITH_TIMEOUT(page->playback().loadedFile() == QFileInfo(path).absoluteFilePath(), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(page->playback().isPlaying(), 10000);
     }
+    // A 12-second lesson with its three-line transcript, listed and opened.
+    QString openTranscribedLesson()
+    {
+        open();
+        const QString lesson = root() + "/lesson.mp3";
+        makeEncoded(lesson, 12, "libmp3lame");
+        storeTranscript(lesson);
+        addFolder(root());
+        openFile(lesson);
+        return lesson;
+    }
     QAbstractItemModel &rows() { return *frame().rows()->model(); }
     int highlightedRow()
     {
@@ -86,15 +97,24 @@ class ReviewPaneTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void aFreshlyOpenedLessonShowsItsLengthAndPlaysFromALineClickedBeforePlay()
+    {
+        Review p;
+        const QString lesson = p.openTranscribedLesson();
+        QTRY_VERIFY_WITH_TIMEOUT(p.page->playback().length() > 11000, 10000); // no Play needed for the length
+        QVERIFY(!p.page->playback().isPlaying());
+        const QModelIndex second = p.rows().index(1, 0);
+        QTest::mouseClick(p.frame().rows()->viewport(), Qt::LeftButton, {}, p.frame().rows()->visualRect(second).center());
+        QVERIFY(!p.page->playback().isPlaying()); // a click moves the player; it does not start it
+        p.playAndWait(lesson);
+        QTRY_VERIFY_WITH_TIMEOUT(p.page->playback().position() >= 4000, 10000);
+        QVERIFY(p.page->playback().position() < 8000); // from the clicked line, not from 0:00
+    }
+
     void aClickOnARowPlaysFromThereAndTheSpokenRowIsHighlighted()
     {
         Review p;
-        p.open();
-        const QString lesson = p.root() + "/lesson.mp3";
-        makeEncoded(lesson, 12, "libmp3lame");
-        p.storeTranscript(lesson);
-        p.addFolder(p.root());
-        p.openFile(lesson);
+        const QString lesson = p.openTranscribedLesson();
         QCOMPARE(p.frame().shownContent(), QString("rows"));
         QCOMPARE(p.rows().rowCount(), 3);
         QCOMPARE(p.rows().index(2, 0).data().toString(), QString("Then the fractions."));
@@ -470,7 +490,8 @@ private slots:
         QCOMPARE(p.page->playback().volume(), 0.4);
 
         p.openFile(two);
-        QVERIFY(!p.playback().player()); // nothing plays on its own after a switch
+        QTRY_COMPARE(p.playback().loadedFile(), std::optional<QString>(two)); // loaded at once, so a line click plays
+        QVERIFY(!p.playback().isPlaying()); // but nothing plays on its own after a switch
         p.playAndWait(two);
         QCOMPARE(p.page->playback().speed(), 1.5);
         QCOMPARE(p.page->playback().volume(), 1.0);

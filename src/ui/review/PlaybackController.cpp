@@ -4,6 +4,7 @@
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
 #include "platform/Platform.h"
+#include "platform/SignalWait.h"
 #include "ReviewState.h"
 #include "ui/status/FileActivity.h"
 #include "ui/status/PageStatus.h"
@@ -93,9 +94,22 @@ void PlaybackController::expectFile(const QString &path)
 {
     if (_loadedFile == QFileInfo(path).absoluteFilePath())
         return;
-    // Set up again when play is pressed; a copy in the making is stopped.
+    // A copy in the making is stopped; the new file is loaded now.
     release();
     _expectedFile = path;
+    if (!needsPlaybackCopy(path))
+        loadQuietly(path);
+}
+
+QCoro::Task<> PlaybackController::loadQuietly(QString path)
+{
+    // Nobody asked to play yet: a file that cannot be loaded is only logged
+    // now, and said when play is pressed (which tries again).
+    QPointer<PlaybackController> self(this);
+    _quietSetUp = true;
+    co_await _initializeAudioPlayer(path);
+    if (self)
+        _quietSetUp = false;
 }
 
 bool PlaybackController::needsPlaybackCopy(const QString &path)
@@ -273,7 +287,7 @@ QCoro::Task<> PlaybackController::_initializeAudioPlayer(QString path)
             return;
         _settingUp = false;
         setLoadedFile(std::nullopt);
-        if (!message.isEmpty())
+        if (!message.isEmpty() && !_quietSetUp)
             showMessage(message);
     };
     if (!QFileInfo::exists(absolute)) {
@@ -335,6 +349,8 @@ QCoro::Task<> PlaybackController::_initializeAudioPlayer(QString path)
     setLoadedFile(absolute);
     if (length)
         setLength(*length);
+    if (_position > 0) // a line was clicked while the file loaded
+        player->seek(_position);
     listen();
     _settingUp = false;
 }
@@ -361,7 +377,15 @@ QCoro::Task<bool> PlaybackController::_ensureAudioIsReady()
 {
     if (!_review.shownFile())
         co_return false;
+    QPointer<PlaybackController> self(this);
     const QString shown = *_review.shownFile();
+    // A set-up under way (the file was just opened) is waited for, not started twice.
+    for (int waits = 0; self && _settingUp && waits < 600; ++waits)
+        co_await waitForWake([this](WakeRelay *relay) {
+            connect(this, &PlaybackController::loadedFileChanged, relay, &WakeRelay::fire);
+        }, std::chrono::milliseconds(100));
+    if (!self)
+        co_return false;
     if (!_player || _loadedFile != QFileInfo(shown).absoluteFilePath())
         co_await _initializeAudioPlayer(shown);
     co_return true;

@@ -46,7 +46,9 @@ public:
     std::optional<QString> playbackCopy() const { return _playbackCopy; }
     std::optional<QString> copyInTheMaking() const { return _copyInTheMaking; }
 
-    // A file was opened: the player is set up for it when play is pressed.
+    // A file was opened: the player loads it at once, so its length shows and
+    // a click on a line can play (a Matroska video's playback copy waits for
+    // the first play: making it takes a while).
     void expectFile(const QString &path);
 
     // The play control: sets the player up when it does not hold the shown
@@ -92,6 +94,7 @@ private:
     QCoro::Task<FfmpegResult> runExtraction(QStringList arguments, QString output, FfmpegStop *stop);
     void stopExtraction();
     void listen();
+    QCoro::Task<> loadQuietly(QString path);
     bool switched(quint64 request) const { return request != _request; }
 
     ReviewState &_review;
@@ -108,6 +111,7 @@ private:
     double _volumeBeforeMute = 1.0;
     bool _preparing = false;
     bool _settingUp = false;
+    bool _quietSetUp = false; // the load on opening a file: failures are not shown
     std::optional<QString> _playbackCopy;
     std::optional<QString> _copyInTheMaking;
     QPointer<FfmpegStop> _extraction;
