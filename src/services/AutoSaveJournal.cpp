@@ -53,6 +53,14 @@ void AutoSaveJournal::statusMessage(const QString &text) const
         onStatusMessage(text);
 }
 
+bool AutoSaveJournal::followStoredTranscript(const QString &mediaPath, const QString &text)
+{
+    const QString copy = QDir(folderFor(mediaPath)).filePath(kTranscriptName);
+    if (!QFileInfo(copy).isFile())
+        return true;
+    return replace(copy, text);
+}
+
 QString AutoSaveJournal::transcriptPathFor(const QString &mediaPath) const
 {
     const QString folder = _autoSaveFolders.value(mediaPath);

@@ -22,6 +22,10 @@ public:
     static bool append(const QString &path, const QString &text, bool sync);
     // Replaces the file's content with `text` (the folder made when missing). False on any failure.
     static bool replace(const QString &path, const QString &text);
+    // A transcript corrected and stored: the copy beside the media file, when
+    // there is one, gets the same text, so the two never disagree. False when
+    // a copy exists and could not be rewritten.
+    static bool followStoredTranscript(const QString &mediaPath, const QString &text);
 
     // Registers the folder and transcript.txt for the media file and returns
     // the file's path; both are created with the first text written. Throws

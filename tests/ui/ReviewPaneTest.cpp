@@ -402,7 +402,11 @@ private slots:
         for (const QString &path : {one, two})
             QVERIFY(!p.stores.find(StoreNames::kTranscriptions)->get(getFileKey(path))->contains("corrected"));
 
-        // "Save": the edit goes to its own file, then the other file opens.
+        // "Save": the edit goes to its own file (and to the transcript copy
+        // beside it, which never keeps the older text), then the other file opens.
+        const QString copy = p.root() + "/two_quenlith/transcript.txt";
+        QDir().mkpath(QFileInfo(copy).path());
+        writeAll(copy, "[00:00:00] Lesson two, as recognised.\n");
         QVERIFY(p.page->editing()._initializeEditingControllers());
         p.page->editing().document()->setPlainText("[00:00:00] Lesson two, corrected.");
         p.platform.dialogs->answers.enqueue(0);
@@ -410,6 +414,7 @@ private slots:
         QVERIFY(!p.page->review().isEditing());
         QCOMPARE(p.page->review().shownFile(), std::optional<QString>(one));
         QVERIFY(p.stores.find(StoreNames::kTranscriptions)->get(getFileKey(two))->contains("Lesson two, corrected."));
+        QCOMPARE(QString::fromUtf8(readAll(copy)), *p.stores.find(StoreNames::kTranscriptions)->get(getFileKey(two)));
         QVERIFY(!p.stores.find(StoreNames::kTranscriptions)->get(getFileKey(one))->contains("corrected"));
     }
 

@@ -192,6 +192,7 @@ private slots:
         p.page->editing().document()->setPlainText("[00:00:00] corrected by hand, twice.");
         QCoro::waitFor(p.page->editing()._saveEditedText());
         QVERIFY(!p.page->review().isEditing());
+        QVERIFY(!QFileInfo::exists(p.root() + "/one_quenlith")); // a copy is kept in step, never made
         p.platform.dialogs->answers.enqueue(1); // Cancel
         QTest::mouseClick(toolbar(p).transcribeButton(), Qt::LeftButton);
         QTRY_VERIFY(!p.page->gate().isEngineWorkRunning());

@@ -1,6 +1,7 @@
 #include "TranscriptEditing.h"
 
 #include "core/DiagnosticLog.h"
+#include "services/AutoSaveJournal.h"
 #include "core/EditedText.h"
 #include "core/Failure.h"
 #include "platform/Platform.h"
@@ -122,6 +123,8 @@ QCoro::Task<> TranscriptEditing::_saveEditedText()
             _records.transcripts().put(path, text);
             _service.rememberEditedTranscript(path, text);
             markCorrected(path);
+            if (!AutoSaveJournal::followStoredTranscript(path, text))
+                logLine(QStringLiteral("⚠️ Could not bring the transcript copy beside %1 up to date").arg(path));
         } else if (_tab == ReviewTab::Summary) {
             _records.summaries().putText(path, text);
         } else {
