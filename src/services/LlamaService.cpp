@@ -297,9 +297,8 @@ QCoro::Task<bool> LlamaService::_checkModelAvailability()
 QCoro::Task<bool> LlamaService::launchOllama()
 {
     QPointer<LlamaService> self(this);
-    const QString failed = QStringLiteral("Failed to launch Ollama. If you see a macOS security alert, please go to "
-                                          "System Settings > Privacy & Security and click \"Open Anyway\". Otherwise, "
-                                          "please install Ollama from ") +
+    const QString failed = QStringLiteral("Failed to launch Ollama: the program \"ollama\" could not be started. "
+                                          "Please install Ollama from ") +
                            _options.ollamaWebsite;
     // The server runs as the user's own process: "ollama serve", detached.
     QString failure;
@@ -323,8 +322,8 @@ QCoro::Task<bool> LlamaService::launchOllama()
         co_return false;
     if (_isOllamaRunning)
         co_return true;
-    _errorMessage = QStringLiteral("Ollama launched but not responding. If you see a macOS security alert, please go to "
-                                   "System Settings > Privacy & Security and click \"Open Anyway\".");
+    _errorMessage = QStringLiteral("Ollama launched but not responding. Run \"ollama serve\" in a terminal to see "
+                                   "why (another program on port 11434, for one).");
     notifyListeners();
     co_return false;
 }

@@ -629,8 +629,8 @@ private slots:
         LlamaService missing(options);
         QVERIFY(!run(missing.launchOllama()));
         QCOMPARE(missing.errorMessage(),
-                 QString("Failed to launch Ollama. If you see a macOS security alert, please go to System Settings > "
-                         "Privacy & Security and click \"Open Anyway\". Otherwise, please install Ollama from https://ollama.com"));
+                 QString("Failed to launch Ollama: the program \"ollama\" could not be started. Please install Ollama "
+                         "from https://ollama.com"));
         QVERIFY(!missing.isOllamaRunning());
     }
 };

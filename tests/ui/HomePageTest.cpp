@@ -5,6 +5,8 @@
 #include "services/records/RecordKeys.h"
 #include "support/Fixtures.h"
 #include "PageHarness.h"
+#include "ui/screens/HowToTranscribeScreen.h"
+#include "ui/screens/SettingsScreen.h"
 #include "ui/runs/FileContextMenu.h"
 #include "support/PageFixture.h"
 #include "ui/page/HomePage.h"
@@ -434,6 +436,29 @@ private slots:
         QCOMPARE(p.rows(), QStringList({"a.mp3"}));
         QVERIFY(p.page->library().tickedFiles().isEmpty());
         QVERIFY(!p.pane().findChild<RootFolderHeader *>()->isVisible());
+    }
+
+    void thePagesCommandsHaveKeysAndPushedScreensGoBackWithEscapeOrAltLeft()
+    {
+        Page p;
+        p.open();
+        QWidget *window = p.page.get();
+        QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_COMPARE(p.platform.fileChooser->folderRequests, 1);
+        QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
+        QTRY_COMPARE(p.platform.fileChooser->fileRequests, 1);
+
+        QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
+        QVERIFY(qobject_cast<SettingsScreen *>(p.page->currentWidget()));
+        QTest::keyClick(p.page->currentWidget(), Qt::Key_Escape);
+        QTRY_COMPARE(p.page->currentIndex(), 0);
+        QTest::keyClick(window, Qt::Key_F1);
+        QVERIFY(qobject_cast<HowToTranscribeScreen *>(p.page->currentWidget()));
+        // Over a pushed screen the page's keys do nothing.
+        QTest::keyClick(p.page->currentWidget(), Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(p.platform.fileChooser->fileRequests, 1);
+        QTest::keyClick(p.page->currentWidget(), Qt::Key_Left, Qt::AltModifier);
+        QTRY_COMPARE(p.page->currentIndex(), 0);
     }
 
     void theLibraryIsListedAgainAtTheNextStart()

@@ -84,7 +84,7 @@ void CheckableExportCard::paintEvent(QPaintEvent *)
 
     if (!enabled) {
         QFont badgeFont = Theme::font(8, QFont::DemiBold);
-        const QString badge = QStringLiteral("Coming Soon");
+        const QString badge = QStringLiteral("Not generated yet");
         const qreal badgeWidth = QFontMetricsF(badgeFont).horizontalAdvance(badge) + 16;
         const QRectF pill(box.right() - 12 - badgeWidth, box.top() + 10, badgeWidth, 20);
         painter.setPen(Qt::NoPen);

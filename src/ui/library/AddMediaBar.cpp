@@ -93,8 +93,8 @@ void AddMediaBar::refresh()
     _addFolder->setText(scanning ? QStringLiteral("  Scanning...") : folderLabel);
     _addFolder->setAccessibleName(_addFolder->text().trimmed());
     const QString why = busy && !scanning ? QStringLiteral("Available when the running work has finished") : QString();
-    _addFolder->setToolTip(why);
-    _addFile->setToolTip(why);
+    _addFolder->setToolTip(why.isEmpty() ? QStringLiteral("Add a folder of media files (Ctrl+Shift+O)") : why);
+    _addFile->setToolTip(why.isEmpty() ? QStringLiteral("Add one media file (Ctrl+O)") : why);
     if (scanning) {
         if (!_spinner.isActive())
             _spinner.start();

@@ -37,7 +37,7 @@ SearchBar::SearchBar(LibraryState &library, QWidget *parent)
     row->setContentsMargins(12, 4, 12, 4);
     row->setSpacing(6);
 
-    _settings->setToolTip(QStringLiteral("Settings"));
+    _settings->setToolTip(QStringLiteral("Settings (Ctrl+,)"));
     _settings->setAccessibleName(QStringLiteral("Settings"));
     connect(_settings, &QToolButton::clicked, this,
             [this] { emit settingsRequested(_settings->mapToGlobal(QPoint(0, _settings->height()))); });

@@ -31,6 +31,7 @@
 #include "ui/runs/SettingsChoice.h"
 #include "ui/runs/TranscriptionRun.h"
 #include "ui/runs/WorkGate.h"
+#include "ui/screens/HowToTranscribeScreen.h"
 #include "ui/screens/SettingsScreen.h"
 #include "ui/status/FileActivity.h"
 #include "ui/status/PageStatus.h"
@@ -39,6 +40,7 @@
 
 #include <QPointer>
 #include <QShortcut>
+#include <functional>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -97,6 +99,21 @@ HomePage::HomePage(Records &records, std::unique_ptr<HomeServices> services, QWi
     auto *transcribe = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this);
     transcribe->setContext(Qt::WindowShortcut);
     connect(transcribe, &QShortcut::activated, _run, &runs::TranscriptionRun::_startTranscription);
+    // The page's other commands from the keyboard; they act while the page
+    // itself (not a screen pushed over it) is shown.
+    const auto onPage = [this](QKeySequence keys, std::function<void()> action) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, action = std::move(action)] {
+            if (currentIndex() == 0 && _workspace)
+                action();
+        });
+    };
+    onPage(QKeySequence(Qt::CTRL | Qt::Key_O), [this] { _adder->_selectFile(); });
+    onPage(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), [this] { _adder->_selectFolder(); });
+    onPage(QKeySequence(Qt::CTRL | Qt::Key_E), [this] { _exports->_showExportDialog(); });
+    onPage(QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { showSettings(); });
+    onPage(QKeySequence(Qt::Key_F1), [this] { pushScreen(new HowToTranscribeScreen); });
     _bodyHost = new QWidget(this);
     auto *column = new QVBoxLayout(_bodyHost);
     column->setContentsMargins(0, 0, 0, 0);
@@ -246,6 +263,11 @@ void HomePage::pushScreen(StackScreen *screen)
 {
     addWidget(screen);
     setCurrentWidget(screen);
+    // The keyboard goes with the eye: into the screen, so its keys (Escape, Alt+Left) work at once.
+    if (QWidget *first = screen->nextInFocusChain(); first && screen->isAncestorOf(first))
+        first->setFocus(Qt::OtherFocusReason);
+    else
+        screen->setFocus(Qt::OtherFocusReason);
     connect(screen, &StackScreen::screenRequested, this, &HomePage::pushScreen);
     connect(screen, &StackScreen::backRequested, this, [this, screen] {
         // The page under it shows again, as it was left.

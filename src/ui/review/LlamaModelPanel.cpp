@@ -58,8 +58,9 @@ LlamaModelPanel::LlamaModelPanel(const LlamaService &llama, QWidget *parent)
     : QFrame(parent), _llama(llama), _prompt(new QWidget(this)),
       _infoIcon(new QLabel(_prompt)), _errorBox(new QFrame(_prompt)), _errorIcon(new QLabel(_errorBox)),
       _error(wrapped(QString(), _errorBox)),
-      _hint(wrapped(QStringLiteral("If you see a macOS security alert, please go to System Settings > Privacy & Security "
-                                   "and click \"Open Anyway\"."),
+      _hint(wrapped(QStringLiteral("Summaries and translations need Ollama running on this computer. If it is installed, "
+                                   "Start Ollama runs \"ollama serve\" (or start its service with \"systemctl start "
+                                   "ollama\"); if not, How to install shows the way."),
                     _errorBox)),
       _download(button(QStringLiteral("Download Model (4.9 GB)"), QStringLiteral("primaryButton"), _prompt)),
       _serverRow(new QWidget(_prompt)),
@@ -207,8 +208,7 @@ void LlamaModelPanel::refresh()
     const bool notRunning = !llama.isOllamaRunning() || error.contains(QStringLiteral("not running"));
     _errorBox->setVisible(!error.isEmpty());
     _error->setText(error);
-    _hint->setVisible(error.contains(QStringLiteral("security alert")) || error.contains(QStringLiteral("Privacy & Security")) ||
-                      error.contains(QStringLiteral("not running")) || !llama.isOllamaRunning());
+    _hint->setVisible(notRunning);
     _download->setEnabled(llama.isOllamaRunning() && !llama.isDownloading());
     _download->setIcon(Icons::icon(Icons::Glyph::Download, _download->isEnabled() ? Qt::white : p.mutedText));
     _serverRow->setVisible(notRunning);

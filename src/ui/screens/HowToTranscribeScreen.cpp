@@ -48,14 +48,17 @@ HowToTranscribeScreen::HowToTranscribeScreen(QWidget *parent)
     struct Step { const char *icon, *title, *text; };
     static const Step steps[] = {
         {"📤", "Add Media",
-         "Drag and drop your video or audio files directly into the application window, or use the \"Select Folder\" / "
-         "\"Select File\" buttons in the sidebar. Quenlith supports most popular formats, including MP4, MOV, MP3, and WAV."},
+         "Drag and drop your video or audio files directly into the application window, or use the \"Add Folder\" / "
+         "\"Add File\" buttons in the sidebar (Ctrl+Shift+O / Ctrl+O). Quenlith supports most popular formats, "
+         "including MP4, MOV, MKV, MP3, M4A and WAV. The list is kept for the next start."},
         {"⚙️", "Configure Settings (Optional)",
-         "Before starting, you can select your preferred Whisper Model (Tiny to Large) and the Target Language from the "
-         "top menu. For the best results with multilingual content, we recommend using the \"Auto-detect\" setting."},
+         "Before starting, you can pick the transcription language with the language button and the quality on the "
+         "toolbar: Tiny (75 MB) to Large (about 3 GB). Each quality is a speech model, downloaded once on first use; "
+         "larger ones are more accurate and slower."},
         {"▶️", "Start Transcription",
-         "Select the files you wish to process from the list and click the \"Transcribe\" button. You can add multiple "
-         "files to the queue, and they will be processed sequentially."},
+         "Tick the files you wish to process in the list and click the \"Transcribe\" button (Ctrl+T). Ticked files "
+         "are processed one after the other; while they run, the button is \"Stop\", which ends the current file "
+         "without storing it and leaves the rest as they are."},
         {"📊", "Track Progress",
          "Monitor the transcription status of each file in real-time. The app displays a progress bar and updated "
          "timestamps for each processing segment."},
@@ -63,8 +66,8 @@ HowToTranscribeScreen::HowToTranscribeScreen(QWidget *parent)
          "Once completed, click on the file name to open the formatted transcript. You can view the text with "
          "synchronized timestamps and export it for your notes or summaries."},
         {"🛡️", "Privacy First",
-         "Your media files are processed locally on your Mac. No data is uploaded to external servers, ensuring your "
-         "recordings and transcripts remain 100% private and secure."},
+         "Your media files are processed locally on this computer. No data is uploaded to external servers, ensuring "
+         "your recordings and transcripts remain 100% private and secure."},
     };
     for (const Step &step : steps) {
         body()->addSpacing(24);

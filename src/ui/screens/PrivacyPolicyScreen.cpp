@@ -21,10 +21,10 @@ PrivacyPolicyScreen::PrivacyPolicyScreen(QWidget *parent)
                QStringLiteral("Summaries and translations are produced by language models running locally on your "
                               "hardware, just like transcription. No transcript text is sent to external servers."));
     addSection(QStringLiteral("4."), QStringLiteral("Analytics and Crash Reporting"),
-               QStringLiteral("We may collect anonymous technical data to improve the app:"
-                              "<br>• Device model and operating system version"
-                              "<br>• App crash logs, used to fix bugs"
-                              "<br>This information is anonymized and cannot be used to identify you."));
+               QStringLiteral("Quenlith collects no analytics and sends no crash reports. What it writes about its own "
+                              "work (a diagnostic log) stays on your device. The only connections it makes are the "
+                              "download of a speech model from its public repository and the calls to the AI server "
+                              "on your own computer."));
     addSection(QStringLiteral("5."), QStringLiteral("Third-Party Services"),
                QStringLiteral("Quenlith uses FFmpeg to process your media. It works entirely inside the application's "
                               "sandbox on your device."));

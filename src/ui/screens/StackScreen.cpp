@@ -3,6 +3,7 @@
 #include "ScreenHeader.h"
 
 #include <QScrollArea>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace quenlith {
@@ -19,6 +20,12 @@ QWidget *StackScreen::layOutPage(const QString &title, const QColor &background)
     _page->setSpacing(0);
     auto *header = new ScreenHeader(title, this);
     connect(header, &ScreenHeader::backRequested, this, &StackScreen::backRequested);
+    // Back from the keyboard, as a browser goes back.
+    for (const QKeySequence &keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_Left)}) {
+        auto *back = new QShortcut(keys, this);
+        back->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(back, &QShortcut::activated, this, &StackScreen::backRequested);
+    }
     _page->addWidget(header);
 
     auto *scroll = new QScrollArea(this);
