@@ -113,6 +113,7 @@ private slots:
         p.open();
         addThreeRecordings(p);
         p.page->settingsChoice()._changeLanguage("pl");
+        QCOMPARE(toolbar(p).languageButton()->accessibleName(), QString("Language: Polish")); // said, not only a flag
         p.platform.dialogs->answers.enqueue(1); // Cancel
         QSignalSpy messages(&p.page->status(), &status::PageStatus::messageRequested);
         QTest::mouseClick(toolbar(p).transcribeButton(), Qt::LeftButton);

@@ -205,6 +205,10 @@ void ActionToolbar::refresh()
                                                     language ? language->name : QStringLiteral("Language")));
     setIcon(_language, Icons::icon(Icons::Glyph::ChevronDown, enabled ? p.text : p.mutedText, 14));
     _language->setEnabled(enabled);
+    // Said, not only shown as a flag: what the next transcription uses.
+    const QString languageLabel = language ? QStringLiteral("Language: %1").arg(language->name) : QStringLiteral("Language");
+    _language->setAccessibleName(languageLabel);
+    _language->setToolTip(languageLabel);
     const int qualityIndex = _quality->findData(int(speechModelByName(_parts.settings.shownModel()).value_or(kDefaultSpeechModel)));
     if (qualityIndex != _quality->currentIndex())
         _quality->setCurrentIndex(qualityIndex);

@@ -85,13 +85,14 @@ LlamaModelPanel::LlamaModelPanel(const LlamaService &llama, QWidget *parent)
     column->setSpacing(8);
     auto *headingRow = new QHBoxLayout;
     headingRow->setSpacing(8);
-    auto *heading = new QLabel(QStringLiteral("Llama 3 Model Not Found"), _prompt);
-    heading->setFont(Theme::font(14, QFont::Bold));
+    _heading = new QLabel(QStringLiteral("Llama 3 Model Not Found"), _prompt);
+    _heading->setFont(Theme::font(14, QFont::Bold));
     headingRow->addWidget(_infoIcon);
-    headingRow->addWidget(heading, 1);
+    headingRow->addWidget(_heading, 1);
     column->addLayout(headingRow);
-    column->addWidget(wrapped(
-        QStringLiteral("To generate summaries, you need to install the Llama 3 8B model locally using Ollama."), _prompt));
+    column->addWidget(wrapped(QStringLiteral("To generate summaries and translations, you need the Llama 3 8B model, "
+                                             "run locally by Ollama."),
+                              _prompt));
     column->addWidget(wrapped(kModelSize, _prompt, true));
 
     _errorBox->setObjectName(QStringLiteral("llamaErrorBox"));
@@ -212,6 +213,8 @@ void LlamaModelPanel::refresh()
     _download->setEnabled(llama.isOllamaRunning() && !llama.isDownloading());
     _download->setIcon(Icons::icon(Icons::Glyph::Download, _download->isEnabled() ? Qt::white : p.mutedText));
     _serverRow->setVisible(notRunning);
+    // Without a server nothing can be said of the model yet.
+    _heading->setText(notRunning ? QStringLiteral("Ollama Is Not Running") : QStringLiteral("Llama 3 Model Not Found"));
     _start->setEnabled(!_starting);
     _start->setText(_starting ? QStringLiteral(" Starting...") : QStringLiteral(" Start Ollama"));
     _start->setAccessibleName(_start->text().trimmed());

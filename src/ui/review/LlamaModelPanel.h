@@ -50,6 +50,7 @@ private:
     bool _starting = false;
     bool _checkingAgain = false;
     QWidget *_prompt;
+    QLabel *_heading = nullptr;
     QLabel *_infoIcon;
     QFrame *_errorBox;
     QLabel *_errorIcon;
