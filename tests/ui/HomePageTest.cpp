@@ -438,7 +438,7 @@ private slots:
         QVERIFY(!p.pane().findChild<RootFolderHeader *>()->isVisible());
     }
 
-    void thePagesCommandsHaveKeysAndPushedScreensGoBackWithEscapeOrAltLeft()
+    void keysRunThePagesCommandsLeaveScreensAndOpenACardsMenu()
     {
         Page p;
         p.open();
@@ -459,6 +459,17 @@ private slots:
         QCOMPARE(p.platform.fileChooser->fileRequests, 1);
         QTest::keyClick(p.page->currentWidget(), Qt::Key_Left, Qt::AltModifier);
         QTRY_COMPARE(p.page->currentIndex(), 0);
+
+        // A card's menu opens from the keyboard too.
+        makeKnownFile(p.stores, p.root() + "/a.mp3", 5);
+        p.addFolder(p.root());
+        LibraryView *view = p.pane().view();
+        view->setCurrentIndex(p.rowOf("a.mp3"));
+        QSignalSpy menus(view, &LibraryView::contextMenuRequested);
+        QTest::keyClick(view, Qt::Key_Menu);
+        QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
+        QCOMPARE(menus.size(), 2);
+        QCOMPARE(menus.first().first().toString(), p.root() + "/a.mp3");
     }
 
     void theLibraryIsListedAgainAtTheNextStart()

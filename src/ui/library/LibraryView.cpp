@@ -148,9 +148,17 @@ void LibraryView::leaveEvent(QEvent *event)
 void LibraryView::keyPressEvent(QKeyEvent *event)
 {
     const QModelIndex current = currentIndex();
-    if (current.isValid() && event->key() == Qt::Key_Delete &&
-        current.data(LibraryModel::KindRole).toInt() == int(LibraryModel::Kind::File)) {
+    const bool onFile = current.isValid() && current.data(LibraryModel::KindRole).toInt() == int(LibraryModel::Kind::File);
+    if (onFile && event->key() == Qt::Key_Delete) {
         emit removeRequested(current.data(LibraryModel::PathRole).toString());
+        event->accept();
+        return;
+    }
+    // The card's menu from the keyboard: the Menu key or Shift+F10, at the card.
+    if (onFile && (event->key() == Qt::Key_Menu ||
+                   (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier))) {
+        emit contextMenuRequested(current.data(LibraryModel::PathRole).toString(),
+                                  viewport()->mapToGlobal(visualRect(current).center()));
         event->accept();
         return;
     }
