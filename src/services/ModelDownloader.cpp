@@ -113,6 +113,31 @@ QCoro::Task<> ModelDownloader::installFromFile(SpeechModel model, QString modelP
         throw Failure(QStringLiteral("%1 is too small to be the %2 model (%3 MB; the model is %4)")
                           .arg(chosen.fileName(), info.name, megabytes(chosen.size(), 1), info.sizeShown));
     logLine(QStringLiteral("📂 Checking the chosen model file %1").arg(source));
+    // Counts as the one download under way: a download asked for meanwhile
+    // waits, and never writes or deletes the partial file this copy uses.
+    auto *running = new SharedOutcome(this);
+    _running = running;
+    std::exception_ptr failure;
+    try {
+        co_await _installFromFile(model, modelPath, source);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) { // (the outcome is a child: it went with this object otherwise)
+        _running = nullptr;
+        running->complete();
+        running->deleteLater();
+        emit changed();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> ModelDownloader::_installFromFile(SpeechModel model, QString modelPath, QString source)
+{
+    QPointer<ModelDownloader> self(this);
+    const SpeechModelInfo &info = modelInfo(model);
+    const QFileInfo chosen(source);
     const QString partPath = ModelFiles::partialPath(modelPath);
     // Copied first, then checked: the copy is what the engine will read.
     const bool copied = co_await ModelFiles::copyFile(source, partPath);
@@ -141,8 +166,6 @@ QCoro::Task<> ModelDownloader::installFromFile(SpeechModel model, QString modelP
         mark.write(hash + '\n');
     co_await _files._ensureModelAccessibleToNative(model, modelPath);
     logLine(QStringLiteral("✅ Model installed from %1").arg(source));
-    if (self)
-        emit changed();
 }
 
 QCoro::Task<> ModelDownloader::_downloadModel(SpeechModel model, QString modelPath)

@@ -53,6 +53,8 @@ signals:
     void changed();
 
 private:
+    QCoro::Task<> _installFromFile(SpeechModel model, QString modelPath, QString source);
+
     ModelFiles &_files;
     Options _options;
     QNetworkAccessManager *_network = nullptr;

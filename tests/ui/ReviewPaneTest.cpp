@@ -435,7 +435,9 @@ private slots:
         makeEncoded(video, 6, codec);
         p.addFolder(p.root());
         p.openFile(video);
+        p.page->playback().seek(3000); // a line clicked before the copy is made
         p.playAndWait(video);
+        QTRY_VERIFY(p.page->playback().position() >= 3000); // is where Play starts
         const QString copy = PlaybackCache::playbackPath(video, extension);
         QCOMPARE(p.page->playback().playbackCopy(), std::optional<QString>(copy));
         QVERIFY(QFileInfo(copy).size() > 0);

@@ -170,6 +170,8 @@ private slots:
         QCOMPARE(QDir(Platform::standardFolders().temporaryFolder()).entryList(QDir::Files), QStringList());
         QCOMPARE(p.page->library().tickedFiles().size(), 3); // still chosen for another try
         QCOMPARE(button->text(), QString("Transcribe (3)"));
+        // A stop asked while the engine is idle leaves no dead engine behind.
+        p.page->transcriptionService().requestStop();
         // The next press runs the files again, from the start.
         p.engines->recognitionTime = std::chrono::milliseconds(20);
         p.engines->lastEngine.reset();

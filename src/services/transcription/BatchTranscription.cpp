@@ -71,6 +71,8 @@ QCoro::Task<BatchTranscription::Outcome> BatchTranscription::run(QList<std::shar
         if (hooks.ended)
             hooks.ended(entry, index);
     }
+    if (service)
+        service->clearStopRequest(); // answered: nothing of it is left for the next run
     co_return outcome;
 }
 

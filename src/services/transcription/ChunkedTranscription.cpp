@@ -196,6 +196,7 @@ QCoro::Task<QJsonObject> ChunkedTranscription::_performChunkedTranscription(QStr
                 }
             }
 
+            endIfStopped(); // asked while the chunk's audio or engine was being made ready
             try {
                 _parts.statusMessage(QStringLiteral("Processing chunk %1/%2...").arg(i + 1).arg(plan.total));
                 try {

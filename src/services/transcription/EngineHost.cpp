@@ -119,8 +119,12 @@ EngineHost::RunScope::~RunScope()
 
 void EngineHost::cancelRecognition()
 {
-    if (_engine)
-        _engine->cancel();
+    // The worker goes with the cancel, busy or not: the handle is dropped so
+    // the next run prepares a new engine (a recognition under way holds its own).
+    if (!_engine)
+        return;
+    _engine->cancel();
+    releaseEngine();
 }
 
 void EngineHost::releaseEngine()

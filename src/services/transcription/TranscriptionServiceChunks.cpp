@@ -39,6 +39,7 @@ QCoro::Task<> TranscriptionService::resumeChunkedTranscription(QString path, int
 {
     QPointer<TranscriptionService> self(this);
     const EngineHost::RunScope run(*_host);
+    clearStopRequest(); // a stop of an earlier run is not this one's
     std::shared_ptr<VideoFile> entry;
     bool started = false;
     try {

@@ -278,7 +278,9 @@ QCoro::Task<> PlaybackController::_initializeAudioPlayer(QString path)
         logLine(QStringLiteral("ℹ️ Audio already loaded: %1").arg(absolute));
         co_return;
     }
+    const qint64 clicked = _position; // a line clicked before the player was set up
     release();
+    setPosition(clicked);
     const quint64 request = _request;
     _settingUp = true;
     _expectedFile = path;

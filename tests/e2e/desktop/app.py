@@ -118,6 +118,10 @@ class Widget:
         text = self.node.queryText()
         return text.getText(0, text.characterCount)
 
+    def set_text(self, value):
+        """Replaces a text field's content through its editable-text interface."""
+        self.node.queryEditableText().setTextContents(value)
+
     def caret_to_end(self):
         """Puts a text field's caret after its last character."""
         text = self.node.queryText()
@@ -269,7 +273,13 @@ class QuenlithApp:
         field = dialog.wait_for("text", field_name)
         field.focus()
         self.keyboard.type(path)
-        wait_until("the typed path", lambda: field.text == path, 10)
+        try:
+            wait_until("the typed path", lambda: field.text == path, 10)
+        except SessionError:
+            # A keystroke lost on a loaded machine (or taken by the dialog's
+            # completer): the field gets the path as an assistive tool sets it.
+            field.set_text(path)
+            wait_until("the path set", lambda: field.text == path, 10)
         self.keyboard.press("Return")
         wait_until("the %r dialog to close" % title, lambda: not self.top_level("dialog", title), 10)
 
