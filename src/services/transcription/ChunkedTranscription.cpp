@@ -163,7 +163,7 @@ QCoro::Task<QJsonObject> ChunkedTranscription::_performChunkedTranscription(QStr
                 logLine(QStringLiteral("⚠️ Error clearing processing_started: %1").arg(describe(error)));
             }
             logLine(QStringLiteral("⏹️ Chunked transcription stopped after %1 of %2 chunks").arg(completedInRun).arg(plan.total));
-            throw TranscriptionError(TranscriptionError::Cause::Stopped, QStringLiteral("Stopped"));
+            throw TranscriptionError::stopped();
         };
         for (int i = startChunk; i < plan.total; ++i) {
             endIfStopped();

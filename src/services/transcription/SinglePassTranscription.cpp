@@ -104,7 +104,7 @@ QCoro::Task<QString> SinglePassTranscription::_extractAudioToWav(QString inputPa
             stop->deleteLater();
         if (self && _parts.stopRequested()) {
             QFile::remove(bridge);
-            throw TranscriptionError(TranscriptionError::Cause::Stopped, QStringLiteral("Stopped"));
+            throw TranscriptionError::stopped();
         }
         if (result.succeeded()) {
             if (!QFileInfo::exists(bridge))
@@ -144,7 +144,7 @@ QCoro::Task<std::optional<QJsonObject>> SinglePassTranscription::recogniseWithCl
         }
         switch (error.kind()) {
         case EngineError::Kind::Cancelled:
-            throw TranscriptionError(TranscriptionError::Cause::Stopped, QStringLiteral("Stopped"));
+            throw TranscriptionError::stopped();
         case EngineError::Kind::Encoding:
             throw EngineError(EngineError::Kind::Encoding, QStringLiteral("UTF8_ENCODING_ERROR"),
                               QStringLiteral("Invalid UTF-8 bytes detected in transcription result. This typically "
@@ -264,7 +264,7 @@ QCoro::Task<QJsonObject> SinglePassTranscription::_performTranscription(QString 
                 throw Failure(QStringLiteral("CRITICAL: Bridge audio not found at: %1\nFFmpeg should have created it there.").arg(bridge));
 
             if (_parts.stopRequested())
-                throw TranscriptionError(TranscriptionError::Cause::Stopped, QStringLiteral("Stopped"));
+                throw TranscriptionError::stopped();
             _simulatedProgress = 0.3;
             _progressTarget = onProgress;
             _progressTimer.start();

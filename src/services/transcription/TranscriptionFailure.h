@@ -22,6 +22,8 @@ public:
         Stopped,        // the person stopped the run: not a failure of the file
     };
     TranscriptionError(Cause cause, const QString &message) : Failure(message), _cause(cause) {}
+    // The end of a run the person stopped.
+    static TranscriptionError stopped() { return TranscriptionError(Cause::Stopped, QStringLiteral("Stopped")); }
     Cause cause() const { return _cause; }
 
 private:
