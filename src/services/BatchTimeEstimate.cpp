@@ -52,6 +52,14 @@ void BatchTimeEstimate::noteChange(const VideoFile &entry)
     }
 }
 
+std::optional<BatchTimeEstimate::Position> BatchTimeEstimate::position(const QString &file) const
+{
+    for (qsizetype i = 0; i < _batch.size(); ++i)
+        if (_batch[i]->file == file)
+            return Position{int(i) + 1, int(_batch.size())};
+    return std::nullopt;
+}
+
 std::optional<double> BatchTimeEstimate::expectedWork(const VideoFile &entry, double speed) const
 {
     std::optional<double> duration = entry.duration;

@@ -35,6 +35,14 @@ public:
     // (completed or failed); other entries and repeated notes change nothing.
     void noteChange(const VideoFile &entry);
 
+    // Where a file stands in the running batch: its place (from 1) and the
+    // batch's size; none for a file outside it.
+    struct Position {
+        int place = 0;
+        int total = 0;
+    };
+    std::optional<Position> position(const QString &file) const;
+
     // Seconds of work left in the batch; none while it cannot be told.
     std::optional<double> remainingSeconds() const;
     // formatRemaining of remainingSeconds().

@@ -23,7 +23,9 @@
 #include "ui/library/RootFolderHeader.h"
 #include "ui/library/SearchBar.h"
 #include "ui/page/WorkspaceView.h"
+#include "ui/widgets/TextLines.h"
 #include "ui/widgets/TickBox.h"
+#include "ui/Theme.h"
 
 #include <QPaintEvent>
 #include <QLabel>
@@ -526,6 +528,24 @@ private slots:
         QCOMPARE(bar->leftText(), QString("Processing..."));
         p.page->gate().setTranscribing(false);
         QCOMPARE(bar->leftText(), QString("Ready"));
+    }
+
+    void longNamesBreakBetweenWords()
+    {
+        const QFont font = Theme::font(11);
+        const QFontMetrics metrics(font);
+        const int width = metrics.horizontalAdvance("live session notes") + 2;
+        // Between words where they fit on a line.
+        const QStringList lines = TextLines::elided("live session notes and questions.mp4", font, width, 3).split('\n');
+        QCOMPARE(lines.first(), QString("live session notes"));
+        for (const QString &line : lines)
+            QVERIFY2(metrics.horizontalAdvance(line) <= width, qPrintable(line));
+        // A word longer than a line is broken inside it, not left to overflow.
+        const QString word = QString("recording").repeated(6) + ".mp4";
+        for (const QString &line : TextLines::elided(word, font, width, 3).split('\n'))
+            QVERIFY2(metrics.horizontalAdvance(line) <= width, qPrintable(line));
+        // Beyond the last line, an ellipsis.
+        QVERIFY(TextLines::elided(QString("lesson ").repeated(20), font, width, 2).endsWith(QString("…")));
     }
 
     void thePlainPaneStandsInWhenTheNormalOneCannotBeBuilt()

@@ -12,6 +12,7 @@
 #include "ui/dialogs/ModelDownloadDialog.h"
 #include "ui/dialogs/ModelDownloadSheet.h"
 #include "ui/page/ActionToolbar.h"
+#include "ui/page/HomeStatusBar.h"
 #include "ui/runs/FileContextMenu.h"
 #include "ui/runs/FileOpening.h"
 #include "ui/runs/ModelDownloadWatcher.h"
@@ -28,6 +29,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QToolButton>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace quenlith;
 using namespace quenlith::runs;
@@ -150,12 +154,15 @@ private slots:
         p.engines->recognitionTime = std::chrono::seconds(30);
         p.open();
         seeLanguageHint(p);
+        makeRecording(p.root() + "/unticked.wav", 1); // listed, not in the batch
         const QStringList files = addThreeRecordings(p);
         QSignalSpy messages(&p.page->status(), &status::PageStatus::messageRequested);
         BreathingButton *button = toolbar(p).transcribeButton();
         QTest::mouseClick(button, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(p.engines->lastEngine && !p.engines->lastEngine->audioPaths.isEmpty(), 20000);
         QCOMPARE(button->text(), QString("Stop"));
+        // Counted within the batch, not over the library.
+        QTRY_COMPARE(p.page->workspace()->statusBar()->centreText(), QString("Transcribing: one.wav (1 of 3)"));
         QVERIFY(button->isEnabled());
         QTest::mouseClick(button, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!p.page->gate().isEngineWorkRunning(), 10000);
@@ -393,6 +400,57 @@ private slots:
         emit toolbar(p).qualityMenu()->activated(1); // Balanced
         QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 2, 10000);
         QVERIFY(!p.page->review().settingsChanged());
+    }
+
+    void theToolbarFoldsToTheRoomItHas()
+    {
+        Page p;
+        p.open();
+        seeLanguageHint(p);
+        placeModel(p.home.path(), SpeechModel::base);
+        addThreeRecordings(p);
+        ActionToolbar &bar = toolbar(p);
+        auto *shelf = p.page->findChild<QScrollArea *>("toolbarShelf");
+        QVERIFY(shelf);
+        auto wholeAndInside = [&] {
+            for (QWidget *control : bar.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+                if (!control->isVisible())
+                    continue;
+                const QRect at(control->mapTo(shelf, QPoint(0, 0)), control->size());
+                if (!shelf->rect().contains(at) || control->width() < control->sizeHint().width())
+                    return false;
+            }
+            return !shelf->horizontalScrollBar()->isVisible();
+        };
+        // 1024×600 and 1920×1080 at a scale of 2 (960×540), less the window's menu bar.
+        for (const QSize size : {QSize(1024, 570), QSize(960, 510)}) {
+            p.page->resize(size);
+            QTRY_VERIFY2(wholeAndInside(), qPrintable(QString::number(size.width())));
+            QVERIFY(bar.fit() != ActionToolbar::Fit::Whole);
+            QVERIFY(!bar.languageButton()->isVisible() && bar.choicesButton()->isVisible());
+            QCOMPARE(bar.transcribeButton()->accessibleName(), QString("Transcribe (3)"));
+        }
+        QCOMPARE(bar.choicesButton()->accessibleName(), QString("Language and Quality: English, Balanced"));
+        // The folded menu chooses the quality, and says what each one is.
+        bar.choicesButton()->menu()->popup(QPoint(0, 0)); // filled as it opens
+        QAction *speedFirst = nullptr;
+        for (QAction *action : bar.choicesButton()->menu()->actions())
+            if (action->text().startsWith("Speed First"))
+                speedFirst = action;
+        QVERIFY(speedFirst);
+        QCOMPARE(speedFirst->text(), QString("Speed First (tiny model · ~75 MB download)"));
+        bar.choicesButton()->menu()->close();
+        speedFirst->trigger();
+        QTRY_COMPARE(bar.choicesButton()->accessibleName(), QString("Language and Quality: English, Speed First"));
+        // With room again, the whole toolbar.
+        p.page->resize(1600, 900);
+        QTRY_COMPARE(bar.fit(), ActionToolbar::Fit::Whole);
+        QVERIFY(bar.languageButton()->isVisible() && !bar.choicesButton()->isVisible());
+        QTRY_VERIFY(wholeAndInside());
+        auto *quality = static_cast<page::QualityMenu *>(bar.qualityMenu());
+        QCOMPARE(quality->detail(SpeechModel::base), QString("base model · ~140 MB · on this computer"));
+        QCOMPARE(quality->itemData(1, Qt::AccessibleTextRole).toString(),
+                 QString("Balanced, base model · ~140 MB · on this computer"));
     }
 
     void aLanguageOrModelChosenDuringARunIsAppliedAfterIt()

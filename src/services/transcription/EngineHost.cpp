@@ -80,6 +80,11 @@ QString EngineHost::modelFolder()
     return _modelFiles.modelFolder();
 }
 
+bool EngineHost::isModelOnDisk(SpeechModel model) const
+{
+    return QFileInfo(_modelFiles.modelFilePath(model)).size() >= modelInfo(model).minimumBytes;
+}
+
 QCoro::Task<> EngineHost::installModelFile(QString source)
 {
     if (!_modelPath)

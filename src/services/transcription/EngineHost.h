@@ -96,6 +96,9 @@ public:
     QString currentLanguage() const { return _currentLanguage; }
     std::optional<QString> modelPath() const { return _modelPath; }
     bool isDownloadingModel() const;
+    // Whether a model's file is in the model folder at its full size (not
+    // whether it is intact: that is checked before it is used).
+    bool isModelOnDisk(SpeechModel model) const;
     double downloadProgress() const;
     qint64 downloadedBytes() const;
     qint64 downloadTotalBytes() const;
@@ -129,7 +132,7 @@ private:
     void statusMessage(const QString &text);
 
     Options _options;
-    ModelFiles _modelFiles;
+    mutable ModelFiles _modelFiles; // caches its folders on first use
     ModelDownloader *_downloader = nullptr;
 
     std::shared_ptr<SpeechEngine> _engine;

@@ -127,6 +127,11 @@ std::optional<QString> TranscriptionService::modelPath() const
     return _host->modelPath();
 }
 
+bool TranscriptionService::isModelOnDisk(SpeechModel model) const
+{
+    return _host->isModelOnDisk(model);
+}
+
 bool TranscriptionService::isDownloadingModel() const
 {
     return _host->isDownloadingModel();

@@ -112,6 +112,7 @@ public:
     SpeechModel currentModel() const;
     QString currentLanguage() const;
     bool isDownloadingModel() const;
+    bool isModelOnDisk(SpeechModel model) const;
     double downloadProgress() const;
     qint64 downloadedBytes() const;
     qint64 downloadTotalBytes() const;

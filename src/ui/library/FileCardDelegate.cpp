@@ -9,6 +9,7 @@
 #include "ui/Theme.h"
 #include "ui/widgets/FloatingCard.h"
 #include "ui/widgets/Icons.h"
+#include "ui/widgets/TextLines.h"
 #include "ui/widgets/TickBox.h"
 
 #include <QAbstractItemView>
@@ -128,8 +129,7 @@ int nameLines(const QString &name, qreal width)
     const std::optional<qreal> bound = latinWidthBound(name);
     const bool surelyFits = bound && *bound <= width * 0.98;
     if (!surelyFits && metrics.horizontalAdvance(name) > width) {
-        const QRectF bounds = metrics.boundingRect(QRectF(0, 0, width, 10000), Qt::TextWordWrap | Qt::TextWrapAnywhere, name);
-        lines = std::clamp(int(std::ceil(bounds.height() / metrics.lineSpacing() - 0.01)), 1, 3);
+        lines = int(TextLines::elided(name, nameFont(), int(width), 3).count(QLatin1Char('\n'))) + 1;
     }
     if (cache.size() > 20000)
         cache.clear();
@@ -420,18 +420,9 @@ void FileCardDelegate::paintFile(QPainter &painter, const QStyleOptionViewItem &
 
     painter.setFont(nameFont());
     painter.setPen(l.shown ? p.accent : p.text);
-    QString name = l.nameText;
-    const QFontMetricsF &metrics = nameMetrics();
-    if (l.nameLines == 3 && metrics.boundingRect(QRectF(0, 0, l.name.width(), 10000), Qt::TextWordWrap | Qt::TextWrapAnywhere, name).height() >
-                                l.name.height() + 1) {
-        // Longer than three lines: cut the end with an ellipsis.
-        while (name.size() > 1 && metrics.boundingRect(QRectF(0, 0, l.name.width(), 10000),
-                                                      Qt::TextWordWrap | Qt::TextWrapAnywhere, name + QStringLiteral("…"))
-                                          .height() > l.name.height() + 1)
-            name.chop(1);
-        name += QStringLiteral("…");
-    }
-    painter.drawText(l.name, Qt::TextWordWrap | Qt::TextWrapAnywhere | Qt::AlignLeft | Qt::AlignTop, name);
+    // Broken between words, up to three lines, the last cut with an ellipsis.
+    painter.drawText(l.name, Qt::AlignLeft | Qt::AlignTop,
+                     TextLines::elided(l.nameText, nameFont(), int(l.name.width()), 3));
 
     Icons::paint(painter, Glyph::Clock, QRectF(l.durationLine.left(), l.durationLine.top() + 3, 12, 12), p.mutedText);
     painter.setFont(smallFont());

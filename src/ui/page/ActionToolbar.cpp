@@ -14,12 +14,15 @@
 #include "ui/Theme.h"
 #include "ui/widgets/BreathingButton.h"
 #include "ui/widgets/Icons.h"
+#include "ui/page/QualityMenu.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QActionGroup>
 #include <QPainter>
 #include <QToolButton>
 
@@ -51,8 +54,10 @@ QIcon spinnerIcon(const QColor &color, int angle)
 } // namespace
 
 ActionToolbar::ActionToolbar(const Parts &parts, QWidget *parent)
-    : GlassContainer(parent, 30), _parts(parts), _language(new QToolButton(this)), _quality(new QComboBox(this)),
-      _qualityArrow(new QLabel(_quality)),
+    : GlassContainer(parent, 30), _parts(parts), _language(new QToolButton(this)),
+      _quality(new QualityMenu([&service = parts.service](SpeechModel model) { return service.isModelOnDisk(model); },
+                               this)),
+      _qualityArrow(new QLabel(_quality)), _choices(new QToolButton(this)), _choicesMenu(new QMenu(_choices)),
       _export(actionButton(QStringLiteral("exportButton"), this)),
       _translate(actionButton(QStringLiteral("translateButton"), this)),
       _summarize(actionButton(QStringLiteral("summarizeButton"), this)),
@@ -81,8 +86,6 @@ ActionToolbar::ActionToolbar(const Parts &parts, QWidget *parent)
     _quality->setToolTip(QStringLiteral("Quality"));
     _quality->setAccessibleName(QStringLiteral("Quality"));
     _quality->setFixedWidth(150);
-    for (const SpeechModelInfo &info : speechModels())
-        _quality->addItem(info.menuLabel, int(info.model));
     // The same chevron as the language button's, in place of the style's own
     // arrow, which draws a framed button of the platform's look.
     _qualityArrow->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -95,6 +98,15 @@ ActionToolbar::ActionToolbar(const Parts &parts, QWidget *parent)
         if (modelInfo(model).name != _parts.settings.shownModel())
             settings._changeModel(model);
     });
+
+    _choices->setObjectName(QStringLiteral("choicesButton"));
+    _choices->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    _choices->setLayoutDirection(Qt::RightToLeft); // the arrow after the flag
+    _choices->setPopupMode(QToolButton::InstantPopup);
+    _choices->setCursor(Qt::PointingHandCursor);
+    _choices->setMenu(_choicesMenu);
+    _choices->hide();
+    connect(_choicesMenu, &QMenu::aboutToShow, this, &ActionToolbar::fillChoicesMenu);
 
     auto *separator = new QFrame(this);
     separator->setFrameShape(QFrame::VLine);
@@ -117,6 +129,7 @@ ActionToolbar::ActionToolbar(const Parts &parts, QWidget *parent)
 
     row->addWidget(_language);
     row->addWidget(_quality);
+    row->addWidget(_choices);
     row->addWidget(separator);
     row->addWidget(_export);
     row->addWidget(_translate);
@@ -154,6 +167,7 @@ void ActionToolbar::restyle()
     setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 12px; padding: 4px 8px; color: %1; }"
                                  "QToolButton:hover { background: %2; }"
                                  "QToolButton:disabled { color: %3; }"
+                                 "QToolButton::menu-indicator { image: none; width: 0; }"
                                  "QComboBox::drop-down { border: none; width: 26px; }"
                                  "QComboBox::down-arrow { image: none; width: 0; height: 0; }"
                                  "QFrame[frameShape=\"5\"] { color: %4; }")
@@ -209,6 +223,15 @@ void ActionToolbar::refresh()
     const QString languageLabel = language ? QStringLiteral("Language: %1").arg(language->name) : QStringLiteral("Language");
     _language->setAccessibleName(languageLabel);
     _language->setToolTip(languageLabel);
+    const QString qualityName =
+        modelInfo(speechModelByName(_parts.settings.shownModel()).value_or(kDefaultSpeechModel)).menuLabel;
+    _choices->setText(QStringLiteral("%1  %2").arg(language ? language->flag : QStringLiteral("🌐"), qualityName));
+    setIcon(_choices, Icons::icon(Icons::Glyph::ChevronDown, enabled ? p.text : p.mutedText, 14));
+    _choices->setEnabled(enabled);
+    const QString choicesLabel = QStringLiteral("Language and Quality: %1, %2")
+                                     .arg(language ? language->name : QStringLiteral("none"), qualityName);
+    _choices->setAccessibleName(choicesLabel);
+    _choices->setToolTip(choicesLabel);
     const int qualityIndex = _quality->findData(int(speechModelByName(_parts.settings.shownModel()).value_or(kDefaultSpeechModel)));
     if (qualityIndex != _quality->currentIndex())
         _quality->setCurrentIndex(qualityIndex);
@@ -258,22 +281,84 @@ void ActionToolbar::refresh()
 
     if (_parts.gate.isTranscribing()) {
         const bool stopping = service.isStopRequested();
-        _transcribe->setText(stopping ? QStringLiteral("Stopping...") : QStringLiteral("Stop"));
-        _transcribe->setAccessibleName(_transcribe->text());
+        _transcribeText = stopping ? QStringLiteral("Stopping...") : QStringLiteral("Stop");
         _transcribe->setEnabled(!stopping);
         _transcribe->setToolTip(QStringLiteral("Stop transcribing: the current file is ended and not stored, "
                                                "the files after it stay as they are"));
     } else {
-        _transcribe->setText(downloading  ? QStringLiteral("Downloading...")
-                             : ticked == 0 ? QStringLiteral("Transcribe")
-                                           : QStringLiteral("Transcribe (%1)").arg(ticked));
-        _transcribe->setAccessibleName(_transcribe->text());
+        _transcribeText = downloading  ? QStringLiteral("Downloading...")
+                          : ticked == 0 ? QStringLiteral("Transcribe")
+                                        : QStringLiteral("Transcribe (%1)").arg(ticked);
         _transcribe->setEnabled(enabled && ticked >= 1);
         _transcribe->setToolTip(downloading  ? QStringLiteral("The speech model is still downloading")
                                 : ticked == 0 ? QStringLiteral("Select one or more files to transcribe")
                                               : QStringLiteral("Transcribe the selected files (Ctrl+T)"));
     }
-    _transcribe->updateGeometry();
+    // Said whole, also when the button shows only the count.
+    _transcribe->setAccessibleName(_transcribeText);
+    refit();
+}
+
+void ActionToolbar::fitInto(int width)
+{
+    if (width == _room)
+        return;
+    _room = width;
+    refit();
+}
+
+void ActionToolbar::refit()
+{
+    for (Fit fit : {Fit::Whole, Fit::ChoicesFolded, Fit::TranscribeShort}) {
+        applyFit(fit);
+        if (fit == Fit::TranscribeShort || layout()->sizeHint().width() <= _room)
+            break;
+    }
+}
+
+void ActionToolbar::applyFit(Fit fit)
+{
+    const bool folded = fit != Fit::Whole;
+    // The focus stays in the toolbar when the control holding it is folded away.
+    const bool focusLeaves = folded && (_language->hasFocus() || _quality->hasFocus());
+    _language->setVisible(!folded);
+    _quality->setVisible(!folded);
+    _choices->setVisible(folded);
+    if (focusLeaves)
+        _choices->setFocus();
+    QString text = _transcribeText;
+    if (fit == Fit::TranscribeShort && text.startsWith(QStringLiteral("Transcribe")))
+        text = text.mid(int(qstrlen("Transcribe"))).trimmed(); // "(3)", or nothing beside the icon
+    if (text != _transcribe->text()) {
+        _transcribe->setText(text);
+        _transcribe->updateGeometry();
+    }
+    _fit = fit;
+}
+
+void ActionToolbar::fillChoicesMenu()
+{
+    _choicesMenu->clear();
+    const std::optional<Language> language = getLanguageByIsoCode(_parts.settings.shownLanguage());
+    QAction *languageAction = _choicesMenu->addAction(
+        QStringLiteral("Language: %1…").arg(language ? language->name : QStringLiteral("none")));
+    runs::SettingsChoice &settings = _parts.settings;
+    // Queued: the menu closes before the language dialog opens.
+    connect(languageAction, &QAction::triggered, &settings, &runs::SettingsChoice::_showLanguageSelectionDialog,
+            Qt::QueuedConnection);
+    _choicesMenu->addSection(QStringLiteral("Quality"));
+    auto *group = new QActionGroup(_choicesMenu);
+    const QString shown = _parts.settings.shownModel();
+    for (const SpeechModelInfo &info : speechModels()) {
+        QAction *action = _choicesMenu->addAction(QStringLiteral("%1 (%2)").arg(info.menuLabel, _quality->detail(info.model)));
+        action->setCheckable(true);
+        action->setChecked(info.name == shown);
+        group->addAction(action);
+        connect(action, &QAction::triggered, &settings, [this, model = info.model] {
+            if (modelInfo(model).name != _parts.settings.shownModel())
+                _parts.settings._changeModel(model);
+        });
+    }
 }
 
 } // namespace quenlith::page

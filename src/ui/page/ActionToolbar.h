@@ -1,11 +1,13 @@
 #pragma once
 
+#include "ui/page/QualityMenu.h"
 #include "ui/widgets/GlassContainer.h"
 
 #include <QTimer>
 
 class QComboBox;
 class QLabel;
+class QMenu;
 class QToolButton;
 
 namespace quenlith {
@@ -29,6 +31,8 @@ namespace quenlith::page {
 // speech-model quality, then Export, Translate, Summarize and Transcribe for
 // the ticked files; while a batch runs, Transcribe is its Stop. It has no state of its own; every control is worked out
 // from the library's ticks, the choices, the runs and the services when they change.
+// Where the room is short it folds: language and quality go into one menu
+// button, then Transcribe shows only its count.
 class ActionToolbar : public GlassContainer {
     Q_OBJECT
 public:
@@ -43,8 +47,16 @@ public:
     };
     explicit ActionToolbar(const Parts &parts, QWidget *parent = nullptr);
 
+    // How much of the toolbar shows, widest first.
+    enum class Fit { Whole, ChoicesFolded, TranscribeShort };
+    // Takes the widest form that fits `width` pixels (the narrowest when none does).
+    void fitInto(int width);
+    Fit fit() const { return _fit; }
+
     QToolButton *languageButton() const { return _language; }
     QComboBox *qualityMenu() const { return _quality; }
+    // Language and quality together, shown when they are folded.
+    QToolButton *choicesButton() const { return _choices; }
     QToolButton *exportButton() const { return _export; }
     QToolButton *translateButton() const { return _translate; }
     QToolButton *summarizeButton() const { return _summarize; }
@@ -61,12 +73,20 @@ signals:
 private:
     void refresh();
     void restyle();
+    void applyFit(Fit fit);
+    void refit();
+    void fillChoicesMenu();
 
     Parts _parts;
     QToolButton *_language;
-    QComboBox *_quality;
+    QualityMenu *_quality;
     QLabel *_qualityArrow;
     qint64 _qualityArrowKey = 0; // the icon it shows
+    QToolButton *_choices;
+    QMenu *_choicesMenu;
+    Fit _fit = Fit::Whole;
+    int _room = QWIDGETSIZE_MAX;
+    QString _transcribeText; // the whole label; the short form keeps what follows "Transcribe"
     QToolButton *_export;
     QToolButton *_translate;
     QToolButton *_summarize;

@@ -91,14 +91,13 @@ QString HomeStatusBar::centreText() const
         return QStringLiteral("Exporting %1: %2 of %3").arg(progress->kind).arg(progress->done).arg(progress->total);
     if (!_parts.gate.isTranscribing())
         return QString();
-    const TranscriptionService &service = _parts.service;
-    const QList<std::shared_ptr<VideoFile>> queue = service.queue();
-    for (const auto &entry : queue) {
-        if (entry->status == TranscriptionStatus::processing)
-            return QStringLiteral("Transcribing: %1 (%2 of %3)")
-                .arg(entry->name())
-                .arg(service.completedFiles() + 1)
-                .arg(queue.size());
+    // Counted within the batch, not over the whole library.
+    for (const auto &entry : _parts.service.queue()) {
+        if (entry->status != TranscriptionStatus::processing)
+            continue;
+        if (const auto position = _parts.estimate.position(entry->file))
+            return QStringLiteral("Transcribing: %1 (%2 of %3)").arg(entry->name()).arg(position->place).arg(position->total);
+        return QStringLiteral("Transcribing: %1").arg(entry->name());
     }
     return QString();
 }
@@ -139,9 +138,11 @@ void HomeStatusBar::refresh()
     if (exportProgress) {
         _progress->setValue(int(1000.0 * exportProgress->done / std::max(1, exportProgress->total)));
     } else if (!centre.isEmpty()) {
-        const TranscriptionService &service = _parts.service;
-        const qsizetype n = service.queue().size();
-        _progress->setValue(int(1000.0 * (service.completedFiles() + 1) / std::max<qsizetype>(1, n)));
+        std::optional<BatchTimeEstimate::Position> position;
+        for (const auto &entry : _parts.service.queue())
+            if (entry->status == TranscriptionStatus::processing)
+                position = _parts.estimate.position(entry->file);
+        _progress->setValue(position ? int(1000.0 * position->place / std::max(1, position->total)) : 0);
         _eta->setText(QStringLiteral("ETA: ") + _parts.estimate.text());
     }
     if (centre.isEmpty())

@@ -3,6 +3,7 @@
 #include "ui/page/ActionToolbar.h"
 #include "ui/page/HomeStatusBar.h"
 #include "ui/page/PageParts.h"
+#include "ui/page/ToolbarShelf.h"
 #include "ui/library/LibraryModel.h"
 #include "ui/library/LibraryPane.h"
 #include "ui/page/PaneFaults.h"
@@ -28,7 +29,6 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace quenlith::page {
@@ -130,8 +130,7 @@ WorkspaceView::WorkspaceView(PageParts &parts, QWidget *parent) : QWidget(parent
     }
     connect(library, &library::LibraryPane::settingsRequested, this, &WorkspaceView::settingsRequested);
     _library = library;
-    // The toolbar sits over whichever review pane there is, centred, and
-    // scrolls sideways when the pane is narrower than it.
+    // The toolbar sits over whichever review pane there is, folding to its room.
     auto *toolbar = new ActionToolbar(
         {parts.service, parts.library, parts.records, parts.llama, parts.settings, parts.batch, parts.gate});
     connect(toolbar, &ActionToolbar::transcribeRequested, this, &WorkspaceView::transcribeRequested);
@@ -142,14 +141,7 @@ WorkspaceView::WorkspaceView(PageParts &parts, QWidget *parent) : QWidget(parent
     connect(toolbar, &ActionToolbar::translateRequested, &parts.batch,
             [&batch = parts.batch] { batch._startBatchTranslation(); });
     _toolbar = toolbar;
-    auto *toolbarScroll = new QScrollArea;
-    toolbarScroll->setFrameShape(QFrame::NoFrame);
-    toolbarScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    toolbarScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    toolbarScroll->setWidgetResizable(false);
-    toolbarScroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    toolbarScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    toolbarScroll->setWidget(toolbar);
+    auto *toolbarScroll = new ToolbarShelf(toolbar);
     try {
         if (paneFaults().reviewPane)
             throw Failure(QStringLiteral("the review panel could not be drawn"));

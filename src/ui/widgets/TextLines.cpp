@@ -3,12 +3,17 @@
 #include <QFontMetrics>
 #include <QStringList>
 #include <QTextLayout>
+#include <QTextOption>
 
 namespace quenlith::TextLines {
 
 QString elided(const QString &text, const QFont &font, int width, int lines)
 {
     QTextLayout layout(text, font);
+    // Between words; inside a word only when it is longer than a line.
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
     layout.beginLayout();
     QStringList kept;
     for (int n = 0; n < lines; ++n) {

@@ -52,7 +52,8 @@ class DesktopSession:
     """Starts the desktop's services; `environment` is what a program started
     inside the session needs. Use as a context manager."""
 
-    def __init__(self, color_scheme=2):
+    def __init__(self, color_scheme=2, screen_size=SCREEN_SIZE):
+        self.screen_size = screen_size
         self.root = tempfile.mkdtemp(prefix="quenlith-desktop-")
         self.runtime = os.path.join(self.root, "run")
         os.mkdir(self.runtime, 0o700)
@@ -148,7 +149,7 @@ class DesktopSession:
 
     def _start_x_server(self):
         reader, writer = os.pipe()
-        width, height = SCREEN_SIZE
+        width, height = self.screen_size
         self.spawn(
             "xvfb",
             ["Xvfb", "-displayfd", str(writer), "-screen", "0", "%dx%dx24" % (width, height),
