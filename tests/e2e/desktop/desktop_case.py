@@ -6,7 +6,7 @@ import tempfile
 import unittest
 
 from app import QuenlithApp
-from session import DesktopSession
+from session import DesktopSession, SCREEN_SIZE
 import fixtures
 
 
@@ -14,11 +14,13 @@ class DesktopTestCase(unittest.TestCase):
     # One desktop serves the whole run: the accessibility library keeps the
     # first bus it found for the life of the process.
     desktop = None
+    # The screen of the desktop, for the whole test program.
+    screen_size = SCREEN_SIZE
 
     @classmethod
     def setUpClass(cls):
         if DesktopTestCase.desktop is None:
-            DesktopTestCase.desktop = DesktopSession().__enter__()
+            DesktopTestCase.desktop = DesktopSession(screen_size=cls.screen_size).__enter__()
             atexit.register(DesktopTestCase.desktop.close)
 
     def new_home(self):

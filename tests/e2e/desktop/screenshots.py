@@ -5,12 +5,16 @@ transcribed lesson playing in the review pane, its summary being written by a
 stand-in for the local AI server, and the export dialog. Each picture is taken
 in a fresh start of the app, as the desktop would start it.
 
-    screenshots.py OUT_FOLDER [SCENE...]
+    screenshots.py OUT_FOLDER [--size WIDTHxHEIGHT] [--scale FACTOR] [SCENE...]
 
 SCENE names some of main-page, running-batch, model-download, review,
-summary and export (all of them when none is named).
+summary and export (all of them when none is named). With --size the screen
+has that size (1280x800 otherwise) and with --scale the app draws at that
+scale factor; either adds the size and scale to the pictures' names
+("review-light-1024x600.png", "review-dark-1920x1080@2.png").
 """
 
+import argparse
 import http.server
 import json
 import os
@@ -24,7 +28,7 @@ sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from app import QuenlithApp, transcript_row_name  # noqa: E402
-from session import DesktopSession, wait_until  # noqa: E402
+from session import DesktopSession, SCREEN_SIZE, wait_until  # noqa: E402
 import fixtures  # noqa: E402
 
 SCHEMES = {"light": 2, "dark": 1}
@@ -192,8 +196,13 @@ def new_home(desktop, with_model=True):
     return fixtures.returning_user_home(tempfile.mkdtemp(prefix="home-", dir=desktop.root), with_model)
 
 
+# What every start of the app adds to its environment (the scale factor).
+START_ENVIRONMENT = {}
+
+
 def start_app(desktop, with_model=True, environment=None, home=None):
-    return QuenlithApp(desktop, home or new_home(desktop, with_model), environment).start()
+    return QuenlithApp(desktop, home or new_home(desktop, with_model),
+                       dict(START_ENVIRONMENT, **(environment or {}))).start()
 
 
 def main_page(desktop, out, appearance):
@@ -304,7 +313,7 @@ def export_dialog(desktop, out, appearance):
     work = tempfile.mkdtemp(prefix="export-", dir=desktop.root)
     home = fixtures.returning_user_home(os.path.join(work, "home"))
     lessons = fixtures.transcribed_lessons(home, work)
-    app = QuenlithApp(desktop, home).start().wait_for_workspace()
+    app = start_app(desktop, home=home).wait_for_workspace()
     try:
         app.add_folder(lessons)
         wait_until("the lessons", lambda: len(app.listed_files()) == len(fixtures.LESSONS))
@@ -347,17 +356,29 @@ SCENES = {"main-page": main_page, "running-batch": running_batch, "model-downloa
 
 
 def main():
-    out = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "docs/screenshots")
-    scenes = sys.argv[2:] or list(SCENES)
+    parser = argparse.ArgumentParser()
+    parser.add_argument("out", nargs="?", default="docs/screenshots")
+    parser.add_argument("scenes", nargs="*")
+    parser.add_argument("--size", default=None)
+    parser.add_argument("--scale", default=None)
+    options = parser.parse_intermixed_args()
+    out = os.path.abspath(options.out)
+    scenes = options.scenes or list(SCENES)
     unknown = [scene for scene in scenes if scene not in SCENES]
     if unknown:
         sys.exit("unknown scenes: %s (known: %s)" % (", ".join(unknown), ", ".join(SCENES)))
+    size = tuple(int(side) for side in options.size.split("x")) if options.size else SCREEN_SIZE
+    suffix = ""
+    if options.size or options.scale:
+        suffix = "-%dx%d" % size + ("@" + options.scale if options.scale else "")
+        if options.scale:
+            START_ENVIRONMENT["QT_SCALE_FACTOR"] = options.scale
     os.makedirs(out, exist_ok=True)
-    with DesktopSession() as desktop:
+    with DesktopSession(screen_size=size) as desktop:
         for appearance, scheme in SCHEMES.items():
             desktop.portal.set_color_scheme(scheme)
             for scene in scenes:
-                SCENES[scene](desktop, out, appearance)
+                SCENES[scene](desktop, out, appearance + suffix)
     print("Saved the pictures of %s, light and dark, in %s" % (", ".join(scenes), out))
 
 
