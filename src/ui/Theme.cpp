@@ -93,13 +93,14 @@ Palette &current()
 QString styleSheet(const Palette &p)
 {
     return QStringLiteral(
-               "QPushButton#primaryButton { background: %1; color: white; border: none; border-radius: 10px;"
-               "  padding: 10px 22px; font-weight: 600; }"
+               "QPushButton#primaryButton { background: %1; color: white; border: 2px solid transparent; border-radius: 10px;"
+               "  padding: 8px 20px; font-weight: 600; }"
                "QPushButton#primaryButton:hover { background: %2; }"
                "QPushButton#primaryButton:disabled { background: %6; color: %4; }"
-               "QPushButton#textButton { background: transparent; color: %1; border: none; padding: 10px 16px;"
-               "  font-weight: 600; }"
+               "QPushButton#textButton { background: transparent; color: %1; border: 2px solid transparent;"
+               "  border-radius: 10px; padding: 8px 14px; font-weight: 600; }"
                "QPushButton#textButton:hover { color: %2; }"
+               "QPushButton#primaryButton:focus, QPushButton#textButton:focus { border-color: FOCUS; }"
                "QToolButton#backButton { border: none; border-radius: 18px; padding: 6px; font-size: 18px; }"
                "QToolButton#backButton:hover { background: %3; }"
                "QScrollArea { border: none; background: transparent; }"
@@ -112,7 +113,8 @@ QString styleSheet(const Palette &p)
                "#storeProblemBanner QLabel, #storeRepairBanner QLabel { color: %9; }")
                .arg(p.accent.name(), p.accentHover.name(), p.accentSoft.name(), p.mutedText.name(), p.cardFill.name(),
                     p.track.name(), cssColor(p.cardBorder), p.dark ? QStringLiteral("#422006") : QStringLiteral("#FEF3C7"),
-                    p.dark ? QStringLiteral("#FDE68A") : QStringLiteral("#78350F")) +
+                    p.dark ? QStringLiteral("#FDE68A") : QStringLiteral("#78350F"))
+               .replace(QStringLiteral("FOCUS"), focusRing().name()) +
            // Scroll bars, menus, the menu bar, drop-down lists and the floating message.
            QStringLiteral(
                "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
@@ -199,6 +201,11 @@ QString progressBarStyle(int radius)
                           "QProgressBar::chunk { background: %2; border-radius: %3px; }")
         .arg(p.track.name(), p.accent.name())
         .arg(radius);
+}
+
+QColor focusRing()
+{
+    return palette().dark ? QColor(Qt::white) : QColor(0x11, 0x18, 0x27);
 }
 
 QString cssColor(const QColor &color)

@@ -52,5 +52,8 @@ QString colorName(const QColor &color);
 QString progressBarStyle(int radius);
 // rgba() text for style sheets, alpha kept.
 QString cssColor(const QColor &color);
+// The keyboard focus ring: a colour that stands out on the accent fills and
+// on the panels alike (near-black in the light appearance, white in the dark).
+QColor focusRing();
 
 } // namespace quenlith::Theme

@@ -37,7 +37,7 @@ private slots:
         OnboardingScreen screen(records.settings(), [&] { completed = true; });
         screen.resize(900, 600);
         screen.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
         auto *previous = screen.findChild<QPushButton *>("textButton");
         auto *next = screen.findChild<QPushButton *>("primaryButton");
 
@@ -54,12 +54,17 @@ private slots:
         QCOMPARE(previous->text(), QString("Previous"));
         QCOMPARE(next->text(), QString("Get Started"));
         // The arrow key only turns pages: on the last one it does not finish.
-        QTest::keyClick(&screen, Qt::Key_Right);
+        QTest::keyClick(next, Qt::Key_Right);
         QCOMPARE(screen.currentPage(), 1);
         QVERIFY(!completed);
 
-        QTest::keyClick(&screen, Qt::Key_Left);
+        QTest::keyClick(next, Qt::Key_Left);
         QCOMPARE(screen.currentPage(), 0);
+        // From the keyboard alone: the focus is on the forward button, Return presses it.
+        QCOMPARE(QApplication::focusWidget(), next);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(screen.currentPage(), 1);
+        QTest::keyClick(next, Qt::Key_Left);
         QTest::mouseClick(next, Qt::LeftButton);
         QCOMPARE(screen.currentPage(), 1);
         QVERIFY(!completed);

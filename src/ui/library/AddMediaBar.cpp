@@ -60,17 +60,20 @@ AddMediaBar::AddMediaBar(const LibraryState &library, Look look, QWidget *parent
 void AddMediaBar::restyle()
 {
     const Theme::Palette &p = Theme::palette();
-    _addFolder->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 14px; }"
+    _addFolder->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: 2px solid transparent; border-radius: 14px; }"
                                              "QPushButton:hover { background: %2; }"
-                                             "QPushButton:disabled { background: %3; color: rgba(255,255,255,0.85); }")
-                                  .arg(p.accent.name(), p.accentHover.name(), Theme::cssColor(QColor(p.accent.red(), p.accent.green(), p.accent.blue(), 140))));
+                                             "QPushButton:disabled { background: %3; color: rgba(255,255,255,0.85); }"
+                                             "QPushButton:focus { border-color: %4; }")
+                                  .arg(p.accent.name(), p.accentHover.name(), Theme::cssColor(QColor(p.accent.red(), p.accent.green(), p.accent.blue(), 140)),
+                                       Theme::focusRing().name()));
     // In the dark the accent is too deep for text on the panel: its lighter tone reads.
     const QColor outline = p.dark ? p.accentHover : p.accent;
     _addFile->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 2px solid %2; border-radius: 14px; }"
                                            "QPushButton:hover { background: %3; }"
-                                           "QPushButton:disabled { color: %4; border-color: %4; }")
+                                           "QPushButton:disabled { color: %4; border-color: %4; }"
+                                           "QPushButton:focus { border-color: %5; }")
                                 .arg(p.dark ? Theme::cssColor(p.glassFill) : QStringLiteral("white"), outline.name(),
-                                     Theme::cssColor(p.accentSoft), p.mutedText.name()));
+                                     Theme::cssColor(p.accentSoft), p.mutedText.name(), Theme::focusRing().name()));
     refresh();
 }
 

@@ -295,19 +295,6 @@ void paintPillButton(QPainter &painter, const QRectF &box, const QString &text, 
     painter.restore();
 }
 
-// The group's tick state over the files it shows.
-Qt::CheckState groupTickState(const QModelIndex &group)
-{
-    const QAbstractItemModel *model = group.model();
-    const int rows = model->rowCount(group);
-    int ticked = 0;
-    for (int r = 0; r < rows; ++r)
-        ticked += model->index(r, 0, group).data(Qt::CheckStateRole).toInt() == Qt::Checked ? 1 : 0;
-    if (rows == 0 || ticked == 0)
-        return Qt::Unchecked;
-    return ticked == rows ? Qt::Checked : Qt::PartiallyChecked;
-}
-
 struct GroupLayout {
     QRectF box, chevron, tick, tickHit, name, count;
 };
@@ -376,7 +363,7 @@ void FileCardDelegate::paintGroup(QPainter &painter, const QStyleOptionViewItem 
     painter.rotate(_view.isExpanded(index) ? 90 : 0);
     Icons::paint(painter, Glyph::ChevronRight, QRectF(-7, -7, 14, 14), p.mutedText);
     painter.restore();
-    TickBox::paintTick(painter, l.tick, groupTickState(index), true);
+    TickBox::paintTick(painter, l.tick, Qt::CheckState(index.data(Qt::CheckStateRole).toInt()), true);
     QFont font = Theme::font(10, QFont::Bold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     painter.setFont(font);

@@ -80,6 +80,35 @@ QStringList LibraryFilterModel::filesOf(const QModelIndex &group) const
     return paths;
 }
 
+QVariant LibraryFilterModel::data(const QModelIndex &index, int role) const
+{
+    const bool groupTick = role == Qt::CheckStateRole || role == Qt::AccessibleDescriptionRole;
+    if (!groupTick || !index.isValid() || index.parent().isValid() || !hasChildren(index))
+        return QSortFilterProxyModel::data(index, role);
+    const int rows = rowCount(index);
+    int ticked = 0;
+    for (int r = 0; r < rows; ++r)
+        ticked += this->index(r, 0, index).data(Qt::CheckStateRole).toInt() == Qt::Checked ? 1 : 0;
+    if (role == Qt::AccessibleDescriptionRole) {
+        // What a partly ticked row cannot say through its state.
+        const QString files = rows == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(rows);
+        return ticked == 0      ? files
+               : ticked == rows ? files + QStringLiteral(", all ticked")
+                                : files + QStringLiteral(", %1 ticked").arg(ticked);
+    }
+    if (rows == 0 || ticked == 0)
+        return Qt::Unchecked;
+    return ticked == rows ? Qt::Checked : Qt::PartiallyChecked;
+}
+
+Qt::ItemFlags LibraryFilterModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags result = QSortFilterProxyModel::flags(index);
+    if (index.isValid() && !index.parent().isValid() && hasChildren(index))
+        result |= Qt::ItemIsUserCheckable;
+    return result;
+}
+
 int LibraryFilterModel::listedCount() const
 {
     int count = 0;

@@ -24,6 +24,12 @@ public:
     int listedCount() const;
     bool isListed(const QString &path) const;
 
+    // A group's tick is ticked, partly ticked or not over the files it shows;
+    // it is checkable, so assistive technologies read its state, and its
+    // description counts its files and ticks ("3 files, 1 ticked").
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;

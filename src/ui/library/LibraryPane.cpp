@@ -57,6 +57,23 @@ LibraryPane::LibraryPane(const TranscriptionService &service, LibraryState &libr
     column->setContentsMargins(4, 8, 4, 4);
     column->setSpacing(0);
 
+    // Made in the order they are seen from the top, which is the Tab order.
+    auto makeAddBar = [&] {
+        _addBar = new AddMediaBar(library, plain ? AddMediaBar::Look::Plain : AddMediaBar::Look::Frosted, this);
+        connect(_addBar, &AddMediaBar::addFolderRequested, this, &LibraryPane::addFolderRequested);
+        connect(_addBar, &AddMediaBar::addFileRequested, this, &LibraryPane::addFileRequested);
+    };
+    if (plain) {
+        makeAddBar();
+    } else {
+        _search = new SearchBar(library, this);
+        connect(_search, &SearchBar::settingsRequested, this, &LibraryPane::settingsRequested);
+        _noticeSlot = new QWidget(this);
+        _noticeSlot->setObjectName(QStringLiteral("sidebarNoticeSlot"));
+        new QVBoxLayout(_noticeSlot);
+        _noticeSlot->layout()->setContentsMargins(12, 0, 12, 0);
+        _noticeSlot->layout()->addWidget(new SidebarNotice(status, _noticeSlot));
+    }
     _content = new QStackedWidget(this);
     _listPage = new QWidget(_content);
     auto *listColumn = new QVBoxLayout(_listPage);
@@ -78,22 +95,13 @@ LibraryPane::LibraryPane(const TranscriptionService &service, LibraryState &libr
     _content->addWidget(_listPage);
     _content->addWidget(_noResults);
     _content->addWidget(_empty);
-
-    _addBar = new AddMediaBar(library, plain ? AddMediaBar::Look::Plain : AddMediaBar::Look::Frosted, this);
-    connect(_addBar, &AddMediaBar::addFolderRequested, this, &LibraryPane::addFolderRequested);
-    connect(_addBar, &AddMediaBar::addFileRequested, this, &LibraryPane::addFileRequested);
+    if (!plain)
+        makeAddBar();
 
     if (plain) {
         column->addWidget(_addBar);
         column->addWidget(_content, 1);
     } else {
-        _search = new SearchBar(library, this);
-        connect(_search, &SearchBar::settingsRequested, this, &LibraryPane::settingsRequested);
-        _noticeSlot = new QWidget(this);
-        _noticeSlot->setObjectName(QStringLiteral("sidebarNoticeSlot"));
-        new QVBoxLayout(_noticeSlot);
-        _noticeSlot->layout()->setContentsMargins(12, 0, 12, 0);
-        _noticeSlot->layout()->addWidget(new SidebarNotice(status, _noticeSlot));
         column->addSpacing(6);
         column->addWidget(_search);
         column->addWidget(_noticeSlot);

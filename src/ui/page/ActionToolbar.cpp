@@ -168,10 +168,12 @@ void ActionToolbar::restyle()
                                  "QToolButton:hover { background: %2; }"
                                  "QToolButton:disabled { color: %3; }"
                                  "QToolButton::menu-indicator { image: none; width: 0; }"
+                                 "QToolButton:focus { border: 2px solid %5; padding: 2px 6px; }"
                                  "QComboBox::drop-down { border: none; width: 26px; }"
                                  "QComboBox::down-arrow { image: none; width: 0; height: 0; }"
                                  "QFrame[frameShape=\"5\"] { color: %4; }")
-                      .arg(p.text.name(), Theme::cssColor(p.accentSoft), p.mutedText.name(), Theme::cssColor(p.cardBorder)));
+                      .arg(p.text.name(), Theme::cssColor(p.accentSoft), p.mutedText.name(), Theme::cssColor(p.cardBorder),
+                           Theme::focusRing().name()));
     refresh();
 }
 

@@ -3,6 +3,7 @@
 #include "AiDrafts.h"
 #include "AiTabContent.h"
 #include "PlaybackController.h"
+#include "ReviewTabs.h"
 #include "ReviewTexts.h"
 #include "TranscriptEditing.h"
 #include "TranscriptFollower.h"
@@ -34,10 +35,6 @@
 namespace quenlith::review {
 
 namespace {
-
-const ReviewTab kTabs[] = {ReviewTab::Transcript, ReviewTab::Summary, ReviewTab::Translation};
-const QString kTabKeys[] = {QStringLiteral("transcript"), QStringLiteral("summary"), QStringLiteral("translation")};
-const QString kTabLabels[] = {QStringLiteral("Transcript"), QStringLiteral("Summary"), QStringLiteral("Translation")};
 
 QToolButton *actionButton(const QString &name, const QString &tip, QWidget *parent)
 {
@@ -103,25 +100,9 @@ ReviewFrame::ReviewFrame(const Parts &parts, QWidget *parent)
 
     auto *tabRow = new QHBoxLayout;
     tabRow->setSpacing(6);
-    for (int i = 0; i < 3; ++i) {
-        auto *tab = new QToolButton(this);
-        tab->setObjectName(kTabKeys[i] + QStringLiteral("Tab"));
-        tab->setText(kTabLabels[i]);
-        tab->setToolTip(kTabLabels[i]);
-        tab->setAccessibleName(kTabLabels[i]);
-        tab->setCheckable(true);
-        tab->setCursor(Qt::PointingHandCursor);
-        const ReviewTab key = kTabs[i];
-        // On toggling, not clicking: assistive technologies toggle a checkable
-        // button without a click. A tab whose state differs from the open tab
-        // was chosen (or, the open one, clicked again); refresh() sets them back.
-        connect(tab, &QToolButton::toggled, this, [this, key](bool checked) {
-            if (checked != (key == _review.tab()))
-                switchTab(key);
-        });
-        tabRow->addWidget(tab);
-        _tabs << tab;
-    }
+    _tabs = new ReviewTabs(this);
+    connect(_tabs, &ReviewTabs::chosen, this, &ReviewFrame::switchTab);
+    tabRow->addWidget(_tabs);
     tabRow->addStretch(1);
     tabRow->addWidget(_timestamps);
     tabRow->addWidget(_edit);
@@ -209,7 +190,7 @@ ReviewFrame::ReviewFrame(const Parts &parts, QWidget *parent)
 
 QToolButton *ReviewFrame::tab(ReviewTab tab) const
 {
-    return _tabs[int(tab)];
+    return _tabs->button(tab);
 }
 
 bool ReviewFrame::shownFileIsTranscribing() const
@@ -284,10 +265,10 @@ void ReviewFrame::refresh()
                                 known ? known->name : QStringLiteral("Unknown")));
 
     const Theme::Palette &p = Theme::palette();
-    for (int i = 0; i < _tabs.size(); ++i) {
-        const bool active = kTabs[i] == _review.tab();
-        _tabs[i]->setChecked(active);
-        _tabs[i]->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 14px; padding: 6px 14px; color: %1; font-weight: %2; }"
+    _tabs->setCurrent(_review.tab());
+    for (ReviewTab each : {ReviewTab::Transcript, ReviewTab::Summary, ReviewTab::Translation}) {
+        const bool active = each == _review.tab();
+        _tabs->button(each)->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 14px; padding: 6px 14px; color: %1; font-weight: %2; }"
                                                "QToolButton:checked { background: %3; color: %4; }"
                                                "QToolButton:hover { background: %5; }")
                                     .arg(p.text.name(), active ? QStringLiteral("700") : QStringLiteral("500"),

@@ -27,6 +27,7 @@ namespace quenlith::review {
 class AiDrafts;
 class AiTabContent;
 class PlaybackController;
+class ReviewTabs;
 class ReviewTexts;
 class TranscriptEditing;
 class TranscriptFollower;
@@ -92,7 +93,7 @@ private:
     const AiDrafts &_drafts;
     QLabel *_title;
     QLabel *_subtitle;
-    QList<QToolButton *> _tabs;
+    ReviewTabs *_tabs;
     QToolButton *_timestamps;
     QToolButton *_edit;
     QToolButton *_copy;

@@ -5,6 +5,7 @@
 #include "services/records/AppSettings.h"
 #include "ui/Theme.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace quenlith {
@@ -59,7 +61,15 @@ QWidget *makePage(const QString &icon, const QString &headline, const QString &t
 OnboardingScreen::OnboardingScreen(AppSettings &settings, std::function<void()> onComplete, QWidget *parent)
     : QWidget(parent), _settings(settings), _onComplete(std::move(onComplete))
 {
-    setFocusPolicy(Qt::StrongFocus);
+    // The buttons take the focus; the arrow keys turn the pages wherever it is
+    // inside (a button would take them to move the focus).
+    setFocusPolicy(Qt::NoFocus);
+    for (const auto &[key, turn] : {std::pair{Qt::Key_Right, &OnboardingScreen::_nextPage},
+                                    std::pair{Qt::Key_Left, &OnboardingScreen::_previousPage}}) {
+        auto *shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, turn);
+    }
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(32, 28, 32, 28);
 
@@ -92,6 +102,9 @@ OnboardingScreen::OnboardingScreen(AppSettings &settings, std::function<void()> 
     _nextButton->setObjectName(QStringLiteral("primaryButton"));
     _nextButton->setCursor(Qt::PointingHandCursor);
     _nextButton->setMinimumWidth(140);
+    // Return presses the focused button, as in a dialog.
+    _previousButton->setAutoDefault(true);
+    _nextButton->setAutoDefault(true);
     controls->addWidget(_previousButton);
     controls->addStretch(1);
     controls->addWidget(_nextButton);
@@ -170,6 +183,8 @@ void OnboardingScreen::redrawControls()
         _progressBars[i]->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;")
                                             .arg(Theme::colorName(lit ? Theme::palette().accent : Theme::palette().track)));
     }
+    if (_currentPage == 0 && _previousButton->hasFocus())
+        _nextButton->setFocus(Qt::OtherFocusReason); // not lost with the hidden button
     _previousButton->setVisible(_currentPage > 0);
     _nextButton->setText(_currentPage == _pages.size() - 1 ? QStringLiteral("Get Started") : QStringLiteral("Next"));
 }
@@ -188,18 +203,12 @@ void OnboardingScreen::resizeEvent(QResizeEvent *event)
     layoutPages();
 }
 
-void OnboardingScreen::keyPressEvent(QKeyEvent *event)
+void OnboardingScreen::showEvent(QShowEvent *event)
 {
-    switch (event->key()) {
-    case Qt::Key_Right:
-        _nextPage();
-        break;
-    case Qt::Key_Left:
-        _previousPage();
-        break;
-    default:
-        QWidget::keyPressEvent(event);
-    }
+    QWidget::showEvent(event);
+    // The introduction starts on its forward button: Return goes on.
+    if (!isAncestorOf(QApplication::focusWidget()))
+        _nextButton->setFocus(Qt::OtherFocusReason);
 }
 
 void OnboardingScreen::mousePressEvent(QMouseEvent *event)

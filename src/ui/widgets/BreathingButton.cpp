@@ -79,10 +79,14 @@ void BreathingButton::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawRoundedRect(pill, radius, radius);
-    if (hasFocus()) {
-        painter.setPen(QPen(Qt::white, 1.5));
+    if (hasFocus()) { // a ring in the focus colour on the pill's edge, a white one inside it
+        painter.setOpacity(1.0);
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(pill.adjusted(2, 2, -2, -2), radius - 2, radius - 2);
+        painter.setPen(QPen(Theme::focusRing(), 2.5));
+        painter.drawRoundedRect(pill.adjusted(1.25, 1.25, -1.25, -1.25), radius - 1.25, radius - 1.25);
+        painter.setPen(QPen(Qt::white, 1.5));
+        painter.drawRoundedRect(pill.adjusted(3.5, 3.5, -3.5, -3.5), radius - 3.5, radius - 3.5);
+        painter.setOpacity(isEnabled() ? (isDown() ? 0.85 : 1.0) : 0.45);
     }
     const QFontMetricsF metrics(font());
     const qreal width = 14 + 8 + metrics.horizontalAdvance(text());

@@ -3,15 +3,56 @@
 #include "Icons.h"
 #include "ui/Theme.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
 
 namespace quenlith {
+
+namespace {
+
+// A three-state check box to assistive technologies: ticked, partly ticked
+// (mixed) or not, toggled by its action.
+class TickBoxAccessible : public QAccessibleWidget {
+public:
+    explicit TickBoxAccessible(TickBox *box) : QAccessibleWidget(box, QAccessible::CheckBox) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        const Qt::CheckState tick = static_cast<TickBox *>(widget())->tickState();
+        state.checkable = true;
+        state.checked = tick == Qt::Checked;
+        state.checkStateMixed = tick == Qt::PartiallyChecked;
+        return state;
+    }
+    QStringList actionNames() const override { return {toggleAction(), pressAction()}; }
+    void doAction(const QString &name) override
+    {
+        if ((name == toggleAction() || name == pressAction()) && widget()->isEnabled())
+            static_cast<TickBox *>(widget())->click();
+    }
+};
+
+QAccessibleInterface *tickBoxAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("quenlith::TickBox") && object->isWidgetType())
+        return new TickBoxAccessible(static_cast<TickBox *>(object));
+    return nullptr;
+}
+
+} // namespace
 
 TickBox::TickBox(QWidget *parent) : QAbstractButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setCheckable(false);
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(tickBoxAccessible);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
 }
 
 void TickBox::setTickState(Qt::CheckState state)
@@ -19,9 +60,13 @@ void TickBox::setTickState(Qt::CheckState state)
     if (state == _state)
         return;
     _state = state;
-    setAccessibleDescription(state == Qt::Checked ? QStringLiteral("ticked")
-                             : state == Qt::PartiallyChecked ? QStringLiteral("partly ticked")
-                                                             : QStringLiteral("not ticked"));
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.checked = true;
+        changed.checkStateMixed = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
     update();
 }
 

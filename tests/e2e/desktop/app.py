@@ -4,6 +4,7 @@ buttons are pressed through their Action interface, and text is typed as key
 presses into the focused field."""
 
 import os
+import re
 
 from session import SessionError, wait_until
 import fixtures
@@ -55,6 +56,15 @@ class Widget:
     @property
     def checked(self):
         return self.has_state(atspi().STATE_CHECKED)
+
+    @property
+    def checkable(self):
+        return self.has_state(atspi().STATE_CHECKABLE)
+
+    @property
+    def mixed(self):
+        """Partly ticked (a three-state check box)."""
+        return self.has_state(atspi().STATE_INDETERMINATE)
 
     @property
     def enabled(self):
@@ -137,9 +147,9 @@ class Widget:
 
 
 def _is_file_card(row):
-    # A card describes its duration ("07:42" or "--:--") first; a group row
-    # has no description.
-    return bool(row.description)
+    # A card describes its duration ("07:42", "1:02:03" or "--:--") first; a
+    # group row counts its files ("3 files, 1 ticked").
+    return bool(re.match(r"(\d+:)?\d+:\d\d|--:--", row.description or ""))
 
 
 def transcript_row_name(seconds, line):

@@ -32,7 +32,12 @@ class ExportTest(DesktopTestCase):
         app.add_folder(lessons)
         names = [name for name, _ in fixtures.LESSONS]
         wait_until("the lessons", lambda: sorted(app.listed_names()) == sorted(names))
-        app.window.wait_for("push button", "Select all files").press()
+        # The folder's tick is a three-state check box: partly ticked with one file.
+        every = app.window.wait_for("check box", "Select all files")
+        app.tick(names[:1])
+        wait_until("all files partly ticked", lambda: every.mixed and not every.checked, 5)
+        every.press()
+        wait_until("all files ticked", lambda: every.checked and not every.mixed, 5)
 
         dialog = app.open_export_dialog()
         self.assertIsNotNone(dialog.find("label", "Export 3 files"))

@@ -38,8 +38,17 @@ class MainWindowTest(DesktopTestCase):
         expected = [name for _, name, _ in fixtures.COURSE]
         wait_until("the course's files", lambda: self.app.listed_names() == expected)
         files = self.app.window.find("tree", "Files")
-        self.assertEqual([row.name for row in files.children() if row.name.startswith("Module")],
+        modules = [row for row in files.children() if row.name.startswith("Module")]
+        self.assertEqual([row.name for row in modules],
                          ["Module 1 - Materials", "Module 2 - Techniques", "Module 3 - Projects"])
+        # A module's tick is read out: none, then partly ticked with one of its files.
+        # A module's tick is read out: none, partly ticked, then ticked.
+        self.assertEqual([(row.checked, row.description) for row in modules],
+                         [(False, "3 files"), (False, "3 files"), (False, "2 files")])
+        self.app.tick([expected[0]])
+        wait_until("the first module partly ticked", lambda: modules[0].description == "3 files, 1 ticked", 5)
+        self.app.tick(expected[1:3])
+        wait_until("the first module ticked", lambda: modules[0].checked and modules[0].description == "3 files, all ticked", 5)
         self.assertIsNotNone(self.app.window.find(name="%s, 8 files" % fixtures.COURSE_NAME))
         # Durations come from probing each recording.
         durations = {row.name: row.description.split(",")[0] for row in self.app.listed_files()}

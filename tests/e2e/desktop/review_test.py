@@ -34,6 +34,13 @@ class ReviewTest(DesktopTestCase):
         wait_until("the transcript's rows", lambda: [row.name for row in app.transcript_rows()] == lines)
         app.window.wait_for("label", lambda text: text.endswith(" • 00:15 • English"))
         self.assertEqual(app.highlighted_rows(), [lines[0]])
+        # The views are page tabs, the open one selected.
+        tabs = {name: app.window.find("page tab", name) for name in ("Transcript", "Summary", "Translation")}
+        self.assertEqual([name for name, tab in tabs.items() if tab.selected], ["Transcript"])
+        tabs["Summary"].press()
+        wait_until("the summary's tab open", lambda: [name for name, tab in tabs.items() if tab.selected] == ["Summary"], 5)
+        tabs["Transcript"].press()
+        wait_until("the transcript's tab open", lambda: tabs["Transcript"].selected, 5)
 
         app.window.wait_for("push button", "Play").press()
         app.window.wait_for("push button", "Pause")

@@ -224,7 +224,7 @@ def transcribe_all(app, lessons):
     Transcribe, answering the one-time language question."""
     app.add_folder(lessons)
     wait_until("the lessons", lambda: len(app.listed_files()) == len(fixtures.LESSONS))
-    app.window.wait_for("push button", "Select all files").press()
+    app.window.wait_for("check box", "Select all files").press()
     app.window.wait_for("push button", "Transcribe (%d)" % len(fixtures.LESSONS)).press()
     app.answer("Default language", "Yes")
 
@@ -317,7 +317,7 @@ def export_dialog(desktop, out, appearance):
     try:
         app.add_folder(lessons)
         wait_until("the lessons", lambda: len(app.listed_files()) == len(fixtures.LESSONS))
-        app.window.wait_for("push button", "Select all files").press()
+        app.window.wait_for("check box", "Select all files").press()
         dialog = app.open_export_dialog()
         dialog.wait_for("check box", "Subtitles").press()
         wait_until("Subtitles ticked", lambda: dialog.find("check box", "Subtitles").checked, 5)
@@ -333,7 +333,7 @@ def summary(desktop, out, appearance):
     app = None
     try:
         app = open_reviewed_lesson(desktop)
-        app.window.wait_for("check box", "Summary").press()  # the tab
+        app.window.wait_for("page tab", "Summary").press()
         app.window.wait_for("push button", "Generate Summary").press()
         written = SUMMARY[: -len(SUMMARY_HELD)].strip()
 

@@ -34,7 +34,7 @@ class SmallScreenTest(DesktopTestCase):
         app.window.wait_for("push button", "Add Folder")
         app.add_folder(fixtures.make_lessons(tempfile.mkdtemp(dir=self.desktop.root)))
         wait_until("the lessons", lambda: len(app.listed_files()) == len(fixtures.LESSONS))
-        app.window.wait_for("push button", "Select all files").press()
+        app.window.wait_for("check box", "Select all files").press()
 
         transcribe = app.window.wait_for("push button", "Transcribe (%d)" % len(fixtures.LESSONS))
         for control in (app.window.wait_for("push button", "Language and Quality: English, Balanced"),
