@@ -1,6 +1,7 @@
 #include "ModelDownloadDialog.h"
 
 #include "DialogPanel.h"
+#include "ui/widgets/SymbolLabel.h"
 #include "core/SpeechModel.h"
 #include "platform/Platform.h"
 #include "services/transcription/TranscriptionService.h"
@@ -31,7 +32,7 @@ ModelDownloadDialog::ModelDownloadDialog(TranscriptionService &service, std::fun
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(28, 24, 28, 24);
     column->setSpacing(8);
-    auto *icon = new QLabel(QStringLiteral("📥"), panel);
+    auto *icon = new SymbolLabel(QStringLiteral("📥"), panel);
     icon->setFont(Theme::emojiFont(26));
     icon->setAlignment(Qt::AlignCenter);
     auto *title = new QLabel(QStringLiteral("Downloading Whisper Model"), panel);

@@ -1,6 +1,7 @@
 #include "ModelDownloadSheet.h"
 
 #include "DialogPanel.h"
+#include "ui/widgets/SymbolLabel.h"
 #include "ModelDownloadDialog.h"
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
@@ -22,7 +23,7 @@
 namespace quenlith {
 
 ModelDownloadSheet::ModelDownloadSheet(TranscriptionService &service, const QString &sizeText, QWidget *parent)
-    : QWidget(parent), _service(service), _sizeText(sizeText), _icon(new QLabel(this)), _title(new QLabel(this)),
+    : QWidget(parent), _service(service), _sizeText(sizeText), _icon(new SymbolLabel(QString(), this)), _title(new QLabel(this)),
       _detail(new QLabel(this)), _bar(new QProgressBar(this)), _percent(new QLabel(this)),
       _source(new QLabel(this)), _target(new QLabel(this)),
       _openFolder(new QPushButton(QStringLiteral("Open Folder"), this)),

@@ -1,6 +1,7 @@
 #include "ui/library/SidebarNotice.h"
 
 #include "ui/status/PageStatus.h"
+#include "ui/widgets/SymbolLabel.h"
 #include "ui/Theme.h"
 
 #include <QGraphicsOpacityEffect>
@@ -25,7 +26,7 @@ SidebarNotice::SidebarNotice(const status::PageStatus &status, QWidget *parent)
                                       " border-radius: 10px; }"));
     auto *inside = new QHBoxLayout(box);
     inside->setContentsMargins(12, 0, 12, 0);
-    auto *icon = new QLabel(QStringLiteral("ℹ️"), box);
+    auto *icon = new SymbolLabel(QStringLiteral("ℹ️"), box);
     _label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     inside->addWidget(icon);
     inside->addWidget(_label, 1);

@@ -71,6 +71,7 @@ FailureView::FailureView(Kind kind, const QString &error, QWidget *parent) : QWi
                          error.contains(QStringLiteral("failed"));
     if (restart) {
         auto *notice = new QLabel(QStringLiteral("⚠️  Please restart the app to continue"), this);
+        notice->setAccessibleName(QStringLiteral("Please restart the app to continue")); // the sign not read out
         notice->setObjectName(QStringLiteral("restartNotice"));
         notice->setMaximumWidth(500);
         notice->setAlignment(Qt::AlignCenter);

@@ -1,6 +1,7 @@
 #include "ui/review/PlainReviewPane.h"
 
 #include "ui/widgets/CenteredNotice.h"
+#include "ui/widgets/SymbolLabel.h"
 #include "ui/review/PlaybackController.h"
 #include "ui/review/ReviewState.h"
 #include "ui/review/ReviewTexts.h"
@@ -21,6 +22,7 @@ PlainReviewPane::PlainReviewPane(ReviewState &review, const ReviewTexts &texts, 
       _text(new QTextBrowser(_card)), _missing(new QLabel(_card)),
       _placeholder(new CenteredNotice(Icons::Glyph::File, QStringLiteral("The converted text will be displayed here"), {}, this))
 {
+    _notice->setAccessibleName(QStringLiteral("Settings changed, click Transcribe to update")); // the sign not read out
     setObjectName(QStringLiteral("plainReviewPane"));
     setAutoFillBackground(true);
     auto *column = new QVBoxLayout(this);
@@ -34,7 +36,7 @@ PlainReviewPane::PlainReviewPane(ReviewState &review, const ReviewTexts &texts, 
     auto *header = new QHBoxLayout;
     auto *toggle = new QPushButton(QStringLiteral("Toggle Timestamps"), _card);
     auto *close = new QPushButton(QStringLiteral("Close Preview"), _card);
-    header->addWidget(new QLabel(QStringLiteral("📄"), _card));
+    header->addWidget(new SymbolLabel(QStringLiteral("📄"), _card));
     header->addWidget(_name, 1);
     header->addWidget(toggle);
     header->addWidget(close);

@@ -113,6 +113,7 @@ ReviewFrame::ReviewFrame(const Parts &parts, QWidget *parent)
 
     _notice->setObjectName(QStringLiteral("settingsChangedNotice"));
     _notice->setText(QStringLiteral("ℹ️  Settings changed, click Transcribe to update"));
+    _notice->setAccessibleName(QStringLiteral("Settings changed, click Transcribe to update")); // the sign not read out
     _notice->setStyleSheet(QStringLiteral("background: rgba(234, 88, 12, 0.12); color: #C2410C; border-radius: 10px; padding: 8px 12px;"));
     column->addWidget(_notice);
 

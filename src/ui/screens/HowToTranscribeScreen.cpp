@@ -1,6 +1,7 @@
 #include "HowToTranscribeScreen.h"
 
 #include "ui/Theme.h"
+#include "ui/widgets/SymbolLabel.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -19,7 +20,7 @@ QFrame *stepCard(const QString &icon, const QString &title, const QString &text,
     row->setContentsMargins(20, 20, 20, 20);
     row->setSpacing(18);
 
-    auto *tile = new QLabel(icon, card);
+    auto *tile = new SymbolLabel(icon, card);
     tile->setFixedSize(48, 48);
     tile->setAlignment(Qt::AlignCenter);
     tile->setFont(Theme::font(18));
@@ -53,8 +54,9 @@ HowToTranscribeScreen::HowToTranscribeScreen(QWidget *parent)
          "including MP4, MOV, MKV, MP3, M4A and WAV. The list is kept for the next start."},
         {"⚙️", "Configure Settings (Optional)",
          "Before starting, you can pick the transcription language with the language button and the quality on the "
-         "toolbar: Tiny (75 MB) to Large (about 3 GB). Each quality is a speech model, downloaded once on first use; "
-         "larger ones are more accurate and slower."},
+         "toolbar, from Speed First (the tiny model, about 75 MB) through Balanced (base, the default) to Maximum "
+         "Accuracy (large-v3, about 2.9 GB); its list says which are already on this computer. Each quality is a "
+         "speech model, downloaded once on first use; larger ones are more accurate and slower."},
         {"▶️", "Start Transcription",
          "Tick the files you wish to process in the list and click the \"Transcribe\" button (Ctrl+T). Ticked files "
          "are processed one after the other; while they run, the button is \"Stop\", which ends the current file "

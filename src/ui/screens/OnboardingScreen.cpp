@@ -1,6 +1,7 @@
 #include "OnboardingScreen.h"
 
 #include "core/DiagnosticLog.h"
+#include "ui/widgets/SymbolLabel.h"
 #include "core/Failure.h"
 #include "services/records/AppSettings.h"
 #include "ui/Theme.h"
@@ -31,7 +32,7 @@ QWidget *makePage(const QString &icon, const QString &headline, const QString &t
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(48, 48, 48, 48);
     column->addStretch(1);
-    auto *iconLabel = new QLabel(icon, page);
+    auto *iconLabel = new SymbolLabel(icon, page);
     iconLabel->setFont(Theme::font(80 * 0.75));
     iconLabel->setAlignment(Qt::AlignCenter);
     auto *headlineLabel = new QLabel(headline, page);

@@ -1,6 +1,7 @@
 #include "StartupFailureScreen.h"
 
 #include "ui/Theme.h"
+#include "ui/widgets/SymbolLabel.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -13,7 +14,7 @@ StartupFailureScreen::StartupFailureScreen(const QString &reason, QWidget *paren
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(48, 48, 48, 48);
     column->addStretch(1);
-    auto *icon = new QLabel(QStringLiteral("⚠️"), this);
+    auto *icon = new SymbolLabel(QStringLiteral("⚠️"), this);
     icon->setFont(Theme::font(40));
     icon->setAlignment(Qt::AlignCenter);
     auto *title = new QLabel(QStringLiteral("Quenlith cannot start"), this);

@@ -1,6 +1,7 @@
 #include "StoreBanner.h"
 
 #include "ui/Theme.h"
+#include "ui/widgets/SymbolLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,7 +14,7 @@ StoreBanner::StoreBanner(const QString &name, QWidget *parent) : QFrame(parent)
     setObjectName(name + QStringLiteral("Banner"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 8, 10);
-    auto *icon = new QLabel(QStringLiteral("⚠️"), this);
+    auto *icon = new SymbolLabel(QStringLiteral("⚠️"), this);
     icon->setAlignment(Qt::AlignTop);
     _label = new QLabel(this);
     _label->setObjectName(name + QStringLiteral("Text"));

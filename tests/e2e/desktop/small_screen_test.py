@@ -50,6 +50,8 @@ class SmallScreenTest(DesktopTestCase):
         for name in ("Open Folder", "Choose Model File…", "Cancel", "Retry"):
             self.assertInside(sheet.wait_for("push button", name))
         self.assertInside(sheet.wait_for("label", lambda name: name.startswith("Into: ")))
+        # Its warning sign is a picture, not read out as text.
+        self.assertEqual([widget.name for widget in sheet.descendants() if "⚠" in (widget.name or "")], [])
 
 
 if __name__ == "__main__":
