@@ -23,6 +23,9 @@
 #include "ui/library/RootFolderHeader.h"
 #include "ui/library/SearchBar.h"
 #include "ui/page/WorkspaceView.h"
+#include "ui/widgets/FloatingMessage.h"
+#include "ui/review/ReviewPane.h"
+#include "ui/review/PlayerBar.h"
 #include "ui/widgets/TextLines.h"
 #include "ui/widgets/TickBox.h"
 #include "ui/Theme.h"
@@ -528,6 +531,27 @@ private slots:
         QCOMPARE(bar->leftText(), QString("Processing..."));
         p.page->gate().setTranscribing(false);
         QCOMPARE(bar->leftText(), QString("Ready"));
+    }
+
+    void aMessageCoversNeitherTheAddButtonsNorThePlayer()
+    {
+        Page p;
+        p.open();
+        auto *review = p.page->findChild<review::ReviewPane *>();
+        QVERIFY(review);
+        for (const QString &text : {QString("Transcribed 3 of 3 file(s)!"),
+                                    QString("Error transcribing files: ") + QString("the engine stopped. ").repeated(12)}) {
+            p.page->status().showMessage(text, true);
+            FloatingMessage *message = nullptr;
+            QTRY_VERIFY((message = p.page->window()->findChild<FloatingMessage *>()) && message->isVisible()
+                        && message->accessibleName() == text);
+            const QRect at = message->geometry();
+            for (QWidget *below : {static_cast<QWidget *>(p.pane().addBar()), static_cast<QWidget *>(review->playerBar())}) {
+                const QRect under(below->mapTo(p.page->window(), QPoint(0, 0)), below->size());
+                QVERIFY2(!at.intersects(under), qPrintable(text));
+            }
+            QVERIFY(p.page->window()->rect().contains(at));
+        }
     }
 
     void longNamesBreakBetweenWords()

@@ -63,11 +63,11 @@ struct Review : Page {
         QTRY_VERIFY_WITH_TIMEOUT(page->playback().isPlaying(), 10000);
     }
     // A 12-second lesson with its three-line transcript, listed and opened.
-    QString openTranscribedLesson()
+    QString openTranscribedLesson(double seconds = 12)
     {
         open();
         const QString lesson = root() + "/lesson.mp3";
-        makeEncoded(lesson, 12, "libmp3lame");
+        makeEncoded(lesson, seconds, "libmp3lame");
         storeTranscript(lesson);
         addFolder(root());
         openFile(lesson);
@@ -100,9 +100,13 @@ private slots:
     void aFreshlyOpenedLessonShowsItsLengthAndPlaysFromALineClickedBeforePlay()
     {
         Review p;
-        const QString lesson = p.openTranscribedLesson();
+        const QString lesson = p.openTranscribedLesson(12.6);
         QTRY_VERIFY_WITH_TIMEOUT(p.page->playback().length() > 11000, 10000); // no Play needed for the length
         QVERIFY(!p.page->playback().isPlaying());
+        // The player's length reads as the card's.
+        auto *length = p.page->findChild<QLabel *>("playerLength");
+        QTRY_COMPARE(length->text(), QString("00:13"));
+        QCOMPARE(p.rowOf("lesson.mp3").data(Qt::AccessibleDescriptionRole).toString().left(5), QString("00:13"));
         const QModelIndex second = p.rows().index(1, 0);
         QTest::mouseClick(p.frame().rows()->viewport(), Qt::LeftButton, {}, p.frame().rows()->visualRect(second).center());
         QVERIFY(!p.page->playback().isPlaying()); // a click moves the player; it does not start it

@@ -4,6 +4,7 @@
 #include "ReviewState.h"
 #include "TranscriptFollower.h"
 #include "ui/Theme.h"
+#include "ui/library/FileListRules.h"
 #include "ui/widgets/Icons.h"
 
 #include <QHBoxLayout>
@@ -163,7 +164,9 @@ void PlayerBar::refresh()
     _play->setAccessibleName(playTip);
     _play->setIconSize(QSize(22, 22));
     _positionLabel->setText(PlaybackController::_formatDurationFromDuration(_playback.position()));
-    _lengthLabel->setText(PlaybackController::_formatDurationFromDuration(_playback.length()));
+    // Rounded as the file's card rounds it, so the two lengths agree.
+    _lengthLabel->setText(_playback.length() > 0 ? library::FileListRules::_formatDuration(_playback.length() / 1000.0)
+                                                 : PlaybackController::_formatDurationFromDuration(0));
     if (!_seek->isSliderDown()) {
         const QSignalBlocker quiet(_seek);
         _seek->setRange(0, int(std::max<qint64>(0, _playback.length())));

@@ -40,6 +40,35 @@ QRect textBox(const QRect &row)
                  row.height() - 2 * kPadding - TranscriptRowDelegate::kRowSpacing);
 }
 
+// The row's text broken into lines as the bold (highlighted) text breaks:
+// the regular text, narrower, keeps the same lines, so a row is as tall as
+// its text in both weights and highlighting moves no word. Between words
+// where it can; unmarked lines joined to the row keep their own lines.
+QStringList rowLines(const QString &text, int width)
+{
+    const QString content = QString(text).replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(content, bodyFont(true));
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(std::max(40, width));
+        QString part = content.mid(line.textStart(), line.textLength());
+        while (part.endsWith(QChar::LineSeparator) || part.endsWith(QLatin1Char(' ')))
+            part.chop(1);
+        lines << part;
+    }
+    layout.endLayout();
+    if (lines.isEmpty())
+        lines << QString();
+    return lines;
+}
+
 } // namespace
 
 TranscriptRowDelegate::TranscriptRowDelegate(TranscriptRowsView &view, QObject *parent)
@@ -57,9 +86,7 @@ int TranscriptRowDelegate::textHeight(const QString &text, int width, bool bold)
     if (const auto found = _heights.constFind(key); found != _heights.cend())
         return *found;
     const QFontMetrics metrics(bodyFont(bold));
-    const QRect bounds = metrics.boundingRect(QRect(0, 0, std::max(40, width), 100000), Qt::TextWordWrap, text);
-    const int lines = std::max(1, bounds.height() / metrics.lineSpacing());
-    const int height = int(lines * metrics.height() * kLineHeight);
+    const int height = int(rowLines(text, width).size() * metrics.height() * kLineHeight);
     if (_heights.size() > 50000)
         _heights.clear();
     _heights.insert(key, height);
@@ -116,22 +143,12 @@ void TranscriptRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     painter->setPen(highlighted ? accentText : p.text);
     const QFontMetrics metrics(bodyFont(highlighted));
     const qreal step = metrics.height() * kLineHeight;
-    // Unmarked lines joined to the row keep their own lines.
-    const QString content = index.data(Qt::DisplayRole).toString().replace(QLatin1Char('\n'), QChar::LineSeparator);
-    // Lay the text out line by line so the line height can be kept.
-    QTextLayout layout(content, bodyFont(highlighted));
-    layout.beginLayout();
-    qreal y = text.top() + (step - metrics.height()) / 2;
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(text.width());
-        line.setPosition(QPointF(text.left(), y));
+    // Line by line, so the line height is kept.
+    qreal y = text.top();
+    for (const QString &line : rowLines(index.data(Qt::DisplayRole).toString(), text.width())) {
+        painter->drawText(QRectF(text.left(), y, text.width(), step), Qt::AlignLeft | Qt::AlignVCenter, line);
         y += step;
     }
-    layout.endLayout();
-    layout.draw(painter, QPointF(0, 0));
     painter->restore();
 }
 

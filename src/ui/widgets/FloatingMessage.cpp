@@ -7,6 +7,14 @@
 
 namespace quenlith {
 
+namespace {
+
+constexpr int kBarMaximumWidth = 560;
+// The bottom rows of the pages (Add Folder, the player) stay clear.
+constexpr int kBarClearance = 120;
+
+} // namespace
+
 FloatingMessage::FloatingMessage(QWidget *window, const QString &text) : QLabel(text, window)
 {
     setObjectName(QStringLiteral("floatingMessage"));
@@ -45,11 +53,14 @@ FloatingMessage *FloatingMessage::showBar(QWidget *anchor, const QString &text, 
     auto *message = new FloatingMessage(window, text);
     if (error)
         message->setStyleSheet(QStringLiteral("background: #B91C1C; color: white; border-radius: 8px; padding: 12px 18px;"));
-    const int width = qMax(120, window->width() - 40);
-    message->setFixedWidth(width);
-    message->setMinimumHeight(message->heightForWidth(width));
+    // As wide as its text (up to a comfortable reading width), centred, and
+    // above the bottom row of buttons and the player, which it would cover.
+    const int width = qMin(qMin(kBarMaximumWidth, window->width() - 40),
+                           message->fontMetrics().horizontalAdvance(text) + 2 * 18 + 8);
+    message->setFixedWidth(qMax(120, width));
+    message->setMinimumHeight(message->heightForWidth(message->width()));
     message->adjustSize();
-    message->move(20, window->height() - 80 - message->height());
+    message->move((window->width() - message->width()) / 2, window->height() - kBarClearance - message->height());
     message->raise();
     message->QLabel::show();
     QTimer::singleShot(milliseconds, message, &QObject::deleteLater);
