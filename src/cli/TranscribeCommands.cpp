@@ -77,6 +77,8 @@ struct Options {
     SpeechModel model = kDefaultSpeechModel;
     QString language;
     bool precise = false;
+    bool keepSilence = false;
+    bool fast = false;
     QStringList files; // absolute paths of existing files
 };
 
@@ -85,9 +87,12 @@ struct Options {
 Options parseOptions(const QStringList &arguments)
 {
     const Arguments parsed = parseArguments(arguments, {QStringLiteral("--model"), QStringLiteral("--language")},
-                                            {QStringLiteral("--precise")});
+                                            {QStringLiteral("--precise"), QStringLiteral("--keep-silence"),
+                                             QStringLiteral("--fast")});
     Options options;
     options.precise = parsed.flags.contains(QStringLiteral("--precise"));
+    options.keepSilence = parsed.flags.contains(QStringLiteral("--keep-silence"));
+    options.fast = parsed.flags.contains(QStringLiteral("--fast"));
     const QString modelName = parsed.options.value(QStringLiteral("--model"), modelInfo(kDefaultSpeechModel).name);
     const std::optional<SpeechModel> model = speechModelByName(modelName);
     if (!model)
@@ -119,6 +124,8 @@ QCoro::Task<> choose(TranscriptionService &service, Options options)
 {
     service.changeLanguage(options.language);
     service.setPreciseTimestamps(options.precise);
+    service.setSkipSilence(!options.keepSilence);
+    service.setFastDecoding(options.fast);
     if (options.model != service.currentModel())
         co_await service.changeModel(options.model);
 }

@@ -16,13 +16,16 @@ struct CommandText {
 };
 
 const CommandText kCommands[] = {
-    {"transcribe", "transcribe [--model NAME] [--language CODE] [--precise] FILE...",
+    {"transcribe", "transcribe [--model NAME] [--language CODE] [--precise] [--keep-silence] [--fast] FILE...",
      "Transcribes media files and stores the transcripts where the app keeps them.\n"
      "Every FILE must exist; nothing is prepared or downloaded otherwise.\n"
      "--precise times every line of about 80 characters from the speech itself,\n"
-     "instead of one line per 30 seconds of audio.",
+     "instead of one line per 30 seconds of audio.\n"
+     "Pauses of 2 seconds or more are skipped (times stay those of the recording);\n"
+     "--keep-silence recognises them too. --fast decodes greedily instead of with\n"
+     "beam search: faster, slightly less accurate.",
      true},
-    {"resume", "resume [--model NAME] [--language CODE] [--precise] FILE",
+    {"resume", "resume [--model NAME] [--language CODE] [--precise] [--keep-silence] [--fast] FILE",
      "Continues the interrupted transcription of a long recording after its last\n"
      "finished chunk.",
      true},

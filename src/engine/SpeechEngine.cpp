@@ -3,6 +3,13 @@
 #include "core/Failure.h"
 
 #include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QThread>
+
+#include <sched.h>
+
+#include <algorithm>
 
 namespace quenlith {
 
@@ -14,6 +21,32 @@ QString userHomeFolder()
     if (home.isEmpty())
         throw Failure(QStringLiteral("Cannot determine user home directory"));
     return home;
+}
+
+int recognitionThreads()
+{
+    static const int threads = [] {
+        // Physical cores among the processors this process may run on: two
+        // hardware threads of one core count once.
+        const int logical = std::max(1, QThread::idealThreadCount());
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+            return logical;
+        QSet<QString> cores;
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (!CPU_ISSET(cpu, &allowed))
+                continue;
+            const QString topology = QStringLiteral("/sys/devices/system/cpu/cpu%1/topology/").arg(cpu);
+            QFile package(topology + QStringLiteral("physical_package_id"));
+            QFile core(topology + QStringLiteral("core_id"));
+            if (!package.open(QIODevice::ReadOnly) || !core.open(QIODevice::ReadOnly))
+                return logical;
+            cores.insert(QString::fromLatin1(package.readAll().trimmed() + '/' + core.readAll().trimmed()));
+        }
+        return cores.isEmpty() ? logical : std::clamp(int(cores.size()), 1, logical);
+    }();
+    return threads;
 }
 
 QString engineModelFolder()

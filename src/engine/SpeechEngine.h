@@ -14,6 +14,18 @@ namespace quenlith {
 // timed by the speech itself and cut at about 80 characters between words.
 enum class SegmentTiming { perWindow, precise };
 
+// How the engine decodes a recognition.
+struct Decoding {
+    SegmentTiming timing = SegmentTiming::perWindow;
+    // Greedy search instead of beam search over 5 candidates: faster, a little
+    // less accurate; the fallback to higher temperatures is kept either way.
+    bool greedy = false;
+};
+
+// The threads a recognition asks for: the machine's physical cores (beyond
+// them whisper.cpp gets slower, not faster), at least one.
+int recognitionThreads();
+
 // The handle of the speech engine. One request at a time.
 class SpeechEngine {
 public:
@@ -23,7 +35,7 @@ public:
     // or none ("no result") when the engine could not recognise it; throws an
     // EngineError when the engine itself was lost.
     virtual QCoro::Task<std::optional<QJsonObject>> getTextFromWavFile(QString audioPath, QString language,
-                                                                        SpeechModel model, SegmentTiming timing) = 0;
+                                                                        SpeechModel model, Decoding decoding) = 0;
     // Ends the recognition under way at once: its call throws an EngineError
     // of kind Cancelled, and the handle is not used again.
     virtual void cancel() = 0;

@@ -170,7 +170,7 @@ QCoro::Task<std::shared_ptr<WorkerSpeechEngine>> WorkerSpeechEngine::start(QStri
 }
 
 QCoro::Task<std::optional<QJsonObject>> WorkerSpeechEngine::getTextFromWavFile(QString audioPath, QString language,
-                                                                                SpeechModel model, SegmentTiming timing)
+                                                                                SpeechModel model, Decoding decoding)
 {
     if (_busy)
         throw EngineError(EngineError::Kind::Busy, QStringLiteral("busy"), QStringLiteral("The speech engine is already recognising a file"));
@@ -194,7 +194,7 @@ QCoro::Task<std::optional<QJsonObject>> WorkerSpeechEngine::getTextFromWavFile(Q
     std::optional<QJsonObject> result;
     std::exception_ptr failure;
     try {
-        result = co_await recognise(wavPath, language, model, timing);
+        result = co_await recognise(wavPath, language, model, decoding);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -207,24 +207,27 @@ QCoro::Task<std::optional<QJsonObject>> WorkerSpeechEngine::getTextFromWavFile(Q
 }
 
 QCoro::Task<std::optional<QJsonObject>> WorkerSpeechEngine::recognise(QString wavPath, QString language,
-                                                                      SpeechModel model, SegmentTiming timing)
+                                                                      SpeechModel model, Decoding decoding)
 {
     if (!_process || _process->state() != QProcess::Running)
         throw lostConnection();
     // Written by hand so the members keep the order the engine's request
     // defines; "max_len" (0: segments are not cut) comes last.
-    const bool precise = timing == SegmentTiming::precise;
+    const bool precise = decoding.timing == SegmentTiming::precise;
     const QByteArray line =
         QByteArrayLiteral("{\"@type\":\"getTextFromWavFile\",\"audio\":") + jsonString(wavPath) +
         QByteArrayLiteral(",\"model\":") + jsonString(engineModelPath(model)) +
-        QByteArrayLiteral(",\"is_translate\":false,\"threads\":6,\"is_verbose\":false,\"language\":") +
+        QByteArrayLiteral(",\"is_translate\":false,\"threads\":") + QByteArray::number(recognitionThreads()) +
+        QByteArrayLiteral(",\"is_verbose\":false,\"language\":") +
         jsonString(language) + QByteArrayLiteral(",\"is_special_tokens\":false,\"is_no_timestamps\":") +
         (precise ? QByteArrayLiteral("false") : QByteArrayLiteral("true")) +
         QByteArrayLiteral(",\"n_processors\":1,\"split_on_word\":") +
         (precise ? QByteArrayLiteral("true") : QByteArrayLiteral("false")) +
         QByteArrayLiteral(",\"no_fallback\":false,\"is_realtime\":true,\"diarize\":false,\"speed_up\":false,"
                           "\"max_len\":") +
-        (precise ? QByteArrayLiteral("80") : QByteArrayLiteral("0")) + QByteArrayLiteral("}\n");
+        (precise ? QByteArrayLiteral("80") : QByteArrayLiteral("0")) +
+        QByteArrayLiteral(",\"greedy\":") + (decoding.greedy ? QByteArrayLiteral("true") : QByteArrayLiteral("false")) +
+        QByteArrayLiteral("}\n");
     if (_process->write(line) != line.size())
         throw lostConnection();
     const QJsonObject response = co_await readResponse();

@@ -28,7 +28,7 @@ public:
                                                                   std::chrono::milliseconds readyLimit);
 
     QCoro::Task<std::optional<QJsonObject>> getTextFromWavFile(QString audioPath, QString language,
-                                                                SpeechModel model, SegmentTiming timing) override;
+                                                                SpeechModel model, Decoding decoding) override;
     // Kills the worker: whisper.cpp cannot be interrupted in the middle of a
     // window, and the worker's memory goes with it.
     void cancel() override;
@@ -39,7 +39,7 @@ private:
     // Reads one answer line; without a deadline it waits as long as the worker lives.
     QCoro::Task<QJsonObject> readResponse(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
     QCoro::Task<std::optional<QJsonObject>> recognise(QString wavPath, QString language, SpeechModel model,
-                                                      SegmentTiming timing);
+                                                      Decoding decoding);
     EngineError lostConnection() const;
 
     QPointer<QProcess> _process;

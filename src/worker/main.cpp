@@ -56,7 +56,9 @@ QJsonObject transcribe(whisper_context *context, const QJsonObject &request)
     if (!readPcm16MonoWav(audio, samples, error))
         return failure(QString::fromStdString(error));
 
-    whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_BEAM_SEARCH);
+    const bool greedy = request.value("greedy").toBool(false);
+    whisper_full_params params =
+        whisper_full_default_params(greedy ? WHISPER_SAMPLING_GREEDY : WHISPER_SAMPLING_BEAM_SEARCH);
     const int hardware = int(std::max(1u, std::thread::hardware_concurrency()));
     params.n_threads = std::clamp(request.value("threads").toInt(4), 1, hardware);
     params.translate = request.value("is_translate").toBool(false);
@@ -112,6 +114,7 @@ int main(int argc, char **argv)
     whisper_log_set(logToStderr, nullptr);
     whisper_context_params contextParams = whisper_context_default_params();
     contextParams.use_gpu = false;
+    contextParams.flash_attn = true;
     whisper_context *context = whisper_init_from_file_with_params(argv[2], contextParams);
     if (!context) {
         writeLine(failure(QStringLiteral("Failed to load model: %1").arg(QString::fromLocal8Bit(argv[2]))));

@@ -27,7 +27,7 @@ TEST(CrashRecovery, AKilledChunkedRunIsRecoveredAndResumed)
     const QProcessEnvironment environment = environmentWithHome(home.path());
     const QString temporary = home.path() + "/.cache/quenlith/tmp";
 
-    // 46 minutes: silence with a sentence near the start of each chunk.
+    // 46 minutes: silence with a sentence near the start of the first two chunks.
     const QString speech = speechWav("A sentence in a long recording.");
     const QString recording = media.path() + "/long lecture.m4a";
     ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=16000:cl=mono", "-i", speech, "-i", speech, "-filter_complex",
@@ -75,7 +75,8 @@ TEST(CrashRecovery, AKilledChunkedRunIsRecoveredAndResumed)
     EXPECT_EQ(afterCrash.records.value(key + "_last_successful_chunk_index"), "0");
     const QString transcript = media.path() + "/long lecture_quenlith/transcript.txt";
     const QString saved = QString::fromUtf8(readAll(transcript));
-    EXPECT_TRUE(saved.contains("[00:00:00] " + kScriptText)) << saved.toStdString();
+    // Long silences are skipped: the sentence is timed where it is spoken, 10 s in.
+    EXPECT_TRUE(saved.contains("[00:00:10] " + kScriptText)) << saved.toStdString();
     EXPECT_TRUE(saved.contains("--- END OF CHUNK 1 ---"));
 
     // Starting again recovers (resume point 1, mark removed, marker written),
@@ -92,8 +93,11 @@ TEST(CrashRecovery, AKilledChunkedRunIsRecoveredAndResumed)
     EXPECT_TRUE(final.clean) << final.problem.toStdString();
     const QString stored = final.records.value(key);
     EXPECT_TRUE(stored.startsWith("File Name:    long lecture.m4a\n")) << stored.toStdString();
-    for (const char *marker : {"[00:00:00] ", "[00:20:00] ", "[00:40:00] "})
+    // Each sentence where it is spoken (10 s and 20:50 in); the silent last
+    // chunk is not given to the engine, so nothing is made up there.
+    for (const char *marker : {"[00:00:10] ", "[00:20:50] "})
         EXPECT_TRUE(stored.contains(marker + kScriptText)) << marker << stored.toStdString();
+    EXPECT_FALSE(stored.contains("[00:40:")) << stored.toStdString();
     for (const char *suffix : {"_processing_started", "_last_successful_chunk_index", "_chunk_progress"})
         EXPECT_FALSE(final.records.contains(key + suffix)) << suffix;
     // Nothing of either run is left in the temporary folder.

@@ -77,6 +77,21 @@ TEST_F(TranscribeCli, TranscribesAVideoInAFolderWithSpacesAndCyrillicLetters)
     EXPECT_TRUE(temporaryFiles().isEmpty()) << temporaryFiles().join(", ").toStdString();
 }
 
+// Greedy decoding in the real engine, and a pause skipped: the sentence after
+// it keeps its time in the recording.
+TEST_F(TranscribeCli, FastDecodingAndASkippedPause)
+{
+    const QString audio = media.path() + "/paused.mp3";
+    ASSERT_TRUE(makeMedia(speechWav("A lesson that goes on after a long pause."), audio, false, 12.0));
+    const CliResult result = runCli({"transcribe", "--model", "tiny", "--fast", audio}, environment);
+    ASSERT_EQ(result.exitCode, 0) << result.err.right(2000).toStdString();
+    EXPECT_TRUE(result.err.contains("⏩ Skipped 0:12 of silence in 1 stretches")) << result.err.right(3000).toStdString();
+    // The speech starts 12 s in (its pad starts 11.6 s in).
+    EXPECT_TRUE(dump("transcriptions").value(getFileKey(audio)).contains("[00:00:12] " + kScriptText))
+        << dump("transcriptions").value(getFileKey(audio)).toStdString();
+    EXPECT_TRUE(temporaryFiles().isEmpty()) << temporaryFiles().join(", ").toStdString();
+}
+
 TEST_F(TranscribeCli, AnUnusableStoredDurationIsNeitherUsedNorReplaced)
 {
     const QString audio = media.path() + "/short.mp3";
@@ -96,7 +111,8 @@ TEST_F(TranscribeCli, PreciseTimestampsGiveSeveralTimedLinesPerWindowAndCuesFrom
 {
     const QString audio = media.path() + "/lesson.mp3";
     ASSERT_TRUE(makeMedia(speechWav("A lesson that goes on after a long pause."), audio, false, 35.0));
-    const CliResult result = runCli({"transcribe", "--model", "tiny", "--precise", audio}, environment);
+    // The pause is recognised as well: the model's timed script spans the whole recording.
+    const CliResult result = runCli({"transcribe", "--model", "tiny", "--precise", "--keep-silence", audio}, environment);
     ASSERT_EQ(result.exitCode, 0) << result.err.right(2000).toStdString();
 
     static const QRegularExpression marker("^\\[(\\d\\d):(\\d\\d):(\\d\\d)\\] (.+)$");
@@ -137,7 +153,7 @@ TEST_F(TranscribeCli, ARepetitionLoopKeepsOneCopyAndLeavesTheOtherLines)
     installTinyModel(home.path(), "loop");
     const QString audio = media.path() + "/silent end.wav";
     ASSERT_TRUE(makeMedia(speechWav("A short recording."), audio, false, 26.0));
-    const CliResult result = runCli({"transcribe", "--model", "tiny", "--precise", audio}, environment);
+    const CliResult result = runCli({"transcribe", "--model", "tiny", "--precise", "--keep-silence", audio}, environment);
     ASSERT_EQ(result.exitCode, 0) << result.err.right(2000).toStdString();
 
     const QString body = dump("transcriptions").value(getFileKey(audio)).section("\n\n", 1);

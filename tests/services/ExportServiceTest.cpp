@@ -382,7 +382,7 @@ private slots:
         Exports f;
         f.placeModel(SpeechModel::base);
         const QString path = f.media() + "/talk.wav";
-        QVERIFY(ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=16000:cl=mono", "-t", "2", path}));
+        QVERIFY(ffmpeg({"-f", "lavfi", "-i", "sine=frequency=220:sample_rate=16000", "-t", "2", path}));
         QDir().mkpath(f.media() + "/talk_quenlith");
         writeAll(f.media() + "/talk_quenlith/transcript.txt", "[00:00:00] The first run.\n--- END OF CHUNK 1 ---\n");
         f.queue(path, 2.0);

@@ -1,14 +1,81 @@
 #include "ServiceFixture.h"
 #include "services/AutoSaveJournal.h"
+#include "services/records/TranscriptRecords.h"
 
 #include "core/FileKey.h"
 #include "store/RecordStore.h"
 #include "support/Fixtures.h"
 
+#include <QtEndian>
 #include <QtTest>
 
 using namespace quenlith;
 using namespace quenlith::test;
+
+namespace {
+
+// The samples of a 16-bit mono WAV file.
+QVector<qint16> wavSamples(const QString &path, int *rate = nullptr)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    qsizetype at = 12;
+    while (at + 8 <= bytes.size()) {
+        const quint32 size = qFromLittleEndian<quint32>(bytes.constData() + at + 4);
+        if (bytes.mid(at, 4) == "fmt " && rate)
+            *rate = int(qFromLittleEndian<quint32>(bytes.constData() + at + 12));
+        if (bytes.mid(at, 4) == "data") {
+            const qsizetype count = std::min<qsizetype>(size, bytes.size() - at - 8) / 2;
+            QVector<qint16> samples(count);
+            std::memcpy(samples.data(), bytes.constData() + at + 8, size_t(count) * 2);
+            return samples;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return {};
+}
+
+// Where something is heard in a WAV file: stretches of 10 ms frames above a
+// clear level, with gaps under half a second closed (seconds).
+QList<QPair<double, double>> heard(const QString &path)
+{
+    int rate = 16000;
+    const QVector<qint16> samples = wavSamples(path, &rate);
+    const int frame = rate / 100;
+    QList<QPair<double, double>> stretches;
+    for (qsizetype start = 0; start + frame <= samples.size(); start += frame) {
+        int loudest = 0;
+        for (qsizetype i = start; i < start + frame; ++i)
+            loudest = std::max(loudest, std::abs(int(samples[i])));
+        if (loudest < 1000)
+            continue;
+        const double from = double(start) / rate, to = double(start + frame) / rate;
+        if (!stretches.isEmpty() && from - stretches.last().second < 0.5)
+            stretches.last().second = to;
+        else
+            stretches << qMakePair(from, to);
+    }
+    return stretches;
+}
+
+// Three spoken sentences with pauses of 6 s and 5 s between them and 3 s after.
+QString pausedLesson(const QString &folder)
+{
+    const QString lesson = folder + "/paused lesson.wav";
+    const QString silence = QStringLiteral("anullsrc=r=22050:cl=mono");
+    const QStringList arguments{"-i", speechWav("First we mix the paint."), "-f", "lavfi", "-t", "6", "-i", silence,
+                                "-i", speechWav("Then we wet the paper."), "-f", "lavfi", "-t", "5", "-i", silence,
+                                "-i", speechWav("Last we let it dry."), "-f", "lavfi", "-t", "3", "-i", silence,
+                                "-filter_complex", "[0:a][1:a][2:a][3:a][4:a][5:a]concat=n=6:v=0:a=1[a]",
+                                "-map", "[a]", "-ar", "16000", "-ac", "1", "-c:a", "pcm_s16le", lesson};
+    if (!ffmpeg(arguments))
+        qFatal("cannot make the paused lesson");
+    return lesson;
+}
+
+} // namespace
 
 class TranscriptionServiceTest : public QObject {
     Q_OBJECT
@@ -318,7 +385,85 @@ private slots:
         QVERIFY(log.anyStartsWith("⚠️ Failed to setup auto-save folder: "));
     }
 
-    // Both ways ask the engine for the timing the service is set to.
+    // The engine hears the speech-only audio: the times it gives land in the
+    // speech of the original, in the transcript's markers and in the subtitles.
+    void longSilencesAreSkippedAndTheTimesLandInTheOriginalSpeech()
+    {
+        ServiceFixture f;
+        QList<double> engineHeard; // seconds of audio the engine was given
+        f.factory->answer = [&](const QString &audio) -> std::optional<QJsonObject> {
+            engineHeard << double(wavSamples(audio).size()) / 16000.0;
+            QJsonArray segments;
+            int n = 0;
+            for (const auto &[from, to] : heard(audio))
+                segments.append(QJsonObject{{"from_ts", qint64(from * 100)}, {"to_ts", qint64(to * 100)},
+                                            {"text", QStringLiteral(" Sentence %1.").arg(++n)}});
+            return result(" Sentence 1. Sentence 2. Sentence 3.", segments);
+        };
+        f.placeModel(SpeechModel::base);
+        f.service->setPreciseTimestamps(true);
+        QCOMPARE(await(f.service->initialize()), QString());
+        QTemporaryDir media;
+        const QString lesson = pausedLesson(media.path());
+        const QList<QPair<double, double>> spoken = heard(lesson);
+        QCOMPARE(spoken.size(), 3);
+        LogCapture log;
+        auto entry = f.queue(lesson, 3 * 1.5 + 14);
+        QCOMPARE(await(f.service->transcribeSingleFile(entry->file, "en", SpeechModel::base)), QString());
+        QCOMPARE(entry->status, TranscriptionStatus::completed);
+        // Only the speech was recognised: the pauses but their pads are gone.
+        QCOMPARE(engineHeard.size(), 1);
+        const double total = double(wavSamples(lesson).size()) / 16000.0;
+        QVERIFY2(engineHeard.first() < total - 10, qPrintable(QString::number(engineHeard.first())));
+        QVERIFY(log.anyStartsWith("⏩ Skipped 0:"));
+        QVERIFY(!QFileInfo::exists(QDir(QDir::tempPath()).filePath("whisper_audio.wav.speech.wav")));
+
+        const QJsonArray segments = f.service->results().rawResult(entry->file)->value("segments").toArray();
+        QCOMPARE(segments.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const double from = segments[i].toObject().value("from_ts").toDouble() / 100.0;
+            const double to = segments[i].toObject().value("to_ts").toDouble() / 100.0;
+            QVERIFY2(std::abs(from - spoken[i].first) < 0.05 && std::abs(to - spoken[i].second) < 0.05,
+                     qPrintable(QStringLiteral("segment %1: %2–%3, spoken %4–%5")
+                                    .arg(i).arg(from).arg(to).arg(spoken[i].first).arg(spoken[i].second)));
+        }
+        // The transcript's markers and the subtitles' cues start where each sentence is spoken.
+        const QString text = f.records.transcripts().get(entry->file).value_or(QString());
+        const QString srt = f.service->generateSRT(entry->file, f.service->results().rawResult(entry->file), text,
+                                                   SubRip::CueLayout::onePerLine);
+        for (int i = 0; i < 3; ++i) {
+            const int second = int(std::lround(spoken[i].first));
+            QVERIFY2(text.contains(QStringLiteral("[00:00:%1]").arg(second, 2, 10, QLatin1Char('0'))), qPrintable(text));
+            const int milliseconds = int(std::lround(spoken[i].first * 100)) * 10;
+            QVERIFY2(srt.contains(QStringLiteral("00:00:%1,").arg(milliseconds / 1000, 2, 10, QLatin1Char('0'))), qPrintable(srt));
+        }
+
+        // Switched off, the engine hears the whole recording.
+        engineHeard.clear();
+        f.service->setSkipSilence(false);
+        QCOMPARE(await(f.service->transcribeSingleFile(entry->file, "en", SpeechModel::base)), QString());
+        QCOMPARE(engineHeard.size(), 1);
+        QVERIFY(std::abs(engineHeard.first() - total) < 0.05);
+    }
+
+    void aRecordingThatIsAllSilenceIsNotRecognisedAndSaysSo()
+    {
+        ServiceFixture f;
+        f.placeModel(SpeechModel::base);
+        QCOMPARE(await(f.service->initialize()), QString());
+        QTemporaryDir media;
+        const QString quiet = media.path() + "/quiet.mp3";
+        QVERIFY(ffmpeg({"-f", "lavfi", "-t", "20", "-i", "anullsrc=r=44100:cl=stereo", quiet}));
+        auto entry = f.queue(quiet, 20);
+        await(f.service->transcribeSingleFile(entry->file, "en", SpeechModel::base));
+        QCOMPARE(entry->status, TranscriptionStatus::failed);
+        QVERIFY2(entry->failureReason.contains("No speech found: the recording is silent throughout"),
+                 qPrintable(entry->failureReason));
+        QVERIFY(f.factory->lastEngine->audioPaths.isEmpty()); // the engine was not run
+        QVERIFY(!f.records.transcripts().exists(entry->file));
+    }
+
+    // Both ways ask the engine for the timing and decoding the service is set to.
     void theDurationDecidesBetweenOnePassAndChunks()
     {
         ServiceFixture f;
@@ -329,14 +474,18 @@ private slots:
         await(f.service->transcribeSingleFile(onePass->file, "en", SpeechModel::base));
         QCOMPARE(f.factory->lastEngine->audioPaths, QStringList({"whisper_audio.wav"}));
         QCOMPARE(f.factory->lastEngine->timings, QList<SegmentTiming>{SegmentTiming::perWindow});
+        QVERIFY(!f.factory->lastEngine->decodings.last().greedy);
 
         onePass->duration = 2700.1;
         f.service->setPreciseTimestamps(true);
+        f.service->setFastDecoding(true);
+        f.service->setSkipSilence(false); // the chunks past this short recording's end are heard as well
         await(f.service->transcribeSingleFile(onePass->file, "en", SpeechModel::base), 120000);
         QVERIFY(f.factory->creates >= 2);
         QVERIFY(!f.factory->lastEngine->audioPaths.isEmpty());
         QVERIFY(f.factory->lastEngine->audioPaths.last().startsWith("segment_"));
         QCOMPARE(f.factory->lastEngine->timings.last(), SegmentTiming::precise);
+        QVERIFY(f.factory->lastEngine->decodings.last().greedy);
         QCOMPARE(onePass->status, TranscriptionStatus::completed);
     }
 

@@ -22,10 +22,11 @@ public:
     {
     }
     QCoro::Task<std::optional<QJsonObject>> getTextFromWavFile(QString audioPath, QString, SpeechModel,
-                                                                SegmentTiming timing) override
+                                                                Decoding decoding) override
     {
         audioPaths << QFileInfo(audioPath).fileName();
-        timings << timing;
+        timings << decoding.timing;
+        decodings << decoding;
         for (auto waited = std::chrono::milliseconds(0); waited < _recognitionTime && !cancelled;
              waited += std::chrono::milliseconds(10))
             co_await QCoro::sleepFor(std::chrono::milliseconds(10));
@@ -38,6 +39,7 @@ public:
     const SpeechModel model;
     QStringList audioPaths;
     QList<SegmentTiming> timings;
+    QList<Decoding> decodings;
 
 private:
     Answer _answer;

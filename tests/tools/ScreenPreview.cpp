@@ -40,7 +40,10 @@ int main(int argc, char **argv)
     else if (which == QStringLiteral("how"))
         screen = new HowToTranscribeScreen(&window);
     else if (which == QStringLiteral("settings"))
-        screen = new SettingsScreen({[]() -> QCoro::Task<> { co_return; }, true, {}}, &window);
+        screen = new SettingsScreen({[]() -> QCoro::Task<> { co_return; },
+                                     [](TranscriptionSwitch which) { return which != TranscriptionSwitch::FasterDecoding; },
+                                     {}},
+                                    &window);
     else if (which == QStringLiteral("privacy"))
         screen = new PrivacyPolicyScreen(&window);
     else

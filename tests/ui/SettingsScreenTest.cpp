@@ -72,6 +72,15 @@ private slots:
         QTest::mouseClick(settings->item("Precise timestamps"), Qt::LeftButton);
         QVERIFY(p.page->transcriptionService().preciseTimestamps());
         QCOMPARE(p.stores.find(StoreNames::kSettings)->get("precise_timestamps"), std::optional<QString>("true"));
+        // Silences are skipped unless switched off; faster decoding is off until switched on.
+        QVERIFY(settings->item("Skip long silences")->isChecked() && p.page->transcriptionService().skipsSilence());
+        QVERIFY(!settings->item("Faster decoding")->isChecked() && !p.page->transcriptionService().fastDecoding());
+        QTest::mouseClick(settings->item("Skip long silences"), Qt::LeftButton);
+        QTest::mouseClick(settings->item("Faster decoding"), Qt::LeftButton);
+        QVERIFY(!p.page->transcriptionService().skipsSilence());
+        QVERIFY(p.page->transcriptionService().fastDecoding());
+        QCOMPARE(p.stores.find(StoreNames::kSettings)->get("keep_silences"), std::optional<QString>("true"));
+        QCOMPARE(p.stores.find(StoreNames::kSettings)->get("faster_decoding"), std::optional<QString>("true"));
 
         // An information screen stacks over the settings; back returns to the settings, then to the page.
         QTest::mouseClick(settings->item("How to Transcribe"), Qt::LeftButton);
@@ -83,7 +92,10 @@ private slots:
         QVERIFY(p.page->currentWidget()->isAncestorOf(p.page->workspace()));
         QCOMPARE(p.page->review().shownFile(), std::optional<QString>(lesson));
         QCOMPARE(p.list().rowCount(), 1);
-        QVERIFY(openSettings(p)->item("Precise timestamps")->isChecked());
+        SettingsScreen *again = openSettings(p);
+        QVERIFY(again->item("Precise timestamps")->isChecked());
+        QVERIFY(!again->item("Skip long silences")->isChecked());
+        QVERIFY(again->item("Faster decoding")->isChecked());
     }
 
     void clearingTheCacheAsksFirstAndSparesTheLoadedCopy_data()

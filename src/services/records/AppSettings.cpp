@@ -13,6 +13,8 @@ QString keyOf(Setting setting)
     case Setting::OnboardingComplete: return SettingsKeys::kOnboardingComplete;
     case Setting::HasSeenLanguageHint: return SettingsKeys::kLanguageHint;
     case Setting::PreciseTimestamps: return SettingsKeys::kPreciseTimestamps;
+    case Setting::KeepSilences: return SettingsKeys::kKeepSilences;
+    case Setting::FasterDecoding: return SettingsKeys::kFasterDecoding;
     }
     Q_UNREACHABLE();
 }

@@ -13,6 +13,8 @@ enum class Setting {
     OnboardingComplete,  // the first-run introduction was completed
     HasSeenLanguageHint, // the notice about the default transcription language was confirmed
     PreciseTimestamps,   // time markers from the speech itself, a sentence or two per line
+    KeepSilences,        // long silences are recognised too (they are skipped unless this is set)
+    FasterDecoding,      // greedy decoding instead of beam search
 };
 
 class AppSettings : public QObject {

@@ -9,6 +9,10 @@ inline const QString kOnboardingComplete = QStringLiteral("onboarding_complete")
 inline const QString kLanguageHint = QStringLiteral("has_seen_language_hint");
 // Time markers from the speech itself, a sentence or two per line.
 inline const QString kPreciseTimestamps = QStringLiteral("precise_timestamps");
+// Long silences are recognised as well (skipping them is the default).
+inline const QString kKeepSilences = QStringLiteral("keep_silences");
+// Greedy decoding instead of beam search.
+inline const QString kFasterDecoding = QStringLiteral("faster_decoding");
 // What the library holds, for the next start (JSON: folder, files, removed).
 inline const QString kLibrary = QStringLiteral("library");
 

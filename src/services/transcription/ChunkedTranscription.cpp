@@ -15,6 +15,7 @@
 #include "services/AutoSaveJournal.h"
 #include "services/FfmpegError.h"
 #include "services/FfmpegSteps.h"
+#include "SpeechOnlyAudio.h"
 #include "services/TemporaryAudio.h"
 #include "services/records/ChunkProgressRecords.h"
 #include "services/records/Records.h"
@@ -212,8 +213,7 @@ QCoro::Task<QJsonObject> ChunkedTranscription::_performChunkedTranscription(QStr
                     if (!engine)
                         throw EngineError(EngineError::Kind::Unprepared, QStringLiteral("no_engine"),
                                           QStringLiteral("The speech engine is not prepared"));
-                    raw = co_await engine->getTextFromWavFile(wav, _parts.host.currentLanguage(), _parts.host.currentModel(),
-                                                              _parts.host.segmentTiming());
+                    raw = co_await SpeechOnlyAudio::recogniseWith(_parts.host, engine, wav, _parts.stopRequested);
                     if (!self)
                         co_return QJsonObject();
                 } catch (const std::exception &error) {

@@ -64,6 +64,13 @@ public:
     {
         return _preciseTimestamps ? SegmentTiming::precise : SegmentTiming::perWindow;
     }
+    // Greedy decoding instead of beam search (off by default).
+    void setFastDecoding(bool fast) { _fastDecoding = fast; }
+    bool fastDecoding() const { return _fastDecoding; }
+    Decoding decoding() const { return Decoding{segmentTiming(), _fastDecoding}; }
+    // Long silences taken out before recognition (on by default).
+    void setSkipSilence(bool skip) { _skipSilence = skip; }
+    bool skipsSilence() const { return _skipSilence; }
 
     // One more engine start without the waiting of initialize(): after a
     // failed chunk, the same preparation again.
@@ -141,6 +148,8 @@ private:
     SpeechModel _currentModel = kDefaultSpeechModel;
     QString _currentLanguage = QStringLiteral("en");
     bool _preciseTimestamps = false;
+    bool _fastDecoding = false;
+    bool _skipSilence = true;
     std::optional<QString> _modelPath;
     // Bumped when a preparation runs out of time: an engine it brings later is dropped.
     int _preparationGeneration = 0;

@@ -3,6 +3,7 @@
 #include "ChunkedTranscription.h"
 #include "EngineHost.h"
 #include "ResultCache.h"
+#include "SpeechOnlyAudio.h"
 #include "TranscriptWriter.h"
 #include "services/AutoSaveJournal.h"
 #include "services/FfmpegError.h"
@@ -129,8 +130,8 @@ QCoro::Task<std::optional<QJsonObject>> SinglePassTranscription::recogniseWithCl
         if (!engine)
             throw EngineError(EngineError::Kind::Unprepared, QStringLiteral("no_engine"),
                               QStringLiteral("The speech engine is not prepared"));
-        std::optional<QJsonObject> result = co_await engine->getTextFromWavFile(
-            wavPath, _parts.host.currentLanguage(), _parts.host.currentModel(), _parts.host.segmentTiming());
+        std::optional<QJsonObject> result =
+            co_await SpeechOnlyAudio::recogniseWith(_parts.host, engine, wavPath, _parts.stopRequested);
         co_return result;
     } catch (const EngineError &error) {
         _progressTimer.stop();
@@ -286,6 +287,9 @@ QCoro::Task<QJsonObject> SinglePassTranscription::_performTranscription(QString 
             logLine(QStringLiteral("📄 Raw transcription length: %1 characters").arg(rawText.size()));
             if (rawText.size() > 50000)
                 logLine(QStringLiteral("⚠️ Large transcription detected (>50k chars) - increased risk of UTF-8 issues"));
+            if (raw->value(QStringLiteral("silent")).toBool())
+                throw TranscriptionError(TranscriptionError::Cause::NoSpeech,
+                                         QStringLiteral("No speech found: the recording is silent throughout, so there is nothing to transcribe"));
             const QString text = TranscriptFormat::sanitizeUtf8(rawText);
             logLine(text == rawText ? QStringLiteral("✅ Transcription text is clean UTF-8")
                                     : QStringLiteral("✅ Transcription text was sanitized"));

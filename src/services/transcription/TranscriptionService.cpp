@@ -87,6 +87,26 @@ void TranscriptionService::changeLanguage(const QString &code)
     _host->changeLanguage(code);
 }
 
+void TranscriptionService::setFastDecoding(bool fast)
+{
+    _host->setFastDecoding(fast);
+}
+
+bool TranscriptionService::fastDecoding() const
+{
+    return _host->fastDecoding();
+}
+
+void TranscriptionService::setSkipSilence(bool skip)
+{
+    _host->setSkipSilence(skip);
+}
+
+bool TranscriptionService::skipsSilence() const
+{
+    return _host->skipsSilence();
+}
+
 void TranscriptionService::setPreciseTimestamps(bool precise)
 {
     _host->setPreciseTimestamps(precise);

@@ -61,6 +61,12 @@ public:
     // Precise timestamps: the engine times each segment of about 80
     // characters from the speech, instead of giving one per 30-second window.
     // Off by default; taken by the next file (or chunk) that starts.
+    // Greedy decoding instead of beam search, from the next recognition on.
+    void setFastDecoding(bool fast);
+    bool fastDecoding() const;
+    // Long silences skipped before recognition (on by default), from the next recognition on.
+    void setSkipSilence(bool skip);
+    bool skipsSilence() const;
     void setPreciseTimestamps(bool precise);
     bool preciseTimestamps() const;
 

@@ -126,7 +126,7 @@ HomePage::HomePage(Records &records, std::unique_ptr<HomeServices> services, QWi
                 SuccessMessage::show(this, text, actionLabel, action);
             });
 
-    service.setPreciseTimestamps(preciseTimestamps());
+    applySwitches();
     QPointer<status::PageStatus> pageStatus(_status);
     service.onStatusMessage = [pageStatus](const QString &text) {
         if (!pageStatus)
@@ -227,22 +227,55 @@ void HomePage::recordsReloaded()
         _workspace->recordsReloaded();
 }
 
-bool HomePage::preciseTimestamps() const
+bool HomePage::isSwitchedOn(TranscriptionSwitch which) const
 {
-    return _records.settings().isOn(Setting::PreciseTimestamps);
+    switch (which) {
+    case TranscriptionSwitch::PreciseTimestamps:
+        return _records.settings().isOn(Setting::PreciseTimestamps);
+    case TranscriptionSwitch::SkipLongSilences:
+        return !_records.settings().isOn(Setting::KeepSilences);
+    case TranscriptionSwitch::FasterDecoding:
+        return _records.settings().isOn(Setting::FasterDecoding);
+    }
+    Q_UNREACHABLE();
 }
 
-void HomePage::setPreciseTimestamps(bool on)
+void HomePage::applySwitches()
 {
+    TranscriptionService &service = transcriptionService();
+    service.setPreciseTimestamps(isSwitchedOn(TranscriptionSwitch::PreciseTimestamps));
+    service.setSkipSilence(isSwitchedOn(TranscriptionSwitch::SkipLongSilences));
+    service.setFastDecoding(isSwitchedOn(TranscriptionSwitch::FasterDecoding));
+}
+
+void HomePage::setSwitch(TranscriptionSwitch which, bool on)
+{
+    const Setting setting = which == TranscriptionSwitch::PreciseTimestamps  ? Setting::PreciseTimestamps
+                            : which == TranscriptionSwitch::SkipLongSilences ? Setting::KeepSilences
+                                                                             : Setting::FasterDecoding;
+    const bool stored = which == TranscriptionSwitch::SkipLongSilences ? !on : on;
+    TranscriptionService &service = transcriptionService();
     try {
-        _records.settings().set(Setting::PreciseTimestamps, on);
+        _records.settings().set(setting, stored);
     } catch (const std::exception &error) {
         // Still applied for this session.
-        logLine(QStringLiteral("⚠️ Could not store the timestamp setting: %1").arg(describe(error)));
+        logLine(QStringLiteral("⚠️ Could not store the setting: %1").arg(describe(error)));
         _status->showMessage(QStringLiteral("Could not save the setting: %1").arg(describe(error)), true);
     }
-    transcriptionService().setPreciseTimestamps(on);
-    logLine(QStringLiteral("⚙️ Precise timestamps %1").arg(on ? QStringLiteral("on") : QStringLiteral("off")));
+    switch (which) {
+    case TranscriptionSwitch::PreciseTimestamps:
+        service.setPreciseTimestamps(on);
+        logLine(QStringLiteral("⚙️ Precise timestamps %1").arg(on ? QStringLiteral("on") : QStringLiteral("off")));
+        break;
+    case TranscriptionSwitch::SkipLongSilences:
+        service.setSkipSilence(on);
+        logLine(QStringLiteral("⚙️ Skipping long silences %1").arg(on ? QStringLiteral("on") : QStringLiteral("off")));
+        break;
+    case TranscriptionSwitch::FasterDecoding:
+        service.setFastDecoding(on);
+        logLine(QStringLiteral("⚙️ Faster decoding %1").arg(on ? QStringLiteral("on") : QStringLiteral("off")));
+        break;
+    }
 }
 
 void HomePage::showSettings()
@@ -250,11 +283,11 @@ void HomePage::showSettings()
     QPointer<review::PlaybackController> playback(_playback);
     SettingsScreen::Hooks hooks;
     hooks.onClearCache = [playback] { return clearPlaybackCache(playback ? playback->playbackCopy() : std::nullopt); };
-    hooks.preciseTimestamps = preciseTimestamps();
     QPointer<HomePage> self(this);
-    hooks.onPreciseTimestampsChanged = [self](bool on) {
+    hooks.isOn = [self](TranscriptionSwitch which) { return self && self->isSwitchedOn(which); };
+    hooks.onSwitched = [self](TranscriptionSwitch which, bool on) {
         if (self)
-            self->setPreciseTimestamps(on);
+            self->setSwitch(which, on);
     };
     pushScreen(new SettingsScreen(std::move(hooks)));
 }

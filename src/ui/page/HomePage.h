@@ -10,6 +10,7 @@ namespace quenlith {
 
 class StackScreen;
 class Records;
+enum class TranscriptionSwitch;
 
 namespace status {
 class FileActivity;
@@ -96,10 +97,12 @@ public:
 
     // Whether the engine is asked for time markers from the speech itself
     // (kept with the settings; applied from the next file).
-    bool preciseTimestamps() const;
-    void setPreciseTimestamps(bool on);
+    // The transcription switches of the settings screen, stored and handed to the service.
+    bool isSwitchedOn(TranscriptionSwitch which) const;
+    void setSwitch(TranscriptionSwitch which, bool on);
 
 private:
+    void applySwitches();
     void _buildBodySafe();
     QWidget *_buildBody();
     void showSettings();

@@ -95,15 +95,29 @@ SettingsScreen::SettingsScreen(Hooks hooks, QWidget *parent) : StackScreen(paren
     addSection(QStringLiteral("Support"), support);
     column->addSpacing(12);
     column->addWidget(sectionTitle(QStringLiteral("Transcription"), content));
-    auto *precise = new SettingsItem(Icons::Glyph::Timer, QStringLiteral("Precise timestamps"),
-                                     QStringLiteral("A time marker for every sentence or two, from the speech itself"), content);
-    precise->setCheckable(true);
-    precise->setChecked(_hooks.preciseTimestamps);
-    connect(precise, &QAbstractButton::toggled, this, [this](bool on) {
-        if (_hooks.onPreciseTimestampsChanged)
-            _hooks.onPreciseTimestampsChanged(on);
-    });
-    column->addWidget(precise);
+    struct Switch {
+        TranscriptionSwitch which;
+        Icons::Glyph glyph;
+        QString title, subtitle;
+    };
+    const Switch switches[] = {
+        {TranscriptionSwitch::PreciseTimestamps, Icons::Glyph::Timer, QStringLiteral("Precise timestamps"),
+         QStringLiteral("A time marker for every sentence or two, from the speech itself")},
+        {TranscriptionSwitch::SkipLongSilences, Icons::Glyph::Timer, QStringLiteral("Skip long silences"),
+         QStringLiteral("Pauses of 2 seconds or more are not recognised: faster, and no text made up in them")},
+        {TranscriptionSwitch::FasterDecoding, Icons::Glyph::Timer, QStringLiteral("Faster decoding"),
+         QStringLiteral("One candidate per word instead of five: about a third faster, slightly less accurate")},
+    };
+    for (const Switch &each : switches) {
+        auto *item = new SettingsItem(each.glyph, each.title, each.subtitle, content);
+        item->setCheckable(true);
+        item->setChecked(_hooks.isOn && _hooks.isOn(each.which));
+        connect(item, &QAbstractButton::toggled, this, [this, which = each.which](bool on) {
+            if (_hooks.onSwitched)
+                _hooks.onSwitched(which, on);
+        });
+        column->addWidget(item);
+    }
     addSection(QStringLiteral("Cache Management"), cache);
     column->addStretch(1);
 

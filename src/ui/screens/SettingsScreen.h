@@ -12,6 +12,9 @@ class SettingsItem;
 // The settings page pushed from the file list's settings button: support
 // links, the information screens, clearing the audio playback cache, and the
 // version line. It holds no settings of its own.
+// The switches of the Transcription section, each applied from the next recognition on.
+enum class TranscriptionSwitch { PreciseTimestamps, SkipLongSilences, FasterDecoding };
+
 class SettingsScreen : public StackScreen {
     Q_OBJECT
 public:
@@ -20,8 +23,9 @@ public:
         // Clears the playback cache; throws with the reason when some of it
         // could not be cleared.
         std::function<QCoro::Task<>()> onClearCache;
-        bool preciseTimestamps = false;
-        std::function<void(bool)> onPreciseTimestampsChanged;
+        // The transcription switches: whether each is on, and what a change does.
+        std::function<bool(TranscriptionSwitch)> isOn;
+        std::function<void(TranscriptionSwitch, bool)> onSwitched;
     };
     explicit SettingsScreen(Hooks hooks, QWidget *parent = nullptr);
 
