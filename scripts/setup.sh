@@ -59,7 +59,15 @@ whisper_cache_dir() {
 build_whisper() {
   local dir; dir="$(whisper_cache_dir)"
   WHISPER_ROOT="$dir/install"
-  if [ -f "$dir/.complete" ]; then return; fi
+  if [ -f "$dir/.complete" ]; then
+    # A build from before the quantizer was part of it: add that tool alone.
+    if [ ! -x "$dir/install/bin/whisper-quantize" ]; then
+      log "Adding whisper.cpp's quantizer to $dir"
+      cmake --build "$dir/build" --target whisper-quantize -j "$JOBS" >/dev/null
+      cp "$dir/build/bin/whisper-quantize" "$dir/install/bin/"
+    fi
+    return
+  fi
   log "Building whisper.cpp $WHISPER_VERSION in $dir"
   rm -rf "$dir"; mkdir -p "$dir"
   (
@@ -79,12 +87,12 @@ build_whisper() {
       -DWHISPER_BUILD_EXAMPLES=ON -DWHISPER_SDL2=OFF -DWHISPER_CURL=OFF \
       -DGGML_NATIVE=ON -DGGML_OPENMP=OFF -DGGML_CCACHE=OFF \
       -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DCMAKE_INSTALL_PREFIX="$dir/install" >/dev/null
-    cmake --build build --target whisper whisper-cli -j "$JOBS" >/dev/null
+    cmake --build build --target whisper whisper-cli whisper-quantize -j "$JOBS" >/dev/null
     mkdir -p install/bin install/lib install/include
     cp build/src/libwhisper.a build/ggml/src/libggml.a build/ggml/src/libggml-base.a \
        build/ggml/src/libggml-cpu.a install/lib/
     cp src/include/whisper.h src/ggml/include/*.h install/include/
-    cp build/bin/whisper-cli install/bin/
+    cp build/bin/whisper-cli build/bin/whisper-quantize install/bin/
   )
   touch "$dir/.complete"
 }

@@ -200,6 +200,8 @@ QCoro::Task<int> runTranscribe(QStringList arguments)
     BatchTranscription batch(service, options.language, options.model, hooks);
     const BatchTranscription::Outcome outcome = co_await batch.run(entries);
     const int failed = outcome.failed();
+    // A compact copy of the model being made is finished, not left half-written.
+    co_await service.compactCopiesMade();
     service.dispose();
     co_return failed == 0 ? exitcode::kSuccess : exitcode::kWorkFailed;
 }

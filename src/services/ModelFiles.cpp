@@ -1,5 +1,6 @@
 #include "ModelFiles.h"
 
+#include "CompactModels.h"
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
 #include "engine/SpeechEngine.h"
@@ -104,6 +105,14 @@ QCoro::Task<bool> ModelFiles::copyFile(QString source, QString target)
 
 QCoro::Task<> ModelFiles::_ensureModelAccessibleToNative(SpeechModel model, QString modelPath)
 {
+    // The larger models load from their compact copy once it is made.
+    const QString loaded = CompactModels::fileToLoad(model, modelPath);
+    if (loaded != modelPath) {
+        logLine(QStringLiteral("🗜️ Using the compact copy of the %1 model (q8_0, %2 MB on disk; f16: %3 MB)")
+                    .arg(modelInfo(model).name, megabytes(QFileInfo(loaded).size(), 0),
+                         megabytes(QFileInfo(modelPath).size(), 0)));
+        modelPath = loaded;
+    }
     const QFileInfo source(modelPath);
     if (!source.exists()) {
         logLine(QStringLiteral("   ℹ️ Model not yet downloaded to Application Support"));

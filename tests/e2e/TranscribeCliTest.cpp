@@ -92,6 +92,46 @@ TEST_F(TranscribeCli, FastDecodingAndASkippedPause)
     EXPECT_TRUE(temporaryFiles().isEmpty()) << temporaryFiles().join(", ").toStdString();
 }
 
+// A small model the app checked gets a q8_0 copy made by whisper.cpp's
+// quantizer; the next run loads the copy, and a damaged copy is made again.
+TEST_F(TranscribeCli, ACheckedSmallModelGetsACompactCopyUsedFromTheNextRun)
+{
+    const QString folder = home.path() + "/.local/share/Quenlith/whisper_models";
+    const QString model = folder + "/ggml-small.bin";
+    ASSERT_TRUE(QFile::link(testModel("small-shape"), model));
+    QFile mark(model + ".sha1"); // as a checked download leaves it
+    ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+    mark.write("checked");
+    mark.close();
+    const QString audio = media.path() + "/lesson.wav";
+    ASSERT_TRUE(QFile::copy(speechWav("A short lesson."), audio));
+
+    const CliResult first = runCli({"transcribe", "--model", "small", audio}, environment);
+    ASSERT_EQ(first.exitCode, 0) << first.err.right(3000).toStdString();
+    EXPECT_TRUE(first.err.contains("🗜️ Making a compact copy (q8_0) of the small model")) << first.err.right(3000).toStdString();
+    EXPECT_TRUE(first.err.contains("✅ Compact copy of the small model ready: ")) << first.err.right(3000).toStdString();
+    const QFileInfo copy(folder + "/ggml-small-q8_0.bin");
+    ASSERT_TRUE(copy.isFile());
+    EXPECT_LT(copy.size(), QFileInfo(model).size() * 6 / 10); // about half the f16 file
+
+    const CliResult second = runCli({"transcribe", "--model", "small", audio}, environment);
+    ASSERT_EQ(second.exitCode, 0) << second.err.right(3000).toStdString();
+    EXPECT_TRUE(second.err.contains("🗜️ Using the compact copy of the small model (q8_0, ")) << second.err.right(3000).toStdString();
+    EXPECT_FALSE(second.err.contains("Making a compact copy"));
+    EXPECT_TRUE(dump("transcriptions").value(getFileKey(audio)).contains(kScriptText));
+    EXPECT_EQ(QFileInfo(home.path() + "/.local/share/Quenlith/engine/ggml-small.bin").canonicalFilePath().toStdString(),
+              copy.canonicalFilePath().toStdString());
+
+    // Cut short, the copy is not loaded but made again.
+    QFile damaged(copy.absoluteFilePath());
+    ASSERT_TRUE(damaged.resize(copy.size() / 2));
+    const CliResult third = runCli({"transcribe", "--model", "small", audio}, environment);
+    ASSERT_EQ(third.exitCode, 0) << third.err.right(3000).toStdString();
+    EXPECT_FALSE(third.err.contains("Using the compact copy"));
+    EXPECT_TRUE(third.err.contains("⚠️ The compact copy of the small model is damaged or incomplete; making it again"));
+    EXPECT_EQ(QFileInfo(copy.absoluteFilePath()).size(), copy.size());
+}
+
 TEST_F(TranscribeCli, AnUnusableStoredDurationIsNeitherUsedNorReplaced)
 {
     const QString audio = media.path() + "/short.mp3";

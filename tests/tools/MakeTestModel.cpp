@@ -1,6 +1,6 @@
 // make-test-model: writes a valid whisper.cpp GGML model for tests.
 //
-//   make-test-model tiny|base|small OUT [WORDS|loop]
+//   make-test-model tiny|base|small|small-shape OUT [WORDS|loop]
 //
 // The encoder has random weights (it costs what a real model of these
 // dimensions costs); the decoder is wired so that its output is a fixed
@@ -16,7 +16,8 @@
 // " That is all for today." (24.02-29 s).
 // "tiny" and "base" have the real dimensions of those models (about 77.7 and
 // 148 MB, above each one's minimum size; "base" is the app's default model);
-// "small" is a one-layer model of a few MB for fast tests. WORDS (up to 300)
+// "small" is a one-layer model of a few MB for fast tests; "small-shape" has
+// the real dimensions of the small model (about 465 MB, above its minimum). WORDS (up to 300)
 // makes the script that many distinct words long instead, so decoding costs
 // about what real speech costs (benchmarks); such a script has no timestamps.
 #include <cmath>
@@ -112,9 +113,10 @@ std::vector<float> randomValues(std::size_t n, float amplitude)
 
 int main(int argc, char **argv)
 {
-    const std::map<std::string, Dims> kinds{{"tiny", {384, 6, 4}}, {"base", {512, 8, 6}}, {"small", {64, 2, 1}}};
+    const std::map<std::string, Dims> kinds{
+        {"tiny", {384, 6, 4}}, {"base", {512, 8, 6}}, {"small", {64, 2, 1}}, {"small-shape", {768, 12, 12}}};
     if (argc < 3 || argc > 4 || !kinds.count(argv[1])) {
-        std::fprintf(stderr, "usage: make-test-model tiny|base|small OUT [WORDS|loop]\n");
+        std::fprintf(stderr, "usage: make-test-model tiny|base|small|small-shape OUT [WORDS|loop]\n");
         return 2;
     }
     const Dims dims = kinds.at(argv[1]);

@@ -4,6 +4,7 @@
 #include "core/Failure.h"
 #include "core/LanguageCatalogue.h"
 #include "engine/WorkerSpeechEngine.h"
+#include "services/CompactModels.h"
 #include "services/ModelDownloader.h"
 
 #include <QCoroTimer>
@@ -16,7 +17,7 @@ constexpr auto kDownloadPoll = std::chrono::milliseconds(500);
 } // namespace
 
 EngineHost::EngineHost(Options options, QObject *parent)
-    : QObject(parent), _options(std::move(options)), _initLock(this), _modelLock(this)
+    : QObject(parent), _options(std::move(options)), _compact(new CompactModels(this)), _initLock(this), _modelLock(this)
 {
     if (!_options.engineFactory)
         _options.engineFactory = std::make_shared<WorkerSpeechEngineFactory>(QString(), _options.preparationLimit);
@@ -78,6 +79,14 @@ QUrl EngineHost::modelUrl() const
 QString EngineHost::modelFolder()
 {
     return _modelFiles.modelFolder();
+}
+
+bool EngineHost::isMakingCompactCopy() const
+{
+    for (const SpeechModelInfo &info : speechModels())
+        if (_compact->isMaking(info.model))
+            return true;
+    return false;
 }
 
 bool EngineHost::isModelOnDisk(SpeechModel model) const
@@ -284,13 +293,9 @@ QCoro::Task<> EngineHost::prepareEngine()
     }
     _engine = std::move(engine);
     _isInitialized = true;
-    // Give the engine's native threads a moment to settle.
-    if (_options.settleDelay.count() > 0) {
-        co_await QCoro::sleepFor(_options.settleDelay);
-        if (!self)
-            co_return;
-    }
+    // The worker said it is ready only once its model was loaded: no wait here.
     _isReady = true;
+    _compact->makeIfMissing(model, modelPath); // in the background, for the next start
     logLine(QStringLiteral("✅ Whisper engine initialization complete"));
     announce();
 }

@@ -18,6 +18,7 @@
 
 namespace quenlith {
 
+class CompactModels;
 class ModelDownloader;
 
 // The speech engine of the application: the chosen model and language, the
@@ -38,10 +39,8 @@ public:
         std::shared_ptr<SpeechEngineFactory> engineFactory;
         // How long a preparation of the engine may take.
         std::chrono::milliseconds preparationLimit = std::chrono::seconds(30);
-        // Time the ended worker is given to go before its successor starts,
-        // and the new engine's native threads to settle before first use.
+        // Time the ended worker is given to go before its successor starts.
         std::chrono::milliseconds releaseDelay = std::chrono::seconds(1);
-        std::chrono::milliseconds settleDelay = std::chrono::milliseconds(500);
         // How long to wait for a running model download before preparing.
         std::chrono::milliseconds downloadWaitLimit = std::chrono::minutes(5);
     };
@@ -106,6 +105,7 @@ public:
     // Whether a model's file is in the model folder at its full size (not
     // whether it is intact: that is checked before it is used).
     bool isModelOnDisk(SpeechModel model) const;
+    bool isMakingCompactCopy() const;
     double downloadProgress() const;
     qint64 downloadedBytes() const;
     qint64 downloadTotalBytes() const;
@@ -140,6 +140,7 @@ private:
 
     Options _options;
     mutable ModelFiles _modelFiles; // caches its folders on first use
+    CompactModels *_compact;
     ModelDownloader *_downloader = nullptr;
 
     std::shared_ptr<SpeechEngine> _engine;

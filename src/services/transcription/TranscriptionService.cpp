@@ -147,6 +147,13 @@ std::optional<QString> TranscriptionService::modelPath() const
     return _host->modelPath();
 }
 
+QCoro::Task<> TranscriptionService::compactCopiesMade()
+{
+    QPointer<TranscriptionService> self(this);
+    while (self && _host->isMakingCompactCopy())
+        co_await QCoro::sleepFor(std::chrono::milliseconds(200));
+}
+
 bool TranscriptionService::isModelOnDisk(SpeechModel model) const
 {
     return _host->isModelOnDisk(model);
@@ -211,7 +218,7 @@ QCoro::Task<> TranscriptionService::_transcribeFile(std::shared_ptr<VideoFile> e
         const QJsonObject result = co_await _singlePass->transcribe(entry->file, onProgress, entry);
         if (!self)
             co_return;
-        co_await finishEntry(entry, result);
+        finishEntry(entry, result);
     } catch (const std::exception &error) {
         if (isStop(error)) {
             if (self)
@@ -250,9 +257,8 @@ void TranscriptionService::clearStopRequest()
 // Completes an entry from its run's result: raw result, formatted text in the
 // cache and the transcriptions store, the language in file_metadata, then
 // progress 1.0 and `completed`. Fails when the run gave no text.
-QCoro::Task<> TranscriptionService::finishEntry(std::shared_ptr<VideoFile> entry, QJsonObject result)
+void TranscriptionService::finishEntry(const std::shared_ptr<VideoFile> &entry, const QJsonObject &result)
 {
-    QPointer<TranscriptionService> self(this);
     const QString body = result.value(QStringLiteral("text")).toString();
     if (body.isEmpty())
         throw TranscriptionError(TranscriptionError::Cause::NoSpeech, QStringLiteral("Transcription returned no results"));
@@ -270,9 +276,6 @@ QCoro::Task<> TranscriptionService::finishEntry(std::shared_ptr<VideoFile> entry
             logLine(QStringLiteral("⚠️ Could not store the transcript language: %1").arg(describe(error)));
         }
     }
-    co_await QCoro::sleepFor(std::chrono::milliseconds(100));
-    if (!self)
-        co_return;
     _queue->setProgress(entry, 1.0);
     _queue->setStatus(entry, TranscriptionStatus::completed);
 }

@@ -119,6 +119,8 @@ public:
     QString currentLanguage() const;
     bool isDownloadingModel() const;
     bool isModelOnDisk(SpeechModel model) const;
+    // Ends when no compact copy of a model is being made.
+    QCoro::Task<> compactCopiesMade();
     double downloadProgress() const;
     qint64 downloadedBytes() const;
     qint64 downloadTotalBytes() const;
@@ -144,7 +146,7 @@ private:
 
     // A file from the queue: status and progress on its entry, then the stored transcript.
     QCoro::Task<> _transcribeFile(std::shared_ptr<VideoFile> entry);
-    QCoro::Task<> finishEntry(std::shared_ptr<VideoFile> entry, QJsonObject result);
+    void finishEntry(const std::shared_ptr<VideoFile> &entry, const QJsonObject &result);
     void endStopped(const std::shared_ptr<VideoFile> &entry);
     // Removes a file's chunk records once its whole transcript is stored.
     void forgetChunkRecords(const QString &path);

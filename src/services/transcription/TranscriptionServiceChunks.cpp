@@ -74,7 +74,7 @@ QCoro::Task<> TranscriptionService::resumeChunkedTranscription(QString path, int
                                                                                  onProgress, *entry->duration);
         if (!self)
             co_return;
-        co_await finishEntry(entry, result);
+        finishEntry(entry, result);
     } catch (const std::exception &error) {
         if (isStop(error)) {
             if (started && entry && self)
