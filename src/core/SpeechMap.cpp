@@ -40,8 +40,10 @@ SpeechMap SpeechMap::fromSilences(QList<Stretch> silences, double duration)
             continue;
         // The pads stay with the speech; a silence at either end of the
         // recording has speech on one side only.
-        const double cutStart = silence.start <= 0 ? 0 : silence.start + kPad;
-        const double cutEnd = silence.end >= map._duration ? map._duration : silence.end - kPad;
+        // FFmpeg prints its times rounded: within a few milliseconds of an end
+        // of the recording is that end.
+        const double cutStart = silence.start <= kEdge ? 0 : silence.start + kPad;
+        const double cutEnd = silence.end >= map._duration - kEdge ? map._duration : silence.end - kPad;
         if (cutEnd - cutStart <= 0)
             continue;
         if (cutStart > at)
@@ -55,7 +57,7 @@ SpeechMap SpeechMap::fromSilences(QList<Stretch> silences, double duration)
 
 QList<SpeechMap::Stretch> SpeechMap::parseSilenceDetect(const QString &log, double duration)
 {
-    static const QRegularExpression mark(QStringLiteral("silence_(start|end): *(-?[0-9.]+)"));
+    static const QRegularExpression mark(QStringLiteral("silence_(start|end): *(-?[0-9.]+(?:[eE][-+]?[0-9]+)?)"));
     QList<Stretch> silences;
     std::optional<double> open;
     for (auto it = mark.globalMatch(log); it.hasNext();) {

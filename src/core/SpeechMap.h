@@ -21,6 +21,8 @@ public:
     static constexpr double kShortestSkipped = 2.0;
     // What is kept of a skipped silence next to speech, on each side.
     static constexpr double kPad = 0.4;
+    // A silence this close to either end of the recording reaches that end.
+    static constexpr double kEdge = 0.01;
 
     // The whole recording of `duration` seconds as speech: nothing skipped.
     static SpeechMap whole(double duration);

@@ -5,6 +5,10 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 namespace quenlith {
 
 QString ModelQuantizer::programPath()
@@ -26,6 +30,14 @@ QCoro::Task<ModelQuantizer::Outcome> ModelQuantizer::toQ8(QString source, QStrin
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
+        // Between fork and exec: the quantizer ends with the app that
+        // started it, rather than writing on after a quit.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+    });
     auto coro = qCoro(process);
     const QStringList arguments{source, target, QStringLiteral("q8_0")};
     const bool started = co_await coro.start(program, arguments);

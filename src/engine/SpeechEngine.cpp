@@ -37,12 +37,16 @@ int recognitionThreads()
         for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
             if (!CPU_ISSET(cpu, &allowed))
                 continue;
+            // The hardware threads of one core list the same siblings (core ids
+            // alone repeat across clusters on some processors).
             const QString topology = QStringLiteral("/sys/devices/system/cpu/cpu%1/topology/").arg(cpu);
-            QFile package(topology + QStringLiteral("physical_package_id"));
-            QFile core(topology + QStringLiteral("core_id"));
-            if (!package.open(QIODevice::ReadOnly) || !core.open(QIODevice::ReadOnly))
-                return logical;
-            cores.insert(QString::fromLatin1(package.readAll().trimmed() + '/' + core.readAll().trimmed()));
+            QFile siblings(topology + QStringLiteral("core_cpus_list"));
+            if (!siblings.open(QIODevice::ReadOnly)) {
+                siblings.setFileName(topology + QStringLiteral("thread_siblings_list"));
+                if (!siblings.open(QIODevice::ReadOnly))
+                    return logical;
+            }
+            cores.insert(QString::fromLatin1(siblings.readAll().trimmed()));
         }
         return cores.isEmpty() ? logical : std::clamp(int(cores.size()), 1, logical);
     }();

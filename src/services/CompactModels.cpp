@@ -59,6 +59,12 @@ QString CompactModels::fileToLoad(SpeechModel model, const QString &modelPath)
     return copy.isFile() && size && copy.size() == *size ? copy.absoluteFilePath() : modelPath;
 }
 
+void CompactModels::discard(const QString &modelPath)
+{
+    QFile::remove(markPath(modelPath));
+    QFile::remove(copyPath(modelPath));
+}
+
 QCoro::Task<> CompactModels::makeIfMissing(SpeechModel model, QString modelPath)
 {
     if (!isCompacted(model) || _making.contains(model))
@@ -78,7 +84,9 @@ QCoro::Task<> CompactModels::makeIfMissing(SpeechModel model, QString modelPath)
     QPointer<CompactModels> self(this);
     _making.insert(model);
     logLine(QStringLiteral("🗜️ Making a compact copy (q8_0) of the %1 model in the background...").arg(modelInfo(model).name));
+    // What a run ended before its end left, and this run's own partial file.
     const QString partial = copy + QStringLiteral(".part");
+    QFile::remove(partial);
     const ModelQuantizer::Outcome outcome = co_await ModelQuantizer::toQ8(modelPath, partial);
     if (!self) {
         QFile::remove(partial);
@@ -93,6 +101,7 @@ QCoro::Task<> CompactModels::makeIfMissing(SpeechModel model, QString modelPath)
         co_return;
     }
     QFile mark(markPath(modelPath));
+    QFile::remove(copy); // one made meanwhile without its mark
     if (!QFile::rename(partial, copy) || !mark.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         mark.write(QByteArray::number(written)) < 0 || !mark.flush()) {
         QFile::remove(partial);

@@ -34,6 +34,9 @@ public:
     // its f16 file was checked (downloaded or installed by the app) and the
     // copy is missing or damaged. One making per model at a time.
     QCoro::Task<> makeIfMissing(SpeechModel model, QString modelPath);
+    // Deletes the copy and its mark (the engine could not load it): the model
+    // file is loaded instead, and the copy is made again.
+    static void discard(const QString &modelPath);
     bool isMaking(SpeechModel model) const { return _making.contains(model); }
 
 signals:

@@ -36,6 +36,7 @@ TEST(SpeechMap, SilencesBecomeSpeechStretchesWithPads)
         {"overlapping reports merge", {{20, 24}, {23, 30}}, 60, {{0, 20.4}, {29.6, 60}}, 1},
         {"out of order, beyond the end", {{40, 70}, {10, 14}}, 60, {{0, 10.4}, {13.6, 40.4}}, 2},
         {"all silence", {{0, 60}}, 60, {}, 1},
+        {"all silence, its end printed rounded", {{0.00006, 59.995}}, 60, {}, 1},
     };
     for (const SilenceCase &c : cases) {
         const SpeechMap map = SpeechMap::fromSilences(c.silences, c.duration);
@@ -67,14 +68,17 @@ TEST(SpeechMap, CondensedTimesGoBackToTheOriginal)
 TEST(SpeechMap, SilenceDetectLogIsRead)
 {
     const QString log = QStringLiteral(
+        "[silencedetect @ 0x55d0] silence_start: 6.25e-05\n"
+        "[silencedetect @ 0x55d0] silence_end: 1.5 | silence_duration: 1.49994\n"
         "[silencedetect @ 0x55d0] silence_start: 3.2\n"
         "[silencedetect @ 0x55d0] silence_end: 7.5 | silence_duration: 4.3\n"
         "size=N/A time=00:00:30.00 bitrate=N/A speed= 900x\n"
         "[silencedetect @ 0x55d0] silence_start: 27.75\n");
     const Stretches silences = SpeechMap::parseSilenceDetect(log, 30);
-    ASSERT_EQ(silences.size(), 2);
-    EXPECT_DOUBLE_EQ(silences[0].start, 3.2);
-    EXPECT_DOUBLE_EQ(silences[0].end, 7.5);
-    EXPECT_DOUBLE_EQ(silences[1].start, 27.75);
-    EXPECT_DOUBLE_EQ(silences[1].end, 30); // still open at the end
+    ASSERT_EQ(silences.size(), 3);
+    EXPECT_DOUBLE_EQ(silences[0].start, 6.25e-05);
+    EXPECT_DOUBLE_EQ(silences[1].start, 3.2);
+    EXPECT_DOUBLE_EQ(silences[1].end, 7.5);
+    EXPECT_DOUBLE_EQ(silences[2].start, 27.75);
+    EXPECT_DOUBLE_EQ(silences[2].end, 30); // still open at the end
 }

@@ -122,6 +122,20 @@ TEST_F(TranscribeCli, ACheckedSmallModelGetsACompactCopyUsedFromTheNextRun)
     EXPECT_EQ(QFileInfo(home.path() + "/.local/share/Quenlith/engine/ggml-small.bin").canonicalFilePath().toStdString(),
               copy.canonicalFilePath().toStdString());
 
+    // Damaged at its full size, the copy fails to load: the f16 model is
+    // loaded instead, and the copy is made again.
+    {
+        QFile overwritten(copy.absoluteFilePath());
+        ASSERT_TRUE(overwritten.open(QIODevice::ReadWrite));
+        overwritten.write(QByteArray(64, '\0'));
+    }
+    const CliResult broken = runCli({"transcribe", "--model", "small", audio}, environment);
+    ASSERT_EQ(broken.exitCode, 0) << broken.err.right(3000).toStdString();
+    EXPECT_TRUE(broken.err.contains("⚠️ The compact copy of the small model could not be loaded"))
+        << broken.err.right(3000).toStdString();
+    EXPECT_TRUE(dump("transcriptions").value(getFileKey(audio)).contains(kScriptText));
+    EXPECT_TRUE(broken.err.contains("✅ Compact copy of the small model ready: "));
+
     // Cut short, the copy is not loaded but made again.
     QFile damaged(copy.absoluteFilePath());
     ASSERT_TRUE(damaged.resize(copy.size() / 2));

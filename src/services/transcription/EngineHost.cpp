@@ -284,9 +284,28 @@ QCoro::Task<> EngineHost::prepareEngine()
             co_return;
     }
 
-    std::shared_ptr<SpeechEngine> engine = co_await _options.engineFactory->create(model);
+    std::shared_ptr<SpeechEngine> engine;
+    const bool fromCopy = CompactModels::fileToLoad(model, modelPath) != modelPath;
+    try {
+        engine = co_await _options.engineFactory->create(model);
+    } catch (const EngineError &error) {
+        if (!fromCopy || error.kind() != EngineError::Kind::LoadFailed)
+            throw;
+        // A copy the engine cannot load is thrown away; the model file itself is loaded.
+        logLine(QStringLiteral("⚠️ The compact copy of the %1 model could not be loaded (%2); the f16 model is used and the copy made again")
+                    .arg(modelInfo(model).name, error.message()));
+        CompactModels::discard(modelPath);
+    }
     if (!self)
         co_return;
+    if (!engine) {
+        co_await _modelFiles._ensureModelAccessibleToNative(model, modelPath);
+        if (!self)
+            co_return;
+        engine = co_await _options.engineFactory->create(model);
+        if (!self)
+            co_return;
+    }
     if (generation != _preparationGeneration) {
         logLine(QStringLiteral("⚠️ The speech engine became ready after the preparation limit; it was stopped"));
         co_return;

@@ -151,6 +151,10 @@ QJsonObject SpeechOnlyAudio::onOriginal(const QJsonObject &raw, const SpeechMap 
 QCoro::Task<std::optional<QJsonObject>> SpeechOnlyAudio::recognise(QString wav, Recognise recognise, FfmpegStop *stop)
 {
     const double duration = wavSeconds(wav);
+    if (duration <= 0) { // not a WAV this can read: the engine says what it makes of it
+        std::optional<QJsonObject> whole = co_await recognise(wav);
+        co_return whole;
+    }
     const SpeechMap map = co_await findSpeech(wav, duration, stop);
     if (!map.hasSpeech()) {
         logLine(QStringLiteral("🔇 No speech found: nothing above %1 dB in %2 of audio; the engine is not run")

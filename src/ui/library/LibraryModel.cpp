@@ -37,7 +37,7 @@ LibraryModel::LibraryModel(const TranscriptionService &service, LibraryState &li
         }
         for (int group : groups) {
             const QModelIndex at = index(int(_rootFiles.size()) + group, 0);
-            emit dataChanged(at, at, {Qt::CheckStateRole});
+            emit dataChanged(at, at, {Qt::CheckStateRole, Qt::AccessibleDescriptionRole});
         }
     });
     // A file's AI work or playback copy started or ended, or its result was

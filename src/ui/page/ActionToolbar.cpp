@@ -30,6 +30,8 @@ namespace quenlith::page {
 
 namespace {
 
+constexpr int kGapBeforeTranscribe = 4;
+
 QToolButton *actionButton(const QString &name, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
@@ -108,9 +110,9 @@ ActionToolbar::ActionToolbar(const Parts &parts, QWidget *parent)
     _choices->hide();
     connect(_choicesMenu, &QMenu::aboutToShow, this, &ActionToolbar::fillChoicesMenu);
 
-    auto *separator = new QFrame(this);
-    separator->setFrameShape(QFrame::VLine);
-    separator->setFixedHeight(24);
+    _separator = new QFrame(this);
+    _separator->setFrameShape(QFrame::VLine);
+    _separator->setFixedHeight(24);
 
     _export->setAccessibleName(QStringLiteral("Export"));
     _translate->setAccessibleName(QStringLiteral("Translate"));
@@ -130,11 +132,11 @@ ActionToolbar::ActionToolbar(const Parts &parts, QWidget *parent)
     row->addWidget(_language);
     row->addWidget(_quality);
     row->addWidget(_choices);
-    row->addWidget(separator);
+    row->addWidget(_separator);
     row->addWidget(_export);
     row->addWidget(_translate);
     row->addWidget(_summarize);
-    row->addSpacing(4);
+    row->addSpacing(kGapBeforeTranscribe);
     row->addWidget(_transcribe);
 
     _spinner.setInterval(60);
@@ -309,28 +311,60 @@ void ActionToolbar::fitInto(int width)
     refit();
 }
 
+QString ActionToolbar::transcribeTextFor(Fit fit) const
+{
+    if (fit == Fit::TranscribeShort && _transcribeText.startsWith(QStringLiteral("Transcribe")))
+        return _transcribeText.mid(int(qstrlen("Transcribe"))).trimmed(); // "(3)", or nothing beside the icon
+    return _transcribeText;
+}
+
+int ActionToolbar::widthFor(Fit fit) const
+{
+    // Worked out from the controls' own sizes, without showing or hiding any
+    // of them: a hidden control holding the focus would hand it on.
+    auto wants = [](const QWidget *control) { return std::max(control->sizeHint().width(), control->minimumWidth()); };
+    QList<int> widths;
+    if (fit == Fit::Whole)
+        widths << wants(_language) << wants(_quality);
+    else
+        widths << wants(_choices);
+    widths << wants(_separator) << wants(_export) << wants(_translate) << wants(_summarize)
+           << _transcribe->sizeHintFor(transcribeTextFor(fit)).width();
+    const QMargins margins = layout()->contentsMargins();
+    // Spacing on both sides of the gap before Transcribe too, as some styles lay it out.
+    int total = margins.left() + margins.right() + kGapBeforeTranscribe + layout()->spacing() * int(widths.size() + 1);
+    for (int width : widths)
+        total += width;
+    return total;
+}
+
 void ActionToolbar::refit()
 {
-    for (Fit fit : {Fit::Whole, Fit::ChoicesFolded, Fit::TranscribeShort}) {
-        applyFit(fit);
-        if (fit == Fit::TranscribeShort || layout()->sizeHint().width() <= _room)
+    Fit fit = Fit::TranscribeShort;
+    for (Fit each : {Fit::Whole, Fit::ChoicesFolded})
+        if (widthFor(each) <= _room) {
+            fit = each;
             break;
-    }
+        }
+    applyFit(fit);
 }
 
 void ActionToolbar::applyFit(Fit fit)
 {
     const bool folded = fit != Fit::Whole;
-    // The focus stays in the toolbar when the control holding it is folded away.
-    const bool focusLeaves = folded && (_language->hasFocus() || _quality->hasFocus());
-    _language->setVisible(!folded);
-    _quality->setVisible(!folded);
-    _choices->setVisible(folded);
-    if (focusLeaves)
-        _choices->setFocus();
-    QString text = _transcribeText;
-    if (fit == Fit::TranscribeShort && text.startsWith(QStringLiteral("Transcribe")))
-        text = text.mid(int(qstrlen("Transcribe"))).trimmed(); // "(3)", or nothing beside the icon
+    if (folded != _choices->isVisibleTo(this) || _fit != fit) {
+        // The focus stays in the toolbar when the control holding it is folded away.
+        const bool toChoices = folded && (_language->hasFocus() || _quality->hasFocus());
+        const bool toLanguage = !folded && _choices->hasFocus();
+        _language->setVisible(!folded);
+        _quality->setVisible(!folded);
+        _choices->setVisible(folded);
+        if (toChoices)
+            _choices->setFocus();
+        if (toLanguage)
+            _language->setFocus();
+    }
+    const QString text = transcribeTextFor(fit);
     if (text != _transcribe->text()) {
         _transcribe->setText(text);
         _transcribe->updateGeometry();
@@ -349,6 +383,7 @@ void ActionToolbar::fillChoicesMenu()
     connect(languageAction, &QAction::triggered, &settings, &runs::SettingsChoice::_showLanguageSelectionDialog,
             Qt::QueuedConnection);
     _choicesMenu->addSection(QStringLiteral("Quality"));
+    qDeleteAll(_choicesMenu->findChildren<QActionGroup *>()); // the last opening's
     auto *group = new QActionGroup(_choicesMenu);
     const QString shown = _parts.settings.shownModel();
     for (const SpeechModelInfo &info : speechModels()) {

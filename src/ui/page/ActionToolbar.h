@@ -6,6 +6,7 @@
 #include <QTimer>
 
 class QComboBox;
+class QFrame;
 class QLabel;
 class QMenu;
 class QToolButton;
@@ -75,6 +76,8 @@ private:
     void restyle();
     void applyFit(Fit fit);
     void refit();
+    int widthFor(Fit fit) const;
+    QString transcribeTextFor(Fit fit) const;
     void fillChoicesMenu();
 
     Parts _parts;
@@ -83,6 +86,7 @@ private:
     QLabel *_qualityArrow;
     qint64 _qualityArrowKey = 0; // the icon it shows
     QToolButton *_choices;
+    QFrame *_separator;
     QMenu *_choicesMenu;
     Fit _fit = Fit::Whole;
     int _room = QWIDGETSIZE_MAX;

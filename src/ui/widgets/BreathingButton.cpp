@@ -43,8 +43,13 @@ void BreathingButton::leaveEvent(QEvent *event)
 
 QSize BreathingButton::sizeHint() const
 {
+    return sizeHintFor(text());
+}
+
+QSize BreathingButton::sizeHintFor(const QString &text) const
+{
     const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(text()) + 24 * 2 + 22, metrics.height() + 12 * 2 + 6};
+    return {metrics.horizontalAdvance(text) + 24 * 2 + 22, metrics.height() + 12 * 2 + 6};
 }
 
 void BreathingButton::changeEvent(QEvent *event)

@@ -14,6 +14,8 @@ class BreathingButton : public QPushButton {
 public:
     explicit BreathingButton(const QString &text, QWidget *parent = nullptr);
     QSize sizeHint() const override;
+    // The size the button asks for with `text` on it.
+    QSize sizeHintFor(const QString &text) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
