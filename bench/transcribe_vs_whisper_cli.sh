@@ -24,7 +24,9 @@ for seconds in 60 600; do
   app() {
     local home
     home="$(fresh_home)"
-    env HOME="$home" TMPDIR="$home/tmp" XDG_DATA_HOME= XDG_CACHE_HOME= XDG_RUNTIME_DIR= "$BIN/quenlith-cli" transcribe --model tiny "$media"
+    # --keep-silence: the same audio as whisper-cli is given (skipping the
+    # pauses is measured by speed.sh).
+    env HOME="$home" TMPDIR="$home/tmp" XDG_DATA_HOME= XDG_CACHE_HOME= XDG_RUNTIME_DIR= "$BIN/quenlith-cli" transcribe --model tiny --keep-silence "$media"
     rm -rf "$home"
   }
   read -r app_time app_rss < <(measure_best app)
