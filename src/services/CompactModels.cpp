@@ -69,14 +69,13 @@ QCoro::Task<> CompactModels::makeIfMissing(SpeechModel model, QString modelPath)
 {
     if (!isCompacted(model) || _making.contains(model))
         co_return;
-    const QString copy = copyPath(modelPath);
-    const std::optional<qint64> size = markedSize(modelPath);
-    if (QFileInfo(copy).isFile() && size && QFileInfo(copy).size() == *size)
+    if (fileToLoad(model, modelPath) != modelPath) // whole already
         co_return;
     // Only from a file the app checked against its published SHA-1.
     if (!QFileInfo::exists(ModelFiles::verifiedMarkPath(modelPath)))
         co_return;
-    if (QFileInfo::exists(copy) || size)
+    const QString copy = copyPath(modelPath);
+    if (QFileInfo::exists(copy) || QFileInfo::exists(markPath(modelPath)))
         logLine(QStringLiteral("⚠️ The compact copy of the %1 model is damaged or incomplete; making it again").arg(modelInfo(model).name));
     QFile::remove(copy);
     QFile::remove(markPath(modelPath));

@@ -82,7 +82,7 @@ double SpeechOnlyAudio::wavSeconds(const QString &wav)
     return data ? double(data->size) / double(kBytesPerSecond) : 0;
 }
 
-QCoro::Task<SpeechMap> SpeechOnlyAudio::findSpeech(QString wav, double duration, FfmpegStop *stop)
+QCoro::Task<SpeechMap> SpeechOnlyAudio::findSpeech(QString wav, double duration)
 {
     const QString filter = QStringLiteral("silencedetect=noise=%1dB:d=%2")
                                .arg(kNoiseFloorDb, 0, 'f', 0)
@@ -90,7 +90,7 @@ QCoro::Task<SpeechMap> SpeechOnlyAudio::findSpeech(QString wav, double duration,
     const QStringList arguments{QStringLiteral("-hide_banner"), QStringLiteral("-nostats"), QStringLiteral("-i"), wav,
                                 QStringLiteral("-af"), filter, QStringLiteral("-f"), QStringLiteral("null"),
                                 QStringLiteral("-")};
-    const FfmpegResult result = co_await runLoggedFfmpeg(QStringLiteral("📝 FFmpeg silence detection: "), arguments, stop);
+    const FfmpegResult result = co_await runLoggedFfmpeg(QStringLiteral("📝 FFmpeg silence detection: "), arguments);
     if (!result.succeeded()) {
         logFfmpegFailure(QStringLiteral("⚠️ Silence detection failed; the whole recording is recognised:"), result);
         co_return SpeechMap::whole(duration);
@@ -148,14 +148,14 @@ QJsonObject SpeechOnlyAudio::onOriginal(const QJsonObject &raw, const SpeechMap 
     return mapped;
 }
 
-QCoro::Task<std::optional<QJsonObject>> SpeechOnlyAudio::recognise(QString wav, Recognise recognise, FfmpegStop *stop)
+QCoro::Task<std::optional<QJsonObject>> SpeechOnlyAudio::recognise(QString wav, Recognise recognise)
 {
     const double duration = wavSeconds(wav);
     if (duration <= 0) { // not a WAV this can read: the engine says what it makes of it
         std::optional<QJsonObject> whole = co_await recognise(wav);
         co_return whole;
     }
-    const SpeechMap map = co_await findSpeech(wav, duration, stop);
+    const SpeechMap map = co_await findSpeech(wav, duration);
     if (!map.hasSpeech()) {
         logLine(QStringLiteral("🔇 No speech found: nothing above %1 dB in %2 of audio; the engine is not run")
                     .arg(kNoiseFloorDb, 0, 'f', 0)

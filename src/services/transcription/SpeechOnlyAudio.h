@@ -12,7 +12,6 @@
 namespace quenlith {
 
 class EngineHost;
-class FfmpegStop;
 class SpeechEngine;
 
 // Long silences taken out of an engine-ready WAV (16 kHz, mono, 16-bit)
@@ -30,9 +29,9 @@ public:
     // on the original. Nothing to skip: `wav` itself is recognised. No speech
     // at all: the engine is not run, and the result is {"text": "",
     // "segments": [], "silent": true}. The speech-only copy (`<wav>.speech.wav`)
-    // is deleted whatever happens. `stop` ends the detection early.
+    // is deleted whatever happens.
     using Recognise = std::function<QCoro::Task<std::optional<QJsonObject>>(QString wav)>;
-    static QCoro::Task<std::optional<QJsonObject>> recognise(QString wav, Recognise recognise, FfmpegStop *stop = nullptr);
+    static QCoro::Task<std::optional<QJsonObject>> recognise(QString wav, Recognise recognise);
     // Recognises `wav` with `engine` in the host's language, model and
     // decoding, its long silences skipped when the host says so; a stop asked
     // before the engine starts (while silences are looked for) ends it with
@@ -43,7 +42,7 @@ public:
 
     // The speech of `wav` (whose length is `duration` seconds); the whole file
     // when FFmpeg cannot tell.
-    static QCoro::Task<SpeechMap> findSpeech(QString wav, double duration, FfmpegStop *stop = nullptr);
+    static QCoro::Task<SpeechMap> findSpeech(QString wav, double duration);
     // Writes the stretches of `map` from `wav` into `target` (a WAV of the
     // same format). Runs on the calling thread; throws Failure.
     static void writeSpeech(const QString &wav, const SpeechMap &map, const QString &target);
