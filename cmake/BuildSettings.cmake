@@ -1,5 +1,7 @@
 # Fixed addresses and identities of the product. They are build settings, not
 # runtime configuration: nothing is read from a file or the command line.
+# Names the desktop entry, the icon and the AppStream metadata.
+set(QUENLITH_APP_ID "app.quenlith.Quenlith" CACHE INTERNAL "Reverse-DNS application id")
 set(QUENLITH_WEBSITE_URL "https://quenlith.app" CACHE STRING "Product website")
 set(QUENLITH_SUPPORT_EMAIL "support@quenlith.app" CACHE STRING "Support e-mail address")
 set(QUENLITH_BUILD_NUMBER "1" CACHE STRING "Build number shown beside the version")

@@ -22,6 +22,7 @@ PACKAGES=(
   fonts-noto-color-emoji fonts-dejavu-core
   qt6-qpa-plugins
   dbus at-spi2-core python3-pyatspi python3-dbus python3-gi matchbox-window-manager x11-utils
+  desktop-file-utils appstream dpkg-dev file
 )
 
 log() { printf '==> %s\n' "$*"; }

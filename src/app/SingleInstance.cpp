@@ -1,5 +1,6 @@
 #include "SingleInstance.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -9,6 +10,15 @@
 
 namespace quenlith {
 
+namespace {
+
+// A request is this word and the list of files, in QDataStream's encoding:
+// any character a path may hold (newlines, quotes) arrives as it was sent.
+const QString kOpenRequest = QStringLiteral("quenlith-open");
+constexpr int kWaitMs = 2000;
+
+} // namespace
+
 SingleInstance::SingleInstance(QObject *parent)
     : QObject(parent)
 {
@@ -16,7 +26,7 @@ SingleInstance::SingleInstance(QObject *parent)
 
 SingleInstance::~SingleInstance() = default;
 
-SingleInstance::Claim SingleInstance::claim()
+SingleInstance::Claim SingleInstance::claim(const QStringList &files)
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty())
@@ -36,11 +46,10 @@ SingleInstance::Claim SingleInstance::claim()
                                                                            : QStringLiteral("unknown error"));
             return Claim::Failed;
         }
-        QLocalSocket socket;
-        socket.connectToServer(_name);
-        if (socket.waitForConnected(1000)) {
-            socket.write("activate\n");
-            socket.waitForBytesWritten(1000);
+        if (!handOver(files) && !files.isEmpty()) {
+            _error = QStringLiteral("Quenlith is already running but did not answer, so the files were not "
+                                    "opened in it. Try again in a moment.");
+            return Claim::Failed;
         }
         return Claim::AlreadyRunning;
     }
@@ -50,11 +59,49 @@ SingleInstance::Claim SingleInstance::claim()
     _server->listen(_name);
     connect(_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *peer = _server->nextPendingConnection()) {
+            connect(peer, &QLocalSocket::readyRead, this, [this, peer] { readRequest(peer); });
             connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-            emit activationRequested();
         }
     });
     return Claim::First;
+}
+
+bool SingleInstance::handOver(const QStringList &files)
+{
+    QLocalSocket socket;
+    socket.connectToServer(_name);
+    if (!socket.waitForConnected(kWaitMs))
+        return false;
+    QByteArray request;
+    QDataStream out(&request, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << kOpenRequest << files;
+    socket.write(request);
+    if (!socket.waitForBytesWritten(kWaitMs))
+        return false;
+    // The running window answers once it has read the whole request.
+    return socket.waitForReadyRead(kWaitMs) && socket.readAll().startsWith("ok");
+}
+
+void SingleInstance::readRequest(QLocalSocket *peer)
+{
+    QDataStream in(peer);
+    in.setVersion(QDataStream::Qt_6_0);
+    in.startTransaction();
+    QString word;
+    QStringList files;
+    in >> word >> files;
+    if (!in.commitTransaction())
+        return; // the rest of the request is still on its way
+    if (word != kOpenRequest) {
+        peer->abort();
+        return;
+    }
+    peer->write("ok\n");
+    peer->flush();
+    if (!files.isEmpty())
+        emit filesHanded(files);
+    emit activationRequested();
 }
 
 } // namespace quenlith

@@ -2,35 +2,44 @@
 
 #include <QLockFile>
 #include <QObject>
+#include <QStringList>
 #include <memory>
 
 class QLocalServer;
+class QLocalSocket;
 
 namespace quenlith {
 
 // One desktop app per user: the first start holds a lock file and listens on a
-// local socket in the runtime folder; a later start asks it to come to the
-// front and then leaves, so two windows never share the stores.
+// local socket in the runtime folder; a later start hands it the files it was
+// given (a file manager's "Open With"), asks it to come to the front and
+// leaves, so two windows never share the stores.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
     enum class Claim {
         First,          // this process is the one instance
-        AlreadyRunning, // another runs and was asked to show its window
-        Failed,         // the lock could not be taken for another reason (see error())
+        AlreadyRunning, // another runs and was given the files and asked to show its window
+        Failed,         // the lock could not be taken, or the files not handed over (see error())
     };
 
     explicit SingleInstance(QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    Claim claim();
+    // `files`: absolute paths to hand to a running instance.
+    Claim claim(const QStringList &files = {});
     // Why the claim failed, in words for the user.
     QString error() const { return _error; }
 
 signals:
     void activationRequested();
+    // Files a later start was given, in its order.
+    void filesHanded(const QStringList &files);
 
 private:
+    bool handOver(const QStringList &files);
+    void readRequest(QLocalSocket *peer);
+
     QString _name;
     QString _error;
     std::unique_ptr<QLockFile> _lock;

@@ -1,6 +1,7 @@
 #include "ModelQuantizer.h"
 
-#include <QCoreApplication>
+#include "HelperProgram.h"
+
 #include <QCoroProcess>
 #include <QFileInfo>
 #include <QProcess>
@@ -16,7 +17,7 @@ QString ModelQuantizer::programPath()
     const QString chosen = qEnvironmentVariable("QUENLITH_QUANTIZER");
     if (!chosen.isEmpty())
         return chosen;
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/quenlith-quantize");
+    return HelperProgram::path(QStringLiteral("quenlith-quantize"));
 }
 
 QCoro::Task<ModelQuantizer::Outcome> ModelQuantizer::toQ8(QString source, QString target)

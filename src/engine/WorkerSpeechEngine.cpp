@@ -1,13 +1,12 @@
 #include "WorkerSpeechEngine.h"
 
-
 #include "EngineError.h"
+#include "HelperProgram.h"
 #include "WavFormat.h"
 #include "core/DiagnosticLog.h"
 #include "platform/Platform.h"
 #include "platform/SignalWait.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -243,7 +242,7 @@ WorkerSpeechEngineFactory::WorkerSpeechEngineFactory(QString workerPath, std::ch
     : _workerPath(std::move(workerPath)), _readyLimit(readyLimit)
 {
     if (_workerPath.isEmpty())
-        _workerPath = QCoreApplication::applicationDirPath() + QStringLiteral("/quenlith-engine");
+        _workerPath = HelperProgram::path(QStringLiteral("quenlith-engine"));
 }
 
 QCoro::Task<std::shared_ptr<SpeechEngine>> WorkerSpeechEngineFactory::create(SpeechModel model)

@@ -1,6 +1,7 @@
 #include "HostServices.h"
 
 #include "DesktopFileManager.h"
+#include "FreedesktopNotifier.h"
 #include "PortalAppearance.h"
 #include "WindowMessageDialogs.h"
 
@@ -14,9 +15,6 @@
 #include "platform/SystemClock.h"
 
 #include <QClipboard>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCall>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -112,24 +110,10 @@ public:
             _window->activateWindow();
         }
     }
+    bool isActive() const override { return _window && _window->isActiveWindow(); }
 
 private:
     QPointer<QMainWindow> _window;
-};
-
-// The freedesktop notification service on the session bus; silently nothing
-// when the desktop has none.
-class FreedesktopNotifier : public DesktopNotifier {
-public:
-    void notify(const QString &title, const QString &body) override
-    {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
-            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
-        call << QStringLiteral("Quenlith") << uint(0) << QStringLiteral("quenlith") << title << body << QStringList()
-             << QVariantMap() << int(-1);
-        QDBusConnection::sessionBus().asyncCall(call);
-    }
 };
 
 class SystemClipboard : public Clipboard {
@@ -155,7 +139,7 @@ void registerPlatformServices(QMainWindow *window)
     Platform::registerClock(std::make_shared<SystemClock>());
     Platform::registerClipboard(std::make_shared<SystemClipboard>());
     Platform::registerFileManager(std::make_shared<DesktopFileManager>());
-    Platform::registerDesktopNotifier(std::make_shared<FreedesktopNotifier>());
+    Platform::registerDesktopNotifier(std::make_shared<FreedesktopNotifier>(window));
     Platform::registerProgramLauncher(std::make_shared<DetachedProgramLauncher>());
     Platform::audioOutput().configure();
 }

@@ -22,6 +22,7 @@ struct Registry {
     std::shared_ptr<FileManager> fileManager;
     std::shared_ptr<DesktopNotifier> desktopNotifier;
     std::shared_ptr<ProgramLauncher> programLauncher;
+    std::shared_ptr<IncomingFiles> incomingFiles;
 };
 
 Registry &registry()
@@ -59,6 +60,7 @@ QUENLITH_PLATFORM_SERVICE(Clipboard, clipboard, registerClipboard, clipboard)
 QUENLITH_PLATFORM_SERVICE(FileManager, fileManager, registerFileManager, fileManager)
 QUENLITH_PLATFORM_SERVICE(DesktopNotifier, desktopNotifier, registerDesktopNotifier, desktopNotifier)
 QUENLITH_PLATFORM_SERVICE(ProgramLauncher, programLauncher, registerProgramLauncher, programLauncher)
+QUENLITH_PLATFORM_SERVICE(IncomingFiles, incomingFiles, registerIncomingFiles, incomingFiles)
 
 #undef QUENLITH_PLATFORM_SERVICE
 

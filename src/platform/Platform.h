@@ -9,6 +9,7 @@
 #include "FfmpegRunner.h"
 #include "FileChooser.h"
 #include "FileManager.h"
+#include "IncomingFiles.h"
 #include "MessageDialogs.h"
 #include "ProgramLauncher.h"
 #include "ScreenInfo.h"
@@ -39,6 +40,7 @@ public:
     static void registerFileManager(std::shared_ptr<FileManager> service);
     static void registerDesktopNotifier(std::shared_ptr<DesktopNotifier> service);
     static void registerProgramLauncher(std::shared_ptr<ProgramLauncher> service);
+    static void registerIncomingFiles(std::shared_ptr<IncomingFiles> service);
 
     // Each throws a Failure naming the service when nothing is registered.
     static AudioOutput &audioOutput();
@@ -56,6 +58,7 @@ public:
     static FileManager &fileManager();
     static DesktopNotifier &desktopNotifier();
     static ProgramLauncher &programLauncher();
+    static IncomingFiles &incomingFiles();
     static bool hasAppearance();
 
     // Forgets every registration (tests).

@@ -11,6 +11,8 @@ public:
     virtual QCoro::Task<> waitUntilReadyToShow() = 0;
     virtual void show() = 0;
     virtual void focus() = 0;
+    // Whether the window has the keyboard focus (the user is looking at it).
+    virtual bool isActive() const = 0;
 };
 
 } // namespace quenlith

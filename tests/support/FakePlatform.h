@@ -19,8 +19,10 @@ public:
     QCoro::Task<> waitUntilReadyToShow() override { co_return; }
     void show() override { ++shown; }
     void focus() override { focused += shown > 0 ? 1 : 0; }
+    bool isActive() const override { return active; }
     int shown = 0;
     int focused = 0;
+    bool active = true;
 };
 
 class FakeUrlOpener : public UrlOpener {
@@ -166,6 +168,7 @@ struct FakePlatform {
         Platform::registerAppearance(appearance);
         Platform::registerDesktopNotifier(notifier);
         Platform::registerProgramLauncher(launcher);
+        Platform::registerIncomingFiles(incoming);
         Platform::registerAudioPlayerFactory(std::make_shared<QtAudioPlayerFactory>());
     }
     ~FakePlatform() { Platform::reset(); }
@@ -179,6 +182,7 @@ struct FakePlatform {
     std::shared_ptr<FakeAppearance> appearance = std::make_shared<FakeAppearance>();
     std::shared_ptr<FakeDesktopNotifier> notifier = std::make_shared<FakeDesktopNotifier>();
     std::shared_ptr<FakeProgramLauncher> launcher = std::make_shared<FakeProgramLauncher>();
+    std::shared_ptr<IncomingFiles> incoming = std::make_shared<IncomingFiles>();
 };
 
 } // namespace quenlith::test

@@ -507,6 +507,50 @@ private slots:
         QCOMPARE(p.rows(), QStringList());
     }
 
+    void filesHandedFromOutsideAreAddedAsTheButtonsAddThem()
+    {
+        Page p;
+        p.open();
+        makeKnownFile(p.stores, p.root() + "/Sub/a.mp3", 5);
+        makeKnownFile(p.stores, p.root() + "/b.wav", 5);
+        p.addFolder(p.root());
+        QSignalSpy messages(&p.page->status(), &status::PageStatus::messageRequested);
+        const QString odd = p.media.path() + "/Урок \"один\"\nвторой.m4a";
+        makeKnownFile(p.stores, odd, 5);
+        writeAll(p.media.path() + "/notes.txt", "not media");
+
+        // Media files become the project as Add File makes it; the rest is named.
+        p.platform.incoming->add({odd, p.root() + "/b.wav", p.media.path() + "/notes.txt", p.root() + "/Sub"});
+        QTRY_COMPARE(p.rows(), QStringList({"Урок \"один\"\nвторой.m4a", "b.wav"}));
+        QCOMPARE(p.page->library().rootFolder(), std::nullopt);
+        QTRY_VERIFY(!messages.isEmpty() && messages.last().first().toString().startsWith("Left out notes.txt, Sub: "));
+
+        // A folder alone opens as Add Folder opens it.
+        p.platform.incoming->add({p.root()});
+        QTRY_COMPARE(p.rows(), QStringList({"b.wav", "SUB", "  a.mp3"}));
+        QCOMPARE(p.page->library().rootFolder(), std::optional<QString>(p.root()));
+
+        // Nothing that can be opened: the project stays and the refusal says why.
+        p.platform.incoming->add({p.media.path() + "/notes.txt"});
+        QTRY_VERIFY(messages.last().first().toString().startsWith(
+            "Quenlith cannot open notes.txt: it opens audio and video files (mp4, mov, mkv, avi, mp3, wav, m4a)"));
+        QCOMPARE(p.rows().size(), 3);
+
+        // While a transcription runs nothing is replaced.
+        p.page->gate().setTranscribing(true);
+        p.platform.incoming->add({odd});
+        QTRY_VERIFY(messages.last().first().toString().startsWith("Quenlith is busy: open "));
+        QCOMPARE(p.rows().size(), 3);
+        p.page->gate().setTranscribing(false);
+
+        // Handed before the workspace shows, they take the place of the last
+        // session's library (the folder).
+        p.page.reset();
+        p.platform.incoming->add({p.root() + "/b.wav"});
+        p.open();
+        QTRY_COMPARE_WITH_TIMEOUT(p.rows(), QStringList({"b.wav"}), 10000);
+    }
+
     void theStatusBarShowsOnceATranscriptExistsAndClearsAutoSavingTexts()
     {
         Page p;

@@ -91,6 +91,7 @@ private slots:
         const QStringList files = addThreeRecordings(p);
         p.platform.dialogs->answers.enqueue(0); // Yes
         QSignalSpy messages(&p.page->status(), &status::PageStatus::messageRequested);
+        p.platform.windowManager->active = false; // the user looks at another window meanwhile
         QTest::mouseClick(toolbar(p).transcribeButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!p.page->gate().isEngineWorkRunning(), 60000);
         QCOMPARE(p.platform.dialogs->shown.first().title, QString("Default language"));
@@ -101,13 +102,18 @@ private slots:
         for (const QString &file : files)
             QVERIFY(p.stores.find(StoreNames::kTranscriptions)->containsKey(getFileKey(file)));
         QVERIFY(p.page->library().tickedFiles().isEmpty());
-        QCOMPARE(p.platform.notifier->shown.size(), 1); // a batch of more than one file ends with a notification
+        // The batch ended while the window was in the background: one notification says how it went.
+        QCOMPARE(p.platform.notifier->shown.size(), 1);
+        QCOMPARE(p.platform.notifier->shown.first(),
+                 std::make_pair(QString("Transcription finished"), QString("Transcribed 3 of 3 file(s)!")));
+        p.platform.windowManager->active = true;
         // The notice is never asked again.
         p.page->library().setTickedFiles({files.first()});
         p.platform.dialogs->answers.enqueue(0); // Proceed over the stored transcript
         QTest::mouseClick(toolbar(p).transcribeButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!p.page->gate().isEngineWorkRunning(), 60000);
         QCOMPARE(p.platform.dialogs->shown.last().title, QString("⚠️ Overwrite Existing Transcriptions?"));
+        QCOMPARE(p.platform.notifier->shown.size(), 1); // watched, it ended without one
     }
 
     void theNoticeNamesALanguageTheUserPickedAndCancelStops()

@@ -2,6 +2,7 @@
 
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
+#include "platform/Platform.h"
 #include "services/LlamaService.h"
 #include "services/transcription/TranscriptionService.h"
 #include "services/records/AppSettings.h"
@@ -109,6 +110,10 @@ HomePage::HomePage(Records &records, std::unique_ptr<HomeServices> services, QWi
                 action();
         });
     };
+    connect(&Platform::incomingFiles(), &IncomingFiles::arrived, this, [this] {
+        if (_workspace)
+            takeIncomingFiles();
+    });
     onPage(QKeySequence(Qt::CTRL | Qt::Key_O), [this] { _adder->_selectFile(); });
     onPage(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), [this] { _adder->_selectFolder(); });
     onPage(QKeySequence(Qt::CTRL | Qt::Key_E), [this] { _exports->_showExportDialog(); });
@@ -211,7 +216,7 @@ void HomePage::_buildBodySafe()
     }
     _workspace = qobject_cast<WorkspaceView *>(next);
     if (_workspace)
-        _adder->restoreRemembered(); // once: the library of the last session
+        takeIncomingFiles(); // else the library of the last session, once
     if (_body) {
         _bodyHost->layout()->removeWidget(_body);
         _body->deleteLater();
@@ -219,6 +224,15 @@ void HomePage::_buildBodySafe()
     _body = next;
     _bodyHost->layout()->addWidget(_body);
     _body->show();
+}
+
+void HomePage::takeIncomingFiles()
+{
+    IncomingFiles &incoming = Platform::incomingFiles();
+    if (incoming.isEmpty())
+        _adder->restoreRemembered();
+    else
+        _adder->addHanded(incoming.take());
 }
 
 void HomePage::recordsReloaded()

@@ -104,6 +104,9 @@ public:
 private:
     void applySwitches();
     void _buildBodySafe();
+    // Files handed from outside go into the library once the workspace shows;
+    // without any, the library of the last session is listed again (once).
+    void takeIncomingFiles();
     QWidget *_buildBody();
     void showSettings();
     void pushScreen(StackScreen *screen);

@@ -247,6 +247,64 @@ QCoro::Task<> MediaAdder::addDropped(QStringList paths)
     }
 }
 
+QCoro::Task<> MediaAdder::addHanded(QStringList paths)
+{
+    _restored = true;
+    if (paths.isEmpty())
+        co_return;
+    if (isBusy()) {
+        _parts.status.showMessage(QStringLiteral("Quenlith is busy: open %1 again when the current work ends")
+                                      .arg(QFileInfo(paths.first()).fileName()),
+                                  true);
+        co_return;
+    }
+    QStringList media;
+    QStringList folders;
+    QStringList refused;
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (info.isDir())
+            folders << path;
+        else if (info.isFile() && isAcceptedMedia(path))
+            media << path;
+        else
+            refused << (info.fileName().isEmpty() ? path : info.fileName());
+    }
+    QPointer<MediaAdder> self(this);
+    const bool opening = !media.isEmpty() || !folders.isEmpty();
+    try {
+        if (!media.isEmpty()) {
+            remember([&media](RememberedLibrary &library) { library.rememberFiles(media); });
+            co_await openFiles(media);
+        } else if (!folders.isEmpty()) {
+            const QString folder = folders.takeFirst();
+            remember([&folder](RememberedLibrary &library) { library.rememberFolder(folder); });
+            co_await openFolder(folder);
+        }
+    } catch (const std::exception &error) {
+        if (self)
+            _parts.status.showMessage(QStringLiteral("Error selecting file: %1").arg(describe(error)), true);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    for (const QString &folder : folders)
+        refused << QFileInfo(folder).fileName();
+    if (refused.isEmpty())
+        co_return;
+    const QString kinds = extensions().join(QStringLiteral(", "));
+    if (!opening)
+        _parts.status.showMessage(
+            QStringLiteral("Quenlith cannot open %1: it opens audio and video files (%2) and folders")
+                .arg(refused.join(QStringLiteral(", ")), kinds),
+            true);
+    else
+        _parts.status.showMessage(
+            QStringLiteral("Left out %1: Quenlith opens audio and video files (%2), or one folder at a time")
+                .arg(refused.join(QStringLiteral(", ")), kinds),
+            true);
+}
+
 QString MediaAdder::FolderScan::skippedNotice() const
 {
     QStringList parts;

@@ -57,6 +57,12 @@ public:
     // What was dropped: one folder opens as Add Folder does; media files
     // become the project as Add File does for one.
     QCoro::Task<> addDropped(QStringList paths);
+    // Files and folders handed from outside (the command line, a file
+    // manager's "Open With"): media files become the project as Add File
+    // does; without any, a folder opens as Add Folder does. What cannot be
+    // opened is named in the status bar. They take the place of the last
+    // session's library.
+    QCoro::Task<> addHanded(QStringList paths);
 
     // What a folder scan found, and what it had to leave out.
     struct FolderScan {

@@ -266,7 +266,9 @@ QCoro::Task<> TranscriptionRun::_transcribeSelectedFiles()
     if (outcome.failed() > 0)
         logLine(QStringLiteral("❌ Not transcribed: %1").arg(outcome.failedNames.join(QStringLiteral(", "))));
     _parts.status.showMessage(message, outcome.failed() > 0);
-    if (chosen.size() > 1)
+    // Someone who looked elsewhere while it ran learns it ended; someone
+    // watching the window sees the status bar.
+    if (!Platform::windowManager().isActive())
         Platform::desktopNotifier().notify(QStringLiteral("Transcription finished"), message);
     _parts.gate.setTranscribing(false);
 }

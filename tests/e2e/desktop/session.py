@@ -3,6 +3,7 @@ server (Xvfb), the accessibility bus and a stand-in settings portal, all
 started here and stopped when the session ends. Nothing of the user's own
 desktop is touched: every program gets an environment built from scratch."""
 
+import json
 import os
 import select
 import shutil
@@ -16,6 +17,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ACCESSIBILITY_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 SCREEN_SIZE = (1280, 800)
 PORTAL_SERVICE = "org.freedesktop.portal.Desktop"
+NOTIFICATIONS_SERVICE = "org.freedesktop.Notifications"
 PORTAL_PATH = "/org/freedesktop/portal/desktop"
 PORTAL_CONTROL = "org.quenlith.test.PortalControl"
 
@@ -68,6 +70,7 @@ class DesktopSession:
         self._initial_scheme = color_scheme
         self.display = None
         self.portal = None
+        self.notifications = None
 
     def __enter__(self):
         try:
@@ -181,6 +184,14 @@ class DesktopSession:
         self.spawn("portal", ["/usr/bin/python3", os.path.join(HERE, "fake_portal.py"), str(self._initial_scheme)])
         wait_until("the settings portal", lambda: self._bus_has(PORTAL_SERVICE))
 
+    def start_notifications(self):
+        """Starts the stand-in notification service (once) and returns its control."""
+        if self.notifications is None:
+            self.spawn("notifications", ["/usr/bin/python3", os.path.join(HERE, "fake_notifications.py")])
+            wait_until("the notification service", lambda: self._bus_has(NOTIFICATIONS_SERVICE))
+            self.notifications = _NotificationsControl(self)
+        return self.notifications
+
     def _bus_has(self, name):
         result = subprocess.run(
             ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
@@ -245,3 +256,27 @@ class _PortalControl:
              PORTAL_CONTROL + ".SetColorScheme", "uint32:%d" % scheme],
             env=self._session.environment, check=True, capture_output=True,
         )
+
+
+class _NotificationsControl:
+    """Reads what the stand-in notification service was asked to show, and
+    clicks a notification as the user would."""
+
+    def __init__(self, session):
+        self._session = session
+
+    def _call(self, method, *arguments):
+        result = subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=" + NOTIFICATIONS_SERVICE,
+             "/org/freedesktop/Notifications", "org.quenlith.test.NotificationsControl." + method] + list(arguments),
+            env=self._session.environment, check=True, capture_output=True, text=True,
+        )
+        return result.stdout
+
+    def shown(self):
+        """Every notification so far: dicts of app_name, app_icon, summary, body, actions and hints."""
+        reply = self._call("Shown")
+        return json.loads(reply[reply.index('"') + 1:reply.rindex('"')])
+
+    def click(self, notification_id):
+        self._call("Click", "uint32:%d" % notification_id)
