@@ -1,0 +1,23 @@
+# The Debian package: scripts/make-deb.sh (the set-up, then cpack) writes
+# build/quenlith_<version>_amd64.deb. Library
+# dependencies are computed from the installed programs by dpkg-shlibdeps;
+# the programs and plugins they start or load at run time are named here.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quenlith)
+set(CPACK_PACKAGE_VENDOR "The Quenlith developers")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Turn the speech in your recordings into timestamped text")
+set(CPACK_PACKAGE_DESCRIPTION "Quenlith transcribes the speech in your own audio and video files entirely on \
+your computer, lets you correct the text beside a player that follows the speech, and exports text and subtitles.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Quenlith developers <${QUENLITH_SUPPORT_EMAIL}>")
+set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${QUENLITH_WEBSITE_URL})
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# FFmpeg extracts the audio; Qt's platform plugins draw the window; GStreamer's
+# plugins play the recordings in the review pane.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "ffmpeg, qt6-qpa-plugins, gstreamer1.0-plugins-good, gstreamer1.0-libav")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-color-emoji")
+include(CPack)
