@@ -2,5 +2,6 @@
 # Installs what is missing, builds, and starts Quenlith.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")" && pwd)"
-"$ROOT/scripts/setup.sh"
+# Only the programs: the tests and benchmarks are built by test.sh.
+"$ROOT/scripts/setup.sh" quenlith quenlith-cli quenlith-engine quenlith-quantize
 exec "$ROOT/build/bin/quenlith" "$@"

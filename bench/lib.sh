@@ -6,8 +6,16 @@ BIN="$ROOT/build/bin"
 WORK="${BENCH_WORK:-$ROOT/build/bench}"
 mkdir -p "$WORK"
 
+# whisper.cpp's own command line, built beside the library the first time a
+# benchmark needs it (the set-up builds only what the app uses).
 whisper_cli() {
-  ls -d "${XDG_CACHE_HOME:-$HOME/.cache}"/quenlith/whisper.cpp-1.9.1-*/install/bin/whisper-cli | head -n 1
+  local dir
+  dir="$(ls -d "${XDG_CACHE_HOME:-$HOME/.cache}"/quenlith/whisper.cpp-1.9.1-* | head -n 1)"
+  if [ ! -x "$dir/install/bin/whisper-cli" ]; then
+    cmake --build "$dir/build" --target whisper-cli -j "$(nproc)" >/dev/null
+    cp "$dir/build/bin/whisper-cli" "$dir/install/bin/"
+  fi
+  echo "$dir/install/bin/whisper-cli"
 }
 
 # The generated tiny-dimension model. Its decoder recognises a fixed script of

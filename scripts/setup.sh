@@ -2,6 +2,8 @@
 # Shared set-up for run.sh and test.sh: installs missing Debian packages,
 # fetches and builds whisper.cpp into a per-user cache, then configures and
 # builds the project into build/. Every step is skipped when already done.
+#
+#     setup.sh [TARGET...]    builds only those targets (all when none)
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -88,12 +90,13 @@ build_whisper() {
       -DWHISPER_BUILD_EXAMPLES=ON -DWHISPER_SDL2=OFF -DWHISPER_CURL=OFF \
       -DGGML_NATIVE=ON -DGGML_OPENMP=OFF -DGGML_CCACHE=OFF \
       -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DCMAKE_INSTALL_PREFIX="$dir/install" >/dev/null
-    cmake --build build --target whisper whisper-cli whisper-quantize -j "$JOBS" >/dev/null
+    # The library and the quantizer; whisper-cli only when a benchmark asks (bench/lib.sh).
+    cmake --build build --target whisper whisper-quantize -j "$JOBS" >/dev/null
     mkdir -p install/bin install/lib install/include
     cp build/src/libwhisper.a build/ggml/src/libggml.a build/ggml/src/libggml-base.a \
        build/ggml/src/libggml-cpu.a install/lib/
     cp src/include/whisper.h src/ggml/include/*.h install/include/
-    cp build/bin/whisper-cli build/bin/whisper-quantize install/bin/
+    cp build/bin/whisper-quantize install/bin/
   )
   touch "$dir/.complete"
 }
@@ -106,9 +109,16 @@ configure_and_build() {
     cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DWHISPER_ROOT="$WHISPER_ROOT" "${launcher[@]}" >/dev/null
   fi
-  log "Building"
-  cmake --build "$BUILD_DIR" -j "$JOBS"
+  local only=()
+  [ "${#TARGETS[@]}" -gt 0 ] && only=(--target "${TARGETS[@]}")
+  log "Building ${TARGETS[*]:-everything}"
+  # ccache's depend mode takes the headers from the compiler's own dependency
+  # files instead of running the preprocessor first: a miss (every file of a
+  # first build) costs no more than compiling without ccache.
+  CCACHE_DEPEND=1 cmake --build "$BUILD_DIR" -j "$JOBS" "${only[@]}"
 }
+
+TARGETS=("$@")
 
 install_packages
 build_whisper

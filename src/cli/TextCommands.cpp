@@ -6,10 +6,13 @@
 #include "core/DiagnosticLog.h"
 #include "core/Failure.h"
 #include "core/LanguageCatalogue.h"
+#include "core/TranscriptJson.h"
+#include "core/WebVtt.h"
 #include "platform/Platform.h"
 #include "platform/QtStandardFolders.h"
 #include "services/LlamaService.h"
 #include "services/transcription/TranscriptionService.h"
+#include "services/records/FileFacts.h"
 #include "services/records/Records.h"
 #include "services/records/SummaryRecords.h"
 #include "services/records/TranscriptRecords.h"
@@ -120,26 +123,69 @@ QCoro::Task<> requireModel(LlamaService &llama)
                                : QStringLiteral("Ollama is not running. Please start Ollama first."));
 }
 
+// What export json writes: the transcript's lines by their markers, and the
+// stored summary and translation when asked for.
+TranscriptJson::Input jsonInput(const Records &records, const QString &file, const QString &transcript,
+                                const Arguments &parsed)
+{
+    TranscriptJson::Input input;
+    input.fileName = QFileInfo(file).fileName();
+    input.language = records.fileFacts().isOpen() ? records.fileFacts().language(file).value_or(QStringLiteral("en"))
+                                                   : QStringLiteral("en");
+    input.duration = records.fileFacts().isOpen() ? records.fileFacts().duration(file) : std::nullopt;
+    input.body = transcript;
+    if (parsed.flags.contains(QStringLiteral("--summary"))) {
+        input.summary = records.summaries().isOpen() ? records.summaries().get(file) : std::nullopt;
+        if (!input.summary)
+            throw CommandError(exitcode::kNoInput, QStringLiteral("no summary is stored for %1").arg(file));
+    }
+    if (parsed.options.contains(QStringLiteral("--translation"))) {
+        const QString code = parsed.options.value(QStringLiteral("--translation"));
+        const std::optional<QString> text =
+            records.translations().isOpen() ? records.translations().get(file, code) : std::nullopt;
+        if (!text)
+            throw CommandError(exitcode::kNoInput,
+                               QStringLiteral("no %1 translation is stored for %2").arg(code, file));
+        input.translation = TranscriptJson::Translation{code, *text};
+    }
+    return input;
+}
+
 } // namespace
 
 int runExport(const QStringList &arguments)
 {
-    const Arguments parsed = parseArguments(arguments, {}, {QStringLiteral("--one-cue-per-line")});
+    const Arguments parsed = parseArguments(arguments, {QStringLiteral("--translation")},
+                                            {QStringLiteral("--one-cue-per-line"), QStringLiteral("--summary")});
     const QString format = parsed.positionals.value(0);
-    if (format != QStringLiteral("srt") && format != QStringLiteral("txt"))
-        throw UsageError(format.isEmpty() ? QStringLiteral("export needs a format: srt or txt")
+    const QStringList formats{QStringLiteral("srt"), QStringLiteral("vtt"), QStringLiteral("txt"), QStringLiteral("json")};
+    if (!formats.contains(format))
+        throw UsageError(format.isEmpty() ? QStringLiteral("export needs a format: srt, vtt, txt or json")
                                           : QStringLiteral("unknown export format: %1").arg(format));
     const QString file = oneFile({{}, {}, parsed.positionals.mid(1)});
-    if (format != QStringLiteral("srt") && parsed.flags.contains(QStringLiteral("--one-cue-per-line")))
-        throw UsageError(QStringLiteral("--one-cue-per-line is an option of export srt"));
-    auto stored = openRecordsToRead({RecordKind::Transcripts});
-    storedTranscript(*stored, file);
+    const bool subtitles = format == QStringLiteral("srt") || format == QStringLiteral("vtt");
+    if (!subtitles && parsed.flags.contains(QStringLiteral("--one-cue-per-line")))
+        throw UsageError(QStringLiteral("--one-cue-per-line is an option of export srt and vtt"));
+    const bool json = format == QStringLiteral("json");
+    if (!json && (parsed.flags.contains(QStringLiteral("--summary")) || parsed.options.contains(QStringLiteral("--translation"))))
+        throw UsageError(QStringLiteral("--summary and --translation are options of export json"));
+    auto stored = openRecordsToRead({RecordKind::Transcripts, RecordKind::FileFacts, RecordKind::Summaries,
+                                     RecordKind::Translations});
+    const QString transcript = storedTranscript(*stored, file);
+    if (json) {
+        out() << TranscriptJson::document(jsonInput(*stored, file, transcript, parsed));
+        return exitcode::kSuccess;
+    }
     TranscriptionService service(*stored);
     const SubRip::CueLayout layout = parsed.flags.contains(QStringLiteral("--one-cue-per-line"))
                                          ? SubRip::CueLayout::onePerLine
                                          : SubRip::CueLayout::readable;
-    out() << (format == QStringLiteral("srt") ? service.generateSRT(file, std::nullopt, QString(), layout)
-                                              : service.generateCleanTXT(file) + QLatin1Char('\n'));
+    if (!subtitles) {
+        out() << service.generateCleanTXT(file) + QLatin1Char('\n');
+        return exitcode::kSuccess;
+    }
+    const QString cues = service.generateSRT(file, std::nullopt, QString(), layout);
+    out() << (format == QStringLiteral("vtt") ? WebVtt::fromSubRip(cues) : cues);
     return exitcode::kSuccess;
 }
 

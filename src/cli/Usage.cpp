@@ -29,11 +29,15 @@ const CommandText kCommands[] = {
      "Continues the interrupted transcription of a long recording after its last\n"
      "finished chunk.",
      true},
-    {"export", "export srt [--one-cue-per-line] FILE\n"
-               "export txt FILE",
-     "Prints the stored transcript of FILE as SubRip subtitles or as clean text.\n"
-     "Subtitles come as readable cues: at most two lines of 42 characters, 1 to 7\n"
-     "seconds each; --one-cue-per-line gives one cue per transcript line instead.",
+    {"export", "export srt|vtt [--one-cue-per-line] FILE\n"
+               "export txt FILE\n"
+               "export json [--summary] [--translation CODE] FILE",
+     "Prints the stored transcript of FILE as SubRip or WebVTT subtitles, as clean\n"
+     "text, or as JSON (file name, language, duration, and the segments with start\n"
+     "and end in seconds and their text; --summary and --translation add the stored\n"
+     "summary and the translation into CODE). Subtitles come as readable cues: at\n"
+     "most two lines of 42 characters, 1 to 7 seconds each; --one-cue-per-line gives\n"
+     "one cue per transcript line instead.",
      false},
     {"summarize", "summarize [--language CODE] FILE",
      "Asks the local Ollama server for a summary of the stored transcript (in\n"

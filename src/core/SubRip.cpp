@@ -117,7 +117,7 @@ QString fromSegments(const QVariantList &segments, CueLayout layout)
     return document(cues, layout);
 }
 
-QString fromText(const QString &text, CueLayout layout)
+QList<MarkedLine> markedLines(const QString &text)
 {
     static const QRegularExpression cuePattern(
         QStringLiteral("\\[(\\d{2}):(\\d{2}):(\\d{2})\\]\\s*(.*?)(?=\\s*\\[\\d{2}:\\d{2}:\\d{2}\\]|$)"),
@@ -135,20 +135,28 @@ QString fromText(const QString &text, CueLayout layout)
         matches.append({m.captured(1).toDouble() * 3600 + m.captured(2).toDouble() * 60 + m.captured(3).toDouble(),
                         m.captured(4).trimmed().replace(whiteSpace, QStringLiteral(" ")), m.captured(0).left(10)});
     }
-    if (matches.isEmpty()) {
-        logLine(QStringLiteral("   ⚠️ WARNING: No timestamps found in text!"));
-        logLine(QStringLiteral("   Text starts with: %1").arg(text.left(200)));
-        return QString();
-    }
-    QList<TimedText> cues;
+    QList<MarkedLine> lines;
     for (int k = 0; k < matches.size(); ++k) {
         if (matches[k].text.isEmpty()) {
             logLine(QStringLiteral("   ⚠️ Skipping empty segment at %1").arg(matches[k].marker));
             continue;
         }
         const double end = k + 1 < matches.size() ? matches[k + 1].start : matches[k].start + 3.0;
-        cues.append({matches[k].start, end, matches[k].text});
+        lines.append({matches[k].start, end, matches[k].text});
     }
+    return lines;
+}
+
+QString fromText(const QString &text, CueLayout layout)
+{
+    if (!text.contains(markerAnywhere())) {
+        logLine(QStringLiteral("   ⚠️ WARNING: No timestamps found in text!"));
+        logLine(QStringLiteral("   Text starts with: %1").arg(text.left(200)));
+        return QString();
+    }
+    QList<TimedText> cues;
+    for (const MarkedLine &line : markedLines(text))
+        cues.append({line.start, line.end, line.text});
     return document(cues, layout);
 }
 

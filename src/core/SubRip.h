@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QVariantList>
 
@@ -18,8 +19,17 @@ QString formatTime(double seconds);
 // and the text under "text" / "content".
 QString fromSegments(const QVariantList &segments, CueLayout layout = CueLayout::readable);
 
-// Cues from the "[HH:MM:SS]" markers of a transcript text; each lasts until the
-// next marker, the last one 3 seconds.
+// The lines of a transcript text by their "[HH:MM:SS]" markers, their text
+// with its white space shrunk; each lasts until the next marker, the last one
+// 3 seconds. Lines without text are left out.
+struct MarkedLine {
+    double start;
+    double end;
+    QString text;
+};
+QList<MarkedLine> markedLines(const QString &text);
+
+// Cues from the "[HH:MM:SS]" markers of a transcript text (markedLines).
 QString fromText(const QString &text, CueLayout layout = CueLayout::readable);
 
 // The transcript without its header lines and markers, blank-line runs shrunk.

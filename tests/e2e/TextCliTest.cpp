@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -80,6 +81,45 @@ TEST_F(TextCli, ExportsSubRipThatFfmpegReadsAndCleanText)
     const CliResult txt = runCli({"export", "txt", media}, environment);
     EXPECT_EQ(txt.out, "Hello\nWorld and\nmore words\n\nAfter a pause\n");
     EXPECT_EQ(runCli({"export", "srt", home.path() + "/unknown.mp4"}, environment).exitCode, cli::exitcode::kNoInput);
+}
+
+TEST_F(TextCli, ExportsWebVttThatFfmpegReadsAndJsonWithTheStoredTimes)
+{
+    const CliResult srt = runCli({"export", "srt", media}, environment);
+    const CliResult vtt = runCli({"export", "vtt", media}, environment);
+    ASSERT_EQ(vtt.exitCode, 0) << vtt.err.toStdString();
+    EXPECT_TRUE(vtt.out.startsWith("WEBVTT\n\n1\n00:00:05.000 --> 00:00:09.000\nHello\n\n")) << vtt.out.toStdString();
+    // The same cues as the subtitles, read back by FFmpeg.
+    EXPECT_EQ(test::webVttAsSubRip(vtt.out).trimmed().toStdString(), srt.out.trimmed().toStdString());
+
+    ASSERT_EQ(runCli({"store", "put", store("file_metadata"), getFileKey(media) + "_duration", "64.0"}, environment).exitCode, 0);
+    ASSERT_EQ(runCli({"store", "put", store("file_metadata"), getFileKey(media) + "_language", "de"}, environment).exitCode, 0);
+    ASSERT_EQ(runCli({"store", "put", store("summaries"), getFileKey(media) + "_summary", "A short talk."}, environment).exitCode, 0);
+    const CliResult json = runCli({"export", "json", "--summary", media}, environment);
+    ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
+    QJsonParseError error;
+    const QJsonObject document = QJsonDocument::fromJson(json.out.toUtf8(), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << json.out.toStdString();
+    EXPECT_EQ(document["file"].toString(), "talk.mp4");
+    EXPECT_EQ(document["language"].toString(), "de");
+    EXPECT_EQ(document["duration"].toDouble(), 64.0);
+    EXPECT_EQ(document["summary"].toString(), "A short talk.");
+    EXPECT_FALSE(document.contains("translation"));
+    const QJsonArray segments = document["segments"].toArray();
+    const struct { double start, end; const char *text; } expected[] = {
+        {5, 9, "Hello"}, {9, 60, "World and more words"}, {60, 64, "After a pause"}};
+    ASSERT_EQ(segments.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(segments[i]["start"].toDouble(), expected[i].start);
+        EXPECT_EQ(segments[i]["end"].toDouble(), expected[i].end);
+        EXPECT_EQ(segments[i]["text"].toString().toStdString(), expected[i].text);
+    }
+    // Asked for what is not stored: nothing printed, a clear error.
+    const CliResult missing = runCli({"export", "json", "--translation", "fr", media}, environment);
+    EXPECT_EQ(missing.exitCode, cli::exitcode::kNoInput);
+    EXPECT_TRUE(missing.out.isEmpty());
+    EXPECT_TRUE(missing.err.contains("no fr translation is stored")) << missing.err.toStdString();
+    EXPECT_EQ(runCli({"export", "vtt", "--summary", media}, environment).exitCode, cli::exitcode::kUsage);
 }
 
 TEST_F(TextCli, SummarizesAndTranslatesThroughTheLocalServer)

@@ -75,21 +75,37 @@ bool ffmpeg(const QStringList &arguments)
                                                      QStringLiteral("error"), QStringLiteral("-y")} + arguments);
 }
 
-QString subRipAsWebVtt(const QString &document)
+namespace {
+
+// A subtitle document converted by ffmpeg (read as `from`, written as `to`);
+// empty when ffmpeg refuses it.
+QString convertedSubtitles(const QString &document, const QString &from, const QString &to)
 {
     QTemporaryDir dir;
-    QFile file(dir.filePath(QStringLiteral("cues.srt")));
+    QFile file(dir.filePath(QStringLiteral("cues.") + from));
     if (!file.open(QIODevice::WriteOnly) || file.write(document.toUtf8()) < 0 || !file.flush())
         return QString();
     file.close();
     QProcess process;
     process.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
-                                             QStringLiteral("-i"), file.fileName(), QStringLiteral("-f"),
-                                             QStringLiteral("webvtt"), QStringLiteral("-")});
+                                             QStringLiteral("-i"), file.fileName(), QStringLiteral("-f"), to,
+                                             QStringLiteral("-")});
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return QString();
-    const QString vtt = QString::fromUtf8(process.readAllStandardOutput());
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+} // namespace
+
+QString subRipAsWebVtt(const QString &document)
+{
+    const QString vtt = convertedSubtitles(document, QStringLiteral("srt"), QStringLiteral("webvtt"));
     return vtt.startsWith(QStringLiteral("WEBVTT")) ? vtt : QString();
+}
+
+QString webVttAsSubRip(const QString &document)
+{
+    return convertedSubtitles(document, QStringLiteral("vtt"), QStringLiteral("srt"));
 }
 
 bool makeMedia(const QString &wav, const QString &output, bool video, double leadingSilence)

@@ -24,6 +24,8 @@ bool ffmpeg(const QStringList &arguments);
 // A SubRip document as ffmpeg reads it, converted to WebVTT; empty when ffmpeg
 // refuses it.
 QString subRipAsWebVtt(const QString &document);
+// A WebVTT document as ffmpeg reads it, converted to SubRip; empty when ffmpeg refuses it.
+QString webVttAsSubRip(const QString &document);
 
 // A media file made from a WAV: with a video stream when `video`, after
 // `leadingSilence` seconds of silence.

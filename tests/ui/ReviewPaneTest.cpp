@@ -199,6 +199,49 @@ private slots:
         QVERIFY2(subtitles.contains("First, the whole numbers."), qPrintable(subtitles));
     }
 
+    void thePlayersKeysWorkWhileTheTextIsEdited()
+    {
+        Review p;
+        const QString lesson = p.openTranscribedLesson(12.6);
+        QTRY_VERIFY_WITH_TIMEOUT(p.playback().length() > 11000, 10000);
+        QTest::mouseClick(p.frame().editButton(), Qt::LeftButton);
+        QPlainTextEdit *editor = p.frame().editorView();
+        editor->setFocus();
+        const QString before = editor->toPlainText();
+
+        QTest::keyClick(editor, Qt::Key_Space, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(p.playback().isPlaying(), 30000);
+        QTest::keyClick(editor, Qt::Key_Space, Qt::ControlModifier);
+        QTRY_VERIFY(!p.playback().isPlaying());
+
+        // Skips of 5 s, kept inside the recording.
+        p.playback().seek(1000);
+        QTest::keyClick(editor, Qt::Key_Right, Qt::AltModifier);
+        QCOMPARE(p.playback().position(), qint64(6000));
+        QTest::keyClick(editor, Qt::Key_Right, Qt::AltModifier);
+        QTest::keyClick(editor, Qt::Key_Right, Qt::AltModifier);
+        QCOMPARE(p.playback().position(), p.playback().length());
+        p.playback().seek(3000);
+        QTest::keyClick(editor, Qt::Key_Left, Qt::AltModifier);
+        QCOMPARE(p.playback().position(), qint64(0));
+
+        // The speed in quarters between 0.5 and 2, shown on its button.
+        const struct { Qt::Key key; int presses; double speed; QString shown; } steps[] = {
+            {Qt::Key_Up, 1, 1.25, "1.25x"}, {Qt::Key_Up, 5, 2.0, "2.0x"}, {Qt::Key_Down, 2, 1.5, "1.5x"},
+            {Qt::Key_Down, 9, 0.5, "0.5x"}};
+        for (const auto &step : steps) {
+            for (int i = 0; i < step.presses; ++i)
+                QTest::keyClick(editor, step.key, Qt::AltModifier);
+            QCOMPARE(p.playback().speed(), step.speed);
+            QCOMPARE(p.bar().speedButton()->text(), step.shown);
+        }
+        // None of it reached the text, which is still being edited.
+        QCOMPARE(editor->toPlainText(), before);
+        QVERIFY(p.page->review().isEditing());
+        QVERIFY(p.bar().speedButton()->toolTip().contains("Alt+Up"));
+        QCOMPARE(lesson, *p.page->review().shownFile());
+    }
+
     void editingAgainAfterASaveOrALeftEditKeepsWorking()
     {
         Review p;

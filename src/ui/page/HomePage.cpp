@@ -49,6 +49,9 @@ namespace quenlith::page {
 
 namespace {
 
+// How far Alt+Left and Alt+Right move the player.
+constexpr qint64 kSkipMs = 5000;
+
 // The settings screen's cache clearing: a failure names what was left.
 QCoro::Task<> clearPlaybackCache(std::optional<QString> heldCopy)
 {
@@ -119,6 +122,23 @@ HomePage::HomePage(Records &records, std::unique_ptr<HomeServices> services, QWi
     onPage(QKeySequence(Qt::CTRL | Qt::Key_E), [this] { _exports->_showExportDialog(); });
     onPage(QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { showSettings(); });
     onPage(QKeySequence(Qt::Key_F1), [this] { pushScreen(new HowToTranscribeScreen); });
+    // The player's keys work wherever the focus is on the page, the text
+    // being edited included, so a person can listen and correct without the
+    // mouse. Off while a screen is pushed over the page: Alt+Left leaves it.
+    const auto onPlayer = [this](QKeySequence keys, std::function<void()> action) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(this, &QStackedWidget::currentChanged, shortcut, [shortcut](int index) { shortcut->setEnabled(index == 0); });
+        connect(shortcut, &QShortcut::activated, this, [this, action = std::move(action)] {
+            if (_workspace && _review->shownFile())
+                action();
+        });
+    };
+    onPlayer(QKeySequence(Qt::CTRL | Qt::Key_Space), [this] { _playback->play(); });
+    onPlayer(QKeySequence(Qt::ALT | Qt::Key_Left), [this] { _playback->skip(-kSkipMs); });
+    onPlayer(QKeySequence(Qt::ALT | Qt::Key_Right), [this] { _playback->skip(kSkipMs); });
+    onPlayer(QKeySequence(Qt::ALT | Qt::Key_Up), [this] { _playback->stepSpeed(1); });
+    onPlayer(QKeySequence(Qt::ALT | Qt::Key_Down), [this] { _playback->stepSpeed(-1); });
     _bodyHost = new QWidget(this);
     auto *column = new QVBoxLayout(_bodyHost);
     column->setContentsMargins(0, 0, 0, 0);

@@ -16,6 +16,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace quenlith::review {
@@ -440,6 +442,20 @@ void PlaybackController::setSpeed(double speed)
         return;
     _speed = speed;
     emit speedChanged(speed);
+}
+
+void PlaybackController::skip(qint64 deltaMs)
+{
+    qint64 target = std::max<qint64>(0, _position + deltaMs);
+    if (_length > 0)
+        target = std::min(target, _length);
+    seek(target);
+}
+
+void PlaybackController::stepSpeed(int quarters)
+{
+    const double quarter = std::round(_speed * 4.0) / 4.0;
+    setSpeed(std::clamp(quarter + quarters * 0.25, kSlowest, kFastest));
 }
 
 void PlaybackController::toggleMute()

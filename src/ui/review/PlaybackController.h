@@ -62,6 +62,12 @@ public:
     // Shows the position at once and moves the player there when it holds a file.
     void seek(qint64 positionMs);
     void setSpeed(double speed);
+    // The keyboard's steps: `deltaMs` back or forward within the recording,
+    // and the speed by quarters, between kSlowest and kFastest.
+    void skip(qint64 deltaMs);
+    void stepSpeed(int quarters);
+    static constexpr double kSlowest = 0.5;
+    static constexpr double kFastest = 2.0;
     void toggleMute();
     void setVolume(double volume);
     // Lets go of the player and stops a copy in the making; the copy it held is deleted.

@@ -50,9 +50,11 @@ QString sliderStyle(const Theme::Palette &p)
         .arg(p.track.name(), p.accent.name(), p.accentHover.name());
 }
 
+// "1.0x", "1.5x", "1.25x": quarters need their second decimal.
 QString speedText(double speed)
 {
-    return QString::number(speed, 'f', 1) + QStringLiteral("x");
+    const bool quarter = std::abs(speed * 2.0 - std::round(speed * 2.0)) > 1e-9;
+    return QString::number(speed, 'f', quarter ? 2 : 1) + QStringLiteral("x");
 }
 
 } // namespace
@@ -92,6 +94,9 @@ PlayerBar::PlayerBar(ReviewState &review, PlaybackController &playback, Transcri
                                         std::pair{QStringLiteral("1.5x"), 1.5}, std::pair{QStringLiteral("2x"), 2.0}})
         speeds->addAction(label, &playback, [&playback, factor = factor] { playback.setSpeed(factor); });
     _speed->setMenu(speeds);
+    // The keys that work while the text is being edited, where the pointer is.
+    _seek->setToolTip(QStringLiteral("Alt+Left and Alt+Right skip 5 seconds back and forward"));
+    _speed->setToolTip(QStringLiteral("Playback speed: Alt+Up faster, Alt+Down slower"));
     row->addWidget(_play);
     row->addWidget(_positionLabel);
     row->addWidget(_seek, 1);
@@ -160,7 +165,7 @@ void PlayerBar::refresh()
     }
     _play->setEnabled(!preparing);
     const QString playTip = _playback.isPlaying() ? QStringLiteral("Pause") : QStringLiteral("Play");
-    _play->setToolTip(playTip);
+    _play->setToolTip(playTip + QStringLiteral(" (Ctrl+Space)"));
     _play->setAccessibleName(playTip);
     _play->setIconSize(QSize(22, 22));
     _positionLabel->setText(PlaybackController::_formatDurationFromDuration(_playback.position()));

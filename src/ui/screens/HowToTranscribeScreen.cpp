@@ -67,6 +67,10 @@ HowToTranscribeScreen::HowToTranscribeScreen(QWidget *parent)
         {"📄", "View & Export",
          "Once completed, click on the file name to open the formatted transcript. You can view the text with "
          "synchronized timestamps and export it for your notes or summaries."},
+        {"⌨️", "Listen and Correct from the Keyboard",
+         "While a transcript is open, even while you edit its text: Ctrl+Space plays and pauses, Alt+Left and "
+         "Alt+Right skip 5 seconds back and forward, Alt+Up and Alt+Down change the speed in steps of 0.25 between "
+         "0.5x and 2x (shown on the speed button)."},
         {"🛡️", "Privacy First",
          "Your media files are processed locally on this computer. No data is uploaded to external servers, ensuring "
          "your recordings and transcripts remain 100% private and secure."},

@@ -1,0 +1,45 @@
+#include "TranscriptJson.h"
+
+#include "SubRip.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace quenlith {
+
+namespace {
+
+QJsonArray segmentsOf(const QString &body, std::optional<double> duration)
+{
+    const QList<SubRip::MarkedLine> lines = SubRip::markedLines(body);
+    QJsonArray segments;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        double end = lines[i].end;
+        if (i + 1 == lines.size() && duration && *duration > lines[i].start)
+            end = *duration;
+        segments.append(QJsonObject{{QStringLiteral("start"), lines[i].start},
+                                    {QStringLiteral("end"), end},
+                                    {QStringLiteral("text"), lines[i].text}});
+    }
+    return segments;
+}
+
+} // namespace
+
+QByteArray TranscriptJson::document(const Input &input)
+{
+    QJsonObject root{{QStringLiteral("file"), input.fileName},
+                     {QStringLiteral("language"), input.language},
+                     {QStringLiteral("duration"), input.duration ? QJsonValue(*input.duration) : QJsonValue()},
+                     {QStringLiteral("segments"), segmentsOf(input.body, input.duration)}};
+    if (input.translation)
+        root.insert(QStringLiteral("translation"),
+                    QJsonObject{{QStringLiteral("language"), input.translation->language},
+                                {QStringLiteral("segments"), segmentsOf(input.translation->body, input.duration)}});
+    if (input.summary)
+        root.insert(QStringLiteral("summary"), *input.summary);
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+} // namespace quenlith
