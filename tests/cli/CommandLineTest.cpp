@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"flag_with_a_value", {"export", "srt", "--one-cue-per-line=yes", "MEDIA"}, exitcode::kUsage,
                 "option --one-cue-per-line takes no value"},
         Refusal{"cue_layout_for_text", {"export", "txt", "--one-cue-per-line", "MEDIA"}, exitcode::kUsage,
-                "--one-cue-per-line is an option of export srt"},
+                "--one-cue-per-line is an option of export srt and vtt"},
         Refusal{"unknown_model", {"transcribe", "--model", "huge", "MEDIA"}, exitcode::kUsage, "unknown model: huge"},
         Refusal{"transcribe_in_japanese", {"transcribe", "--language", "ja", "MEDIA"}, exitcode::kUsage, kUnsupported},
         Refusal{"summarize_in_japanese", {"summarize", "MEDIA", "--language", "ja"}, exitcode::kUsage, kUnsupported},

@@ -12,6 +12,9 @@
 #include "support/Fixtures.h"
 #include "support/SmallDisk.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -166,6 +169,53 @@ private slots:
                                                          .arg(key)
                                                          .toUtf8());
         checkFfmpegReads(folder + "/Lesson 1.uk.srt");
+    }
+
+    void webVttSubtitlesAndJsonWithTheStoredTimes()
+    {
+        Exports f;
+        const QString body = "[00:00:00] Привіт, це перший урок.\n"
+                             "[00:00:04] Сьогодні ми говоримо про акварель.\n"
+                             "\n"
+                             "[00:00:40] Дякую за увагу.";
+        const QString lesson = f.add("Lesson 1.mp4", transcript("Lesson 1.mp4", body));
+        const QString key = getFileKey(lesson);
+        f.put(StoreNames::kFileMetadata, RecordKeys::language(key), "uk");
+        f.put(StoreNames::kFileMetadata, RecordKeys::duration(key), "120.0");
+        f.put(StoreNames::kSummaries, RecordKeys::summary(key), "Урок про акварель.");
+        f.session.cueLayout = SubRip::CueLayout::onePerLine;
+        f.session.subtitleFormat = SubtitleFormat::webVtt;
+
+        QCOMPARE(f.subtitles({lesson}).written, 1);
+        QCOMPARE(f.run(f.exporter.exportJson({lesson}, true, true, {}, &f.session)).written, 1);
+        const QString folder = f.media() + "/Lesson 1_quenlith";
+        QCOMPARE(filesIn(folder), QStringList({"Lesson 1.uk.vtt", "Lesson 1_transcript_uk.json", "metadata.json"}));
+
+        // The cues as SubRip would have them, which FFmpeg reads back as such.
+        const QByteArray vtt = readAll(folder + "/Lesson 1.uk.vtt");
+        QVERIFY2(vtt.startsWith("WEBVTT\n\n1\n00:00:00.000 --> 00:00:04.000\n"), vtt.constData());
+        QCOMPARE(webVttAsSubRip(QString::fromUtf8(vtt)).trimmed(),
+                 QString("1\n00:00:00,000 --> 00:00:04,000\nПривіт, це перший урок.\n\n"
+                         "2\n00:00:04,000 --> 00:00:40,000\nСьогодні ми говоримо про акварель.\n\n"
+                         "3\n00:00:40,000 --> 00:00:43,000\nДякую за увагу."));
+
+        // The segments at the stored markers, the last to the end of the recording.
+        QJsonParseError error;
+        const QJsonObject json = QJsonDocument::fromJson(readAll(folder + "/Lesson 1_transcript_uk.json"), &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(json["file"].toString(), QString("Lesson 1.mp4"));
+        QCOMPARE(json["language"].toString(), QString("uk"));
+        QCOMPARE(json["duration"].toDouble(), 120.0);
+        QCOMPARE(json["summary"].toString(), QString("Урок про акварель."));
+        QVERIFY(!json.contains("translation")); // asked for, but none is stored
+        const QJsonArray segments = json["segments"].toArray();
+        QCOMPARE(segments.size(), 3);
+        const double times[][2] = {{0, 4}, {4, 40}, {40, 120}};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(segments[i]["start"].toDouble(), times[i][0]);
+            QCOMPARE(segments[i]["end"].toDouble(), times[i][1]);
+        }
+        QCOMPARE(segments[1]["text"].toString(), QString("Сьогодні ми говоримо про акварель."));
     }
 
     void eachMediaFileKeepsItsOwnExportFolder_data()

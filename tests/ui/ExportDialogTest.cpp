@@ -13,6 +13,9 @@
 #include "ui/widgets/SuccessMessage.h"
 #include "ui/widgets/ToggleSwitch.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QThreadPool>
 #include <QToolButton>
@@ -217,6 +220,37 @@ private slots:
         QTest::mouseClick(message->actionButton(), Qt::LeftButton);
         QTRY_COMPARE(p.platform.fileManager->opened, QStringList({firstFolder, firstFolder}));
         QTRY_VERIFY_WITH_TIMEOUT(!p.page->status().text(), 5000);
+    }
+
+    void subtitlesForTheWebAndJsonFromTheDialog()
+    {
+        Page p;
+        p.open();
+        const QStringList files = addTranscribedLessons(p);
+        ExportDialog &dialog = openDialog(p);
+        QVERIFY(!dialog.webVttRow()->isVisibleTo(&dialog)); // a choice of the subtitles only
+        flip(dialog.card(Card::transcript));
+        flip(dialog.card(Card::subtitles));
+        QVERIFY(dialog.webVttRow()->isVisibleTo(&dialog));
+        QTest::mouseClick(dialog.webVttSwitch(), Qt::LeftButton);
+        QCOMPARE(dialog.card(Card::subtitles)->subtitle(), QString(".vtt format"));
+        flip(dialog.card(Card::json));
+        QVERIFY(dialog.exportButton()->isEnabled());
+
+        exportAndWait(p, dialog);
+        for (const QString &path : files) {
+            const QString base = QFileInfo(path).completeBaseName();
+            const QString folder = QFileInfo(path).path() + "/" + base + "_quenlith/";
+            QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), QStringList({base + ".en.vtt", base + "_transcript_en.json", "metadata.json"}));
+            QVERIFY(readAll(folder + base + ".en.vtt").startsWith("WEBVTT\n\n1\n00:00:01.000 --> 00:00:04.000\nHello from"));
+            const QJsonObject json = QJsonDocument::fromJson(readAll(folder + base + "_transcript_en.json")).object();
+            QCOMPARE(json["duration"].toDouble(), 90.0);
+            const QJsonArray segments = json["segments"].toArray();
+            QCOMPARE(segments.size(), 1);
+            QCOMPARE(segments[0]["start"].toDouble(), 1.0);
+            QCOMPARE(segments[0]["end"].toDouble(), 90.0);
+            QCOMPARE(segments[0]["text"].toString(), "Hello from " + QFileInfo(path).fileName());
+        }
     }
 
     void aDiskThatFillsUpIsReportedAsFailedFiles()

@@ -54,6 +54,14 @@ QCoro::Task<ExportOutcome> ExportService::exportTranscripts(QStringList paths, T
                std::move(progress));
 }
 
+QCoro::Task<ExportOutcome> ExportService::exportJson(QStringList paths, bool withSummary, bool withTranslation,
+                                                     ExportTarget target, ExportSession *session, Progress progress)
+{
+    return run(kindWith<TranscriptExport>(TranscriptFormat::json, true,
+                                          JsonExtras{withSummary, withTranslation}),
+               std::move(paths), std::move(target), session, std::move(progress));
+}
+
 QCoro::Task<ExportOutcome> ExportService::exportSummaries(QStringList paths, ExportTarget target,
                                                           ExportSession *session, Progress progress)
 {
@@ -85,7 +93,7 @@ QCoro::Task<ExportOutcome> ExportService::run(KindMaker makeKind, QStringList pa
     ExportSession ownSession;
     ExportSession &written = session ? *session : ownSession;
     const ExportLanguages languages(_records, _transcription.currentLanguage());
-    const ExportSubtitles subtitles(_transcription, written.cueLayout);
+    const ExportSubtitles subtitles(_transcription, written.cueLayout, written.subtitleFormat);
     const ExportContext context{_records, languages, subtitles, written};
     const std::unique_ptr<ExportKind> kind = makeKind(context);
     const ExportFolders folders(_transcription.queue(), target);

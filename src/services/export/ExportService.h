@@ -46,6 +46,9 @@ public:
 
     QCoro::Task<ExportOutcome> exportTranscripts(QStringList paths, TranscriptFormat format, bool includeTimestamps,
                                                  ExportTarget target, ExportSession *session, Progress progress = {});
+    // The transcripts as JSON, with the stored summary and translation when asked.
+    QCoro::Task<ExportOutcome> exportJson(QStringList paths, bool withSummary, bool withTranslation,
+                                          ExportTarget target, ExportSession *session, Progress progress = {});
     QCoro::Task<ExportOutcome> exportSummaries(QStringList paths, ExportTarget target, ExportSession *session,
                                                Progress progress = {});
     QCoro::Task<ExportOutcome> exportTranslations(QStringList paths, bool includeTimestamps, ExportTarget target,

@@ -1,17 +1,28 @@
 #include "ExportSubtitles.h"
 
+#include "core/WebVtt.h"
 #include "services/transcription/TranscriptionService.h"
 
 namespace quenlith {
 
+QString ExportSubtitles::extension() const
+{
+    return _format == SubtitleFormat::webVtt ? QStringLiteral(".vtt") : QStringLiteral(".srt");
+}
+
+QString ExportSubtitles::written(const QString &subRip) const
+{
+    return _format == SubtitleFormat::webVtt ? WebVtt::fromSubRip(subRip) : subRip;
+}
+
 QString ExportSubtitles::forTranscript(const QString &path, const QString &body) const
 {
-    return _service.generateSRT(path, std::nullopt, body, _layout);
+    return written(_service.generateSRT(path, std::nullopt, body, _layout));
 }
 
 QString ExportSubtitles::forTranslation(const QString &body) const
 {
-    return TranscriptionService::_generateSRTFromText(body, _layout);
+    return written(TranscriptionService::_generateSRTFromText(body, _layout));
 }
 
 } // namespace quenlith

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ExportSession.h"
 #include "core/SubRip.h"
 
 #include <QString>
@@ -8,11 +9,18 @@ namespace quenlith {
 
 class TranscriptionService;
 
-// Every SubRip document an export writes is made here, so that a choice
-// about how cues are made applies to transcript and translation subtitles alike.
+// Every subtitle document an export writes is made here, so that a choice
+// about how cues are made and written (SubRip or WebVTT) applies to
+// transcript and translation subtitles alike.
 class ExportSubtitles {
 public:
-    ExportSubtitles(TranscriptionService &service, SubRip::CueLayout layout) : _service(service), _layout(layout) {}
+    ExportSubtitles(TranscriptionService &service, SubRip::CueLayout layout, SubtitleFormat format)
+        : _service(service), _layout(layout), _format(format)
+    {
+    }
+
+    // ".srt" or ".vtt".
+    QString extension() const;
 
     // From the recognised segments when the service still holds them, else
     // from the body's time markers.
@@ -22,8 +30,11 @@ public:
     QString forTranslation(const QString &body) const;
 
 private:
+    QString written(const QString &subRip) const;
+
     TranscriptionService &_service;
     SubRip::CueLayout _layout;
+    SubtitleFormat _format;
 };
 
 } // namespace quenlith

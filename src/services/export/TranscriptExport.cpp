@@ -2,9 +2,12 @@
 
 #include "ExportLanguages.h"
 #include "ExportSubtitles.h"
+#include "core/TranscriptJson.h"
 #include "core/TranscriptView.h"
 #include "services/models/VideoFile.h"
+#include "services/records/FileFacts.h"
 #include "services/records/Records.h"
+#include "services/records/SummaryRecords.h"
 #include "services/records/TranscriptRecords.h"
 
 namespace quenlith {
@@ -26,12 +29,37 @@ ExportPreparation TranscriptExport::prepare(const VideoFile &entry, const QStrin
             return ExportSkip{
                 QStringLiteral("⚠️ Skipping %1: No subtitles: the transcript has no [HH:MM:SS] time markers")
                     .arg(entry.name())};
-        return ExportItem{entry.baseName() + QStringLiteral(".") + code + QStringLiteral(".srt"), document};
+        return ExportItem{entry.baseName() + QStringLiteral(".") + code + _context.subtitles.extension(), document};
     }
+    if (_format == TranscriptFormat::json)
+        return json(entry, body, code);
     const QString text = TranscriptView::_processTranscriptionText(*stored, _includeTimestamps);
     if (text.isEmpty())
         return ExportSkip{QStringLiteral("⚠️ Skipping %1: Empty transcription").arg(entry.name())};
     return ExportItem{QStringLiteral("%1_transcription_%2.txt").arg(entry.baseName(), code), text};
+}
+
+ExportItem TranscriptExport::json(const VideoFile &entry, const QString &body, const QString &code) const
+{
+    TranscriptJson::Input input;
+    input.fileName = entry.name();
+    input.language = code;
+    // As metadata.json has it: the measured duration the records keep.
+    const FileFacts &facts = _context.records.fileFacts();
+    input.duration = facts.isOpen() ? facts.duration(entry.file) : std::nullopt;
+    if (!input.duration)
+        input.duration = entry.duration;
+    input.body = body;
+    if (_extras.withSummary && _context.records.summaries().isOpen())
+        input.summary = _context.records.summaries().get(entry.file);
+    if (_extras.withTranslation) {
+        if (const std::optional<ChosenTranslation> translation = _context.languages.chooseTranslation(entry.file);
+            translation && !translation->text.isEmpty())
+            input.translation = TranscriptJson::Translation{
+                translation->code, TranscriptView::_stripTranscriptionHeader(translation->text)};
+    }
+    return ExportItem{QStringLiteral("%1_transcript_%2.json").arg(entry.baseName(), code),
+                      QString::fromUtf8(TranscriptJson::document(input))};
 }
 
 } // namespace quenlith

@@ -21,9 +21,10 @@ ExportPreparation TranslationSubtitleExport::prepare(const VideoFile &entry, con
     if (document.isEmpty())
         return ExportSkip{QStringLiteral("⚠️ Failed to generate SRT from translation for %1").arg(entry.name())};
     const QString stem = entry.baseName() + QStringLiteral(".") + translation->code;
-    QString name = stem + QStringLiteral(".srt");
+    const QString extension = _context.subtitles.extension();
+    QString name = stem + extension;
     if (_context.session.writtenFiles.contains(QDir(folder).filePath(name)))
-        name = stem + QStringLiteral(".translation.srt");
+        name = stem + QStringLiteral(".translation") + extension;
     return ExportItem{name, document};
 }
 

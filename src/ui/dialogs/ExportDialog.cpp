@@ -1,5 +1,7 @@
 #include "ExportDialog.h"
 
+#include "ui/widgets/FittingScrollArea.h"
+
 #include "CheckableExportCard.h"
 #include "DialogPanel.h"
 #include "ExportButton.h"
@@ -24,8 +26,10 @@ ExportDialog::ExportDialog(Facts facts, QWidget *parent)
       _subtitles(new CheckableExportCard(QStringLiteral("Subtitles"), Icons::Glyph::Subtitles, this)),
       _summary(new CheckableExportCard(QStringLiteral("Summary"), Icons::Glyph::Sparkle, this)),
       _translation(new CheckableExportCard(QStringLiteral("Translation"), Icons::Glyph::Translate, this)),
+      _json(new CheckableExportCard(QStringLiteral("JSON"), Icons::Glyph::Document, this)),
       _timestampRow(new QWidget(this)), _timestamps(new ToggleSwitch(QStringLiteral("Include Timestamps"), this)),
       _cueRow(new QWidget(this)), _onePerLine(new ToggleSwitch(QStringLiteral("One Cue per Time Marker"), this)),
+      _webVttRow(new QWidget(this)), _webVtt(new ToggleSwitch(QStringLiteral("WebVTT for the Web"), this)),
       _cancel(new QPushButton(QStringLiteral("Cancel"), this)), _export(new ExportButton(this))
 {
     const bool several = _facts.files.size() > 1;
@@ -74,31 +78,41 @@ ExportDialog::ExportDialog(Facts facts, QWidget *parent)
     column->addLayout(header);
     column->addSpacing(6);
 
-    column->addWidget(sectionTitle(QStringLiteral("Export Types")));
+    // The choices scroll on a screen too low for them; header and buttons stay.
+    auto *choicesHost = new QWidget(panel);
+    auto *choices = new QVBoxLayout(choicesHost);
+    choices->setContentsMargins(0, 0, 0, 0);
+    choices->setSpacing(10);
+    choices->addWidget(sectionTitle(QStringLiteral("Export Types")));
     auto *cards = new QGridLayout;
     cards->setSpacing(10);
     cards->addWidget(_transcript, 0, 0);
     cards->addWidget(_subtitles, 0, 1);
     cards->addWidget(_summary, 1, 0);
     cards->addWidget(_translation, 1, 1);
-    column->addLayout(cards);
+    cards->addWidget(_json, 2, 0);
+    choices->addLayout(cards);
 
     // "Include Timestamps", while a text kind is ticked; the cue layout while subtitles are.
     buildSwitchRow(_timestampRow, _timestamps, QStringLiteral("timestampRow"), QStringLiteral("Include Timestamps"),
                    QStringLiteral("Add [HH:MM:SS] time markers to the exported file."));
-    column->addWidget(_timestampRow);
+    choices->addWidget(_timestampRow);
     buildSwitchRow(_cueRow, _onePerLine, QStringLiteral("cueRow"), QStringLiteral("One Cue per Time Marker"),
                    QStringLiteral("Keep each transcript line as one subtitle, however long."));
-    column->addWidget(_cueRow);
+    choices->addWidget(_cueRow);
+    buildSwitchRow(_webVttRow, _webVtt, QStringLiteral("webVttRow"), QStringLiteral("WebVTT for the Web"),
+                   QStringLiteral("Write .vtt subtitles, which browsers play, instead of .srt."));
+    choices->addWidget(_webVttRow);
 
-    column->addSpacing(4);
-    column->addWidget(sectionTitle(QStringLiteral("Save Location")));
+    choices->addSpacing(4);
+    choices->addWidget(sectionTitle(QStringLiteral("Save Location")));
     auto *locations = new QHBoxLayout;
     locations->setSpacing(10);
     locations->addWidget(_same);
     locations->addWidget(_custom);
-    column->addLayout(locations);
+    choices->addLayout(locations);
 
+    column->addWidget(new FittingScrollArea(choicesHost, panel), 1);
     column->addSpacing(8);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -115,6 +129,9 @@ ExportDialog::ExportDialog(Facts facts, QWidget *parent)
     _subtitles->setToolTip(_facts.anyTranslation ? QStringLiteral("Will export SRT for original transcript and translation")
                                                  : QStringLiteral("Will export SRT for original transcript"));
     _summary->setSubtitle(QStringLiteral(".txt format"));
+    _json->setSubtitle(QStringLiteral(".json · segments with their times"));
+    _json->setToolTip(QStringLiteral("For your own scripts: file name, language, duration and the segments with their "
+                                     "start and end in seconds; with the summary and translation when those are ticked"));
     _summary->setEnabled(_facts.anySummary);
     _translation->setSubtitle(_facts.anyTranslation ? QStringLiteral("Select language")
                                                     : QStringLiteral("Generate translation first"));
@@ -125,12 +142,17 @@ ExportDialog::ExportDialog(Facts facts, QWidget *parent)
     _subtitles->setColorRole(&Theme::Palette::info);
     _summary->setColorRole(&Theme::Palette::purple);
     _translation->setColorRole(&Theme::Palette::teal);
+    _json->setColorRole(&Theme::Palette::success);
     _symbol = symbol;
     connect(&Theme::notifier(), &Theme::Notifier::changed, this, &ExportDialog::restyle);
     restyle();
 
-    for (CheckableExportCard *card : {_transcript, _subtitles, _summary, _translation})
+    for (CheckableExportCard *card : {_transcript, _subtitles, _summary, _translation, _json})
         connect(card, &QAbstractButton::toggled, this, &ExportDialog::refresh);
+    connect(_webVtt, &QAbstractButton::toggled, this, [this](bool on) {
+        _choices.webVtt = on;
+        refresh();
+    });
     connect(_timestamps, &QAbstractButton::toggled, this, [this](bool on) { _choices.includeTimestamps = on; });
     connect(_onePerLine, &QAbstractButton::toggled, this, [this](bool on) { _choices.oneCuePerLine = on; });
     connect(_custom, &QAbstractButton::toggled, this, [this](bool on) {
@@ -157,7 +179,7 @@ void ExportDialog::restyle()
     Icons::paint(painter, Icons::Glyph::Download, QRectF(11, 11, 22, 22), p.accent);
     painter.end();
     _symbol->setPixmap(mark);
-    for (QWidget *row : {_timestampRow, _cueRow})
+    for (QWidget *row : {_timestampRow, _cueRow, _webVttRow})
         row->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
                                .arg(row->objectName(), p.cardFill.name(), Theme::cssColor(p.cardBorder)));
 }
@@ -204,6 +226,8 @@ CheckableExportCard *ExportDialog::card(Card which) const
         return _summary;
     case Card::translation:
         return _translation;
+    case Card::json:
+        return _json;
     }
     return nullptr;
 }
@@ -214,11 +238,15 @@ void ExportDialog::refresh()
     _choices.exportSubtitles = _subtitles->isChecked();
     _choices.exportSummary = _summary->isChecked() && _summary->isEnabled();
     _choices.exportTranslation = _translation->isChecked();
+    _choices.exportJson = _json->isChecked();
     _timestampRow->setVisible(_choices.exportTranscript || _choices.exportTranslation);
     _cueRow->setVisible(_choices.exportSubtitles);
+    _webVttRow->setVisible(_choices.exportSubtitles);
+    const QString format = _choices.webVtt ? QStringLiteral(".vtt format") : QStringLiteral(".srt format");
+    _subtitles->setSubtitle(_facts.anyTranslation ? format + QStringLiteral(" (Original + Translation)") : format);
 
-    const bool anyTicked =
-        _choices.exportTranscript || _choices.exportSubtitles || _choices.exportSummary || _choices.exportTranslation;
+    const bool anyTicked = _choices.exportTranscript || _choices.exportSubtitles || _choices.exportSummary ||
+                           _choices.exportTranslation || _choices.exportJson;
     QString reason;
     if (!anyTicked)
         reason = QStringLiteral("Please select at least one export type");

@@ -21,6 +21,8 @@ struct ExportChoices {
     bool exportSubtitles = false;
     bool exportSummary = false;
     bool exportTranslation = false;
+    bool exportJson = false;
+    bool webVtt = false; // subtitles as WebVTT (.vtt) instead of SubRip (.srt)
     QString transcriptFormat = QStringLiteral("txt");
     bool includeTimestamps = true;
     bool oneCuePerLine = false; // subtitles as one cue per time marker, not readable cues
@@ -47,12 +49,14 @@ public:
 
     ExportChoices choices() const { return _choices; }
 
-    enum class Card { transcript, subtitles, summary, translation };
+    enum class Card { transcript, subtitles, summary, translation, json };
     CheckableExportCard *card(Card card) const;
     ToggleSwitch *timestampSwitch() const { return _timestamps; }
     QWidget *timestampRow() const { return _timestampRow; }
     ToggleSwitch *oneCuePerLineSwitch() const { return _onePerLine; }
     QWidget *cueRow() const { return _cueRow; }
+    ToggleSwitch *webVttSwitch() const { return _webVtt; }
+    QWidget *webVttRow() const { return _webVttRow; }
     SaveLocationChoice *sameFolderChoice() const { return _same; }
     SaveLocationChoice *customFolderChoice() const { return _custom; }
     ExportButton *exportButton() const { return _export; }
@@ -77,10 +81,13 @@ private:
     CheckableExportCard *_subtitles;
     CheckableExportCard *_summary;
     CheckableExportCard *_translation;
+    CheckableExportCard *_json;
     QWidget *_timestampRow;
     ToggleSwitch *_timestamps;
     QWidget *_cueRow;
     ToggleSwitch *_onePerLine;
+    QWidget *_webVttRow;
+    ToggleSwitch *_webVtt;
     SaveLocationChoice *_same;
     SaveLocationChoice *_custom;
     QPushButton *_cancel;

@@ -106,6 +106,7 @@ QCoro::Task<> ExportRun::runChoices(ExportChoices choices)
     _parts.gate.setExporting(true);
     Run run;
     run.session.cueLayout = choices.oneCuePerLine ? SubRip::CueLayout::onePerLine : SubRip::CueLayout::readable;
+    run.session.subtitleFormat = choices.webVtt ? SubtitleFormat::webVtt : SubtitleFormat::subRip;
     try {
         const QStringList &files = choices.files;
         if (choices.exportTranscript)
@@ -113,6 +114,8 @@ QCoro::Task<> ExportRun::runChoices(ExportChoices choices)
                                                choices.saveLocation, &run);
         if (self && !run.cancelled && choices.exportSubtitles)
             co_await _exportBulkTranscriptions(files, QStringLiteral("srt"), true, choices.saveLocation, &run);
+        if (self && !run.cancelled && choices.exportJson)
+            co_await exportBulkJson(files, choices.exportSummary, choices.exportTranslation, choices.saveLocation, &run);
         if (self && !run.cancelled && choices.exportSummary)
             co_await _exportBulkSummaries(files, choices.saveLocation, &run);
         if (self && !run.cancelled && choices.exportTranslation) {
@@ -226,6 +229,20 @@ QCoro::Task<> ExportRun::_exportBulkTranscriptions(QStringList paths, QString fo
     Exporter exporter = [service, paths, chosen, includeTimestamps](ExportTarget target, ExportSession *session,
                                                                     ExportService::Progress progress) {
         return service->exportTranscripts(paths, chosen, includeTimestamps, target, session, progress);
+    };
+    co_await bulk(std::move(kind), paths, saveLocation, run, std::move(exporter));
+}
+
+QCoro::Task<> ExportRun::exportBulkJson(QStringList paths, bool withSummary, bool withTranslation,
+                                        SaveLocation saveLocation, Run *run)
+{
+    Kind kind{QStringLiteral("JSON files"), QStringLiteral("Export failed: No files were exported."),
+              [](int written, int failed) { return counted(QStringLiteral("JSON file(s)"), written, failed); },
+              QStringLiteral("Error during bulk export: ")};
+    ExportService *service = _exporter;
+    Exporter exporter = [service, paths, withSummary, withTranslation](ExportTarget target, ExportSession *session,
+                                                                       ExportService::Progress progress) {
+        return service->exportJson(paths, withSummary, withTranslation, target, session, progress);
     };
     co_await bulk(std::move(kind), paths, saveLocation, run, std::move(exporter));
 }

@@ -60,6 +60,8 @@ public:
     QCoro::Task<> _exportBulkTranscriptions(QStringList paths, QString format, bool includeTimestamps,
                                             SaveLocation saveLocation, Run *run = nullptr);
     QCoro::Task<> _exportBulkSummaries(QStringList paths, SaveLocation saveLocation, Run *run = nullptr);
+    QCoro::Task<> exportBulkJson(QStringList paths, bool withSummary, bool withTranslation, SaveLocation saveLocation,
+                                 Run *run);
     QCoro::Task<> _exportBulkTranslations(QStringList paths, bool includeTimestamps, SaveLocation saveLocation,
                                           Run *run = nullptr);
     QCoro::Task<> _exportBulkTranslationSRTs(QStringList paths, SaveLocation saveLocation, Run *run = nullptr);

@@ -47,6 +47,9 @@ class ExportTest(DesktopTestCase):
             wait_until("%s ticked" % kind, lambda: card.checked, 5)
         self.assertTrue(dialog.find("check box", "Transcript").checked)
         self.assertTrue(dialog.find("check box", "Include Timestamps").checked)
+        # Subtitles stay SubRip unless the web's format is asked for; JSON is offered, not ticked.
+        self.assertFalse(dialog.wait_for("check box", "WebVTT for the Web").checked)
+        self.assertFalse(dialog.find("check box", "JSON").checked)
         dialog.wait_for("push button", "Export").press()
 
         # Each lesson's folder beside it holds the five kinds and metadata.json.
