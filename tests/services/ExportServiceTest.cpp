@@ -60,6 +60,9 @@ struct Exports : ServiceFixture {
         return run(exporter.exportTranscripts(paths, TranscriptFormat::subtitles, true, target, &session));
     }
 
+    // "Lesson 1.mp4" in Ukrainian (kUkrainianBody), 120 s long.
+    QString addUkrainianLesson();
+
     Records records{stores};
     ExportService exporter{records, *service};
     ExportSession session;
@@ -74,6 +77,19 @@ struct SmallDiskExports : Exports {
 QString transcript(const QString &name, const QString &body)
 {
     return "File Name:    " + name + "\nTimestamp:    2026-03-01 10:00:00\n\n" + body;
+}
+
+const QString kUkrainianBody = "[00:00:00] Привіт, це перший урок.\n"
+                               "[00:00:04] Сьогодні ми говоримо про акварель.\n"
+                               "\n"
+                               "[00:00:40] Дякую за увагу.";
+
+QString Exports::addUkrainianLesson()
+{
+    const QString lesson = add("Lesson 1.mp4", transcript("Lesson 1.mp4", kUkrainianBody));
+    put(StoreNames::kFileMetadata, RecordKeys::language(getFileKey(lesson)), "uk");
+    put(StoreNames::kFileMetadata, RecordKeys::duration(getFileKey(lesson)), "120.0");
+    return lesson;
 }
 
 QStringList filesIn(const QString &folder)
@@ -132,14 +148,9 @@ private slots:
     void aUkrainianLessonBecomesThreeFilesBesideIt()
     {
         Exports f;
-        const QString body = "[00:00:00] Привіт, це перший урок.\n"
-                             "[00:00:04] Сьогодні ми говоримо про акварель.\n"
-                             "\n"
-                             "[00:00:40] Дякую за увагу.";
-        const QString lesson = f.add("Lesson 1.mp4", transcript("Lesson 1.mp4", body));
+        const QString body = kUkrainianBody;
+        const QString lesson = f.addUkrainianLesson();
         const QString key = getFileKey(lesson);
-        f.put(StoreNames::kFileMetadata, RecordKeys::language(key), "uk");
-        f.put(StoreNames::kFileMetadata, RecordKeys::duration(key), "120.0");
         f.session.cueLayout = SubRip::CueLayout::onePerLine; // the export dialog's "One Cue per Time Marker"
 
         const ExportOutcome text = f.text({lesson});
@@ -174,14 +185,8 @@ private slots:
     void webVttSubtitlesAndJsonWithTheStoredTimes()
     {
         Exports f;
-        const QString body = "[00:00:00] Привіт, це перший урок.\n"
-                             "[00:00:04] Сьогодні ми говоримо про акварель.\n"
-                             "\n"
-                             "[00:00:40] Дякую за увагу.";
-        const QString lesson = f.add("Lesson 1.mp4", transcript("Lesson 1.mp4", body));
+        const QString lesson = f.addUkrainianLesson();
         const QString key = getFileKey(lesson);
-        f.put(StoreNames::kFileMetadata, RecordKeys::language(key), "uk");
-        f.put(StoreNames::kFileMetadata, RecordKeys::duration(key), "120.0");
         f.put(StoreNames::kSummaries, RecordKeys::summary(key), "Урок про акварель.");
         f.session.cueLayout = SubRip::CueLayout::onePerLine;
         f.session.subtitleFormat = SubtitleFormat::webVtt;
