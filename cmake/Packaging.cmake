@@ -1,5 +1,5 @@
-# The Debian package: scripts/make-deb.sh (the set-up, then cpack) writes
-# build/quenlith_<version>_amd64.deb. Library
+# The Debian package: scripts/make-deb.sh (the set-up for a portable build,
+# then cpack) writes build-package/quenlith_<version>_amd64.deb. Library
 # dependencies are computed from the installed programs by dpkg-shlibdeps;
 # the programs and plugins they start or load at run time are named here.
 set(CPACK_GENERATOR DEB)
@@ -15,6 +15,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Quenlith developers <${QUENLITH_SUPPORT_EMAIL}>")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${QUENLITH_WEBSITE_URL})
+# The programs are installed from what was built; installing builds nothing more.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # FFmpeg extracts the audio; Qt's platform plugins draw the window; GStreamer's
 # plugins play the recordings in the review pane.

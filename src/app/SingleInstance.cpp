@@ -15,7 +15,8 @@ namespace {
 // A request is this word and the list of files, in QDataStream's encoding:
 // any character a path may hold (newlines, quotes) arrives as it was sent.
 const QString kOpenRequest = QStringLiteral("quenlith-open");
-constexpr int kWaitMs = 2000;
+// Long enough for a window busy with its own work to read the request.
+constexpr int kWaitMs = 10000;
 
 } // namespace
 
@@ -47,8 +48,8 @@ SingleInstance::Claim SingleInstance::claim(const QStringList &files)
             return Claim::Failed;
         }
         if (!handOver(files) && !files.isEmpty()) {
-            _error = QStringLiteral("Quenlith is already running but did not answer, so the files were not "
-                                    "opened in it. Try again in a moment.");
+            _error = QStringLiteral("Quenlith is already running but did not confirm that it received the files. "
+                                    "If they do not appear in its list, open them again.");
             return Claim::Failed;
         }
         return Claim::AlreadyRunning;
@@ -56,7 +57,9 @@ SingleInstance::Claim SingleInstance::claim(const QStringList &files)
     QLocalServer::removeServer(_name);
     _server = new QLocalServer(this);
     _server->setSocketOptions(QLocalServer::UserAccessOption);
-    _server->listen(_name);
+    if (!_server->listen(_name))
+        qWarning("quenlith: files given to a later start cannot reach this window: %s",
+                 qPrintable(_server->errorString()));
     connect(_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *peer = _server->nextPendingConnection()) {
             connect(peer, &QLocalSocket::readyRead, this, [this, peer] { readRequest(peer); });

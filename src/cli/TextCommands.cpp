@@ -11,6 +11,7 @@
 #include "platform/Platform.h"
 #include "platform/QtStandardFolders.h"
 #include "services/LlamaService.h"
+#include "services/export/TranscriptDocument.h"
 #include "services/transcription/TranscriptionService.h"
 #include "services/records/FileFacts.h"
 #include "services/records/Records.h"
@@ -18,6 +19,7 @@
 #include "services/records/TranscriptRecords.h"
 #include "services/records/TranslationRecords.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -155,12 +157,14 @@ TranscriptJson::Input jsonInput(const Records &records, const QString &file, con
 
 int runExport(const QStringList &arguments)
 {
-    const Arguments parsed = parseArguments(arguments, {QStringLiteral("--translation")},
-                                            {QStringLiteral("--one-cue-per-line"), QStringLiteral("--summary")});
+    const Arguments parsed =
+        parseArguments(arguments, {QStringLiteral("--translation")},
+                       {QStringLiteral("--one-cue-per-line"), QStringLiteral("--summary"), QStringLiteral("--timestamps")});
     const QString format = parsed.positionals.value(0);
-    const QStringList formats{QStringLiteral("srt"), QStringLiteral("vtt"), QStringLiteral("txt"), QStringLiteral("json")};
+    const QStringList formats{QStringLiteral("srt"), QStringLiteral("vtt"), QStringLiteral("txt"), QStringLiteral("json"),
+                              QStringLiteral("odt")};
     if (!formats.contains(format))
-        throw UsageError(format.isEmpty() ? QStringLiteral("export needs a format: srt, vtt, txt or json")
+        throw UsageError(format.isEmpty() ? QStringLiteral("export needs a format: srt, vtt, txt, json or odt")
                                           : QStringLiteral("unknown export format: %1").arg(format));
     const QString file = oneFile({{}, {}, parsed.positionals.mid(1)});
     const bool subtitles = format == QStringLiteral("srt") || format == QStringLiteral("vtt");
@@ -169,9 +173,22 @@ int runExport(const QStringList &arguments)
     const bool json = format == QStringLiteral("json");
     if (!json && (parsed.flags.contains(QStringLiteral("--summary")) || parsed.options.contains(QStringLiteral("--translation"))))
         throw UsageError(QStringLiteral("--summary and --translation are options of export json"));
+    const bool document = format == QStringLiteral("odt");
+    if (!document && parsed.flags.contains(QStringLiteral("--timestamps")))
+        throw UsageError(QStringLiteral("--timestamps is an option of export odt"));
     auto stored = openRecordsToRead({RecordKind::Transcripts, RecordKind::FileFacts, RecordKind::Summaries,
                                      RecordKind::Translations});
     const QString transcript = storedTranscript(*stored, file);
+    if (document) {
+        const QByteArray odt = TranscriptDocument::odt(QFileInfo(file).fileName(), transcript,
+                                                       parsed.flags.contains(QStringLiteral("--timestamps")));
+        if (odt.isEmpty())
+            throw CommandError(exitcode::kWorkFailed, QStringLiteral("the document could not be written"));
+        QFile standardOutput;
+        if (!standardOutput.open(stdout, QIODevice::WriteOnly) || standardOutput.write(odt) != odt.size())
+            throw CommandError(exitcode::kWorkFailed, QStringLiteral("the document could not be written to standard output"));
+        return exitcode::kSuccess;
+    }
     if (json) {
         out() << TranscriptJson::document(jsonInput(*stored, file, transcript, parsed));
         return exitcode::kSuccess;

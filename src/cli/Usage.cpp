@@ -31,13 +31,15 @@ const CommandText kCommands[] = {
      true},
     {"export", "export srt|vtt [--one-cue-per-line] FILE\n"
                "export txt FILE\n"
-               "export json [--summary] [--translation CODE] FILE",
+               "export json [--summary] [--translation CODE] FILE\n"
+               "export odt [--timestamps] FILE > FILE.odt",
      "Prints the stored transcript of FILE as SubRip or WebVTT subtitles, as clean\n"
      "text, or as JSON (file name, language, duration, and the segments with start\n"
      "and end in seconds and their text; --summary and --translation add the stored\n"
      "summary and the translation into CODE). Subtitles come as readable cues: at\n"
      "most two lines of 42 characters, 1 to 7 seconds each; --one-cue-per-line gives\n"
-     "one cue per transcript line instead.",
+     "one cue per transcript line instead. odt writes an OpenDocument text for word\n"
+     "processors (title, date, the text; --timestamps keeps the time markers).",
      false},
     {"summarize", "summarize [--language CODE] FILE",
      "Asks the local Ollama server for a summary of the stored transcript (in\n"

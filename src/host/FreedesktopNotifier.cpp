@@ -49,6 +49,7 @@ void FreedesktopNotifier::actionInvoked(uint id, const QString &action)
     // Every client hears every notification's actions: only ours count.
     if (!_shown.contains(id) || action != QStringLiteral("default") || !_window)
         return;
+    _window->setWindowState(_window->windowState() & ~Qt::WindowMinimized);
     _window->show();
     _window->raise();
     _window->activateWindow();

@@ -35,8 +35,8 @@ QStringList pathsFrom(QStringList arguments)
             optionsEnded = true;
             continue;
         }
-        if (!optionsEnded && argument.startsWith(QLatin1Char('-')))
-            continue; // an option of Qt's or of the desktop's, not a file
+        if (!optionsEnded && argument.startsWith(QLatin1Char('-')) && !QFileInfo::exists(argument))
+            continue; // an option of the desktop's, not a file (Qt took its own)
         const QString path = argument.startsWith(QStringLiteral("file://")) ? QUrl(argument).toLocalFile() : argument;
         if (!path.isEmpty())
             paths << QDir::cleanPath(QFileInfo(path).absoluteFilePath());
@@ -85,6 +85,7 @@ int main(int argc, char **argv)
     incoming->add(files);
     QObject::connect(&instance, &quenlith::SingleInstance::filesHanded, incoming.get(), &quenlith::IncomingFiles::add);
     QObject::connect(&instance, &quenlith::SingleInstance::activationRequested, &window, [&window] {
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
         window.show();
         window.raise();
         window.activateWindow();

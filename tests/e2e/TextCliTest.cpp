@@ -120,6 +120,16 @@ TEST_F(TextCli, ExportsWebVttThatFfmpegReadsAndJsonWithTheStoredTimes)
     EXPECT_TRUE(missing.out.isEmpty());
     EXPECT_TRUE(missing.err.contains("no fr translation is stored")) << missing.err.toStdString();
     EXPECT_EQ(runCli({"export", "vtt", "--summary", media}, environment).exitCode, cli::exitcode::kUsage);
+
+    // A document for word processors, on standard output.
+    QProcess odt;
+    odt.setProcessEnvironment(environment);
+    odt.start(QCoreApplication::applicationDirPath() + "/quenlith-cli", {"export", "odt", media});
+    ASSERT_TRUE(odt.waitForFinished(30000));
+    EXPECT_EQ(odt.exitCode(), 0);
+    const QByteArray bytes = odt.readAllStandardOutput();
+    EXPECT_TRUE(bytes.startsWith("PK")) << bytes.left(40).toStdString();
+    EXPECT_TRUE(bytes.contains("application/vnd.oasis.opendocument.text"));
 }
 
 TEST_F(TextCli, SummarizesAndTranslatesThroughTheLocalServer)

@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -90,6 +91,16 @@ QString Exports::addUkrainianLesson()
     put(StoreNames::kFileMetadata, RecordKeys::language(getFileKey(lesson)), "uk");
     put(StoreNames::kFileMetadata, RecordKeys::duration(getFileKey(lesson)), "120.0");
     return lesson;
+}
+
+// One entry of an OpenDocument file (a zip archive), read with Python's zipfile.
+QString odtEntry(const QString &odt, const QString &entry)
+{
+    QProcess python;
+    python.start("/usr/bin/python3", {"-c", "import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))",
+                                      odt, entry});
+    python.waitForFinished(30000);
+    return QString::fromUtf8(python.readAllStandardOutput());
 }
 
 QStringList filesIn(const QString &folder)
@@ -221,6 +232,24 @@ private slots:
             QCOMPARE(segments[i]["end"].toDouble(), times[i][1]);
         }
         QCOMPARE(segments[1]["text"].toString(), QString("Сьогодні ми говоримо про акварель."));
+    }
+
+    void aDocumentForWordProcessorsHoldsTitleDateAndText()
+    {
+        Exports f;
+        const QString lesson = f.addUkrainianLesson();
+        for (const bool timestamps : {true, false}) {
+            QCOMPARE(f.run(f.exporter.exportTranscripts({lesson}, TranscriptFormat::document, timestamps, {}, &f.session))
+                         .written,
+                     1);
+            const QString odt = f.media() + "/Lesson 1_quenlith/Lesson 1_transcription_uk.odt";
+            QCOMPARE(odtEntry(odt, "mimetype"), QString("application/vnd.oasis.opendocument.text"));
+            const QString content = odtEntry(odt, "content.xml");
+            for (const QString &text : {QString("Lesson 1.mp4"), QString("Mar 1, 2026 at 10:00"),
+                                        QString("Сьогодні ми говоримо про акварель."), QString("Дякую за увагу.")})
+                QVERIFY2(content.contains(text), qPrintable(text + " in " + content));
+            QCOMPARE(content.contains("[00:00:04]"), timestamps);
+        }
     }
 
     void eachMediaFileKeepsItsOwnExportFolder_data()

@@ -229,7 +229,13 @@ private slots:
         const QStringList files = addTranscribedLessons(p);
         ExportDialog &dialog = openDialog(p);
         QVERIFY(!dialog.webVttRow()->isVisibleTo(&dialog)); // a choice of the subtitles only
+        QVERIFY(dialog.documentRow()->isVisibleTo(&dialog)); // and this one of the transcript
+        QTest::mouseClick(dialog.documentSwitch(), Qt::LeftButton);
+        QCOMPARE(dialog.card(Card::transcript)->subtitle(), QString(".odt format"));
+        QVERIFY(dialog.choices().document);
+        QTest::mouseClick(dialog.documentSwitch(), Qt::LeftButton);
         flip(dialog.card(Card::transcript));
+        QVERIFY(!dialog.documentRow()->isVisibleTo(&dialog));
         flip(dialog.card(Card::subtitles));
         QVERIFY(dialog.webVttRow()->isVisibleTo(&dialog));
         QTest::mouseClick(dialog.webVttSwitch(), Qt::LeftButton);

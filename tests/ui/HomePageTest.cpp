@@ -549,6 +549,16 @@ private slots:
         p.platform.incoming->add({p.root() + "/b.wav"});
         p.open();
         QTRY_COMPARE_WITH_TIMEOUT(p.rows(), QStringList({"b.wav"}), 10000);
+
+        // Handed while the last session's folder is being listed again: they
+        // wait for it, then take its place, instead of mixing with it.
+        p.addFolder(p.root());
+        p.page.reset();
+        p.open();
+        p.platform.incoming->add({odd}); // the folder's scan is still under way here
+        QTRY_COMPARE_WITH_TIMEOUT(p.rows(), QStringList({"Урок \"один\"\nвторой.m4a"}), 10000);
+        QTest::qWait(300);
+        QCOMPARE(p.rows(), QStringList({"Урок \"один\"\nвторой.m4a"}));
     }
 
     void theStatusBarShowsOnceATranscriptExistsAndClearsAutoSavingTexts()

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <optional>
 #include <variant>
 
 namespace quenlith {
@@ -23,6 +25,8 @@ struct ExportContext {
 struct ExportItem {
     QString fileName;
     QString content;
+    // A file that is not text (a document): written as it is, `content` unused.
+    std::optional<QByteArray> bytes;
 };
 
 // A media file a kind has nothing to write for: the log line says why.

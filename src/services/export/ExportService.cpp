@@ -113,7 +113,7 @@ QCoro::Task<ExportOutcome> ExportService::run(KindMaker makeKind, QStringList pa
                 outcome.failed += skip->countsAsFailure ? 1 : 0;
             } else {
                 const ExportItem &item = std::get<ExportItem>(prepared);
-                file = ExportWrite{folder, item.fileName, item.content.toUtf8(), metadata.forFile(path),
+                file = ExportWrite{folder, item.fileName, item.bytes ? *item.bytes : item.content.toUtf8(), metadata.forFile(path),
                                    kind->refreshesMetadataFirst() && !metadataRefreshed};
             }
         } catch (const std::exception &error) {

@@ -1,6 +1,7 @@
 #include "TranscriptExport.h"
 
 #include "ExportLanguages.h"
+#include "TranscriptDocument.h"
 #include "ExportSubtitles.h"
 #include "core/TranscriptJson.h"
 #include "core/TranscriptView.h"
@@ -36,6 +37,12 @@ ExportPreparation TranscriptExport::prepare(const VideoFile &entry, const QStrin
     const QString text = TranscriptView::_processTranscriptionText(*stored, _includeTimestamps);
     if (text.isEmpty())
         return ExportSkip{QStringLiteral("⚠️ Skipping %1: Empty transcription").arg(entry.name())};
+    if (_format == TranscriptFormat::document) {
+        const QByteArray odt = TranscriptDocument::odt(entry.name(), *stored, _includeTimestamps);
+        if (odt.isEmpty())
+            return ExportSkip{QStringLiteral("⚠️ Skipping %1: The document could not be written").arg(entry.name())};
+        return ExportItem{QStringLiteral("%1_transcription_%2.odt").arg(entry.baseName(), code), QString(), odt};
+    }
     return ExportItem{QStringLiteral("%1_transcription_%2.txt").arg(entry.baseName(), code), text};
 }
 

@@ -4,7 +4,7 @@
 
 namespace quenlith {
 
-enum class TranscriptFormat { text, subtitles, json };
+enum class TranscriptFormat { text, subtitles, json, document };
 
 // What the JSON of a transcript carries besides its segments.
 struct JsonExtras {
@@ -13,7 +13,8 @@ struct JsonExtras {
 };
 
 // The stored transcript as plain text ("<base>_transcription_<code>.txt",
-// with or without its time markers), as subtitles ("<base>.<code>.srt" or
+// with or without its time markers; "<base>_transcription_<code>.odt" as a
+// document for word processors), as subtitles ("<base>.<code>.srt" or
 // ".vtt", as the session asks) or as JSON ("<base>_transcript_<code>.json":
 // the segments by their time markers, and the stored summary and translation
 // when `withSummary` / `withTranslation`). Always made from the

@@ -30,6 +30,7 @@ ExportDialog::ExportDialog(Facts facts, QWidget *parent)
       _timestampRow(new QWidget(this)), _timestamps(new ToggleSwitch(QStringLiteral("Include Timestamps"), this)),
       _cueRow(new QWidget(this)), _onePerLine(new ToggleSwitch(QStringLiteral("One Cue per Time Marker"), this)),
       _webVttRow(new QWidget(this)), _webVtt(new ToggleSwitch(QStringLiteral("WebVTT for the Web"), this)),
+      _documentRow(new QWidget(this)), _document(new ToggleSwitch(QStringLiteral("As a Document"), this)),
       _cancel(new QPushButton(QStringLiteral("Cancel"), this)), _export(new ExportButton(this))
 {
     const bool several = _facts.files.size() > 1;
@@ -97,6 +98,9 @@ ExportDialog::ExportDialog(Facts facts, QWidget *parent)
     buildSwitchRow(_timestampRow, _timestamps, QStringLiteral("timestampRow"), QStringLiteral("Include Timestamps"),
                    QStringLiteral("Add [HH:MM:SS] time markers to the exported file."));
     choices->addWidget(_timestampRow);
+    buildSwitchRow(_documentRow, _document, QStringLiteral("documentRow"), QStringLiteral("As a Document"),
+                   QStringLiteral("Write the transcript as an .odt document for word processors instead of .txt."));
+    choices->addWidget(_documentRow);
     buildSwitchRow(_cueRow, _onePerLine, QStringLiteral("cueRow"), QStringLiteral("One Cue per Time Marker"),
                    QStringLiteral("Keep each transcript line as one subtitle, however long."));
     choices->addWidget(_cueRow);
@@ -122,7 +126,6 @@ ExportDialog::ExportDialog(Facts facts, QWidget *parent)
     buttons->addWidget(_export);
     column->addLayout(buttons);
 
-    _transcript->setSubtitle(QStringLiteral(".txt format"));
     _transcript->setChecked(_choices.exportTranscript);
     _subtitles->setSubtitle(_facts.anyTranslation ? QStringLiteral(".srt format (Original + Translation)")
                                                   : QStringLiteral(".srt format"));
@@ -153,6 +156,10 @@ ExportDialog::ExportDialog(Facts facts, QWidget *parent)
         _choices.webVtt = on;
         refresh();
     });
+    connect(_document, &QAbstractButton::toggled, this, [this](bool on) {
+        _choices.document = on;
+        refresh();
+    });
     connect(_timestamps, &QAbstractButton::toggled, this, [this](bool on) { _choices.includeTimestamps = on; });
     connect(_onePerLine, &QAbstractButton::toggled, this, [this](bool on) { _choices.oneCuePerLine = on; });
     connect(_custom, &QAbstractButton::toggled, this, [this](bool on) {
@@ -179,7 +186,7 @@ void ExportDialog::restyle()
     Icons::paint(painter, Icons::Glyph::Download, QRectF(11, 11, 22, 22), p.accent);
     painter.end();
     _symbol->setPixmap(mark);
-    for (QWidget *row : {_timestampRow, _cueRow, _webVttRow})
+    for (QWidget *row : {_timestampRow, _documentRow, _cueRow, _webVttRow})
         row->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
                                .arg(row->objectName(), p.cardFill.name(), Theme::cssColor(p.cardBorder)));
 }
@@ -242,6 +249,8 @@ void ExportDialog::refresh()
     _timestampRow->setVisible(_choices.exportTranscript || _choices.exportTranslation);
     _cueRow->setVisible(_choices.exportSubtitles);
     _webVttRow->setVisible(_choices.exportSubtitles);
+    _documentRow->setVisible(_choices.exportTranscript);
+    _transcript->setSubtitle(_choices.document ? QStringLiteral(".odt format") : QStringLiteral(".txt format"));
     const QString format = _choices.webVtt ? QStringLiteral(".vtt format") : QStringLiteral(".srt format");
     _subtitles->setSubtitle(_facts.anyTranslation ? format + QStringLiteral(" (Original + Translation)") : format);
 

@@ -22,7 +22,8 @@ struct ExportChoices {
     bool exportSummary = false;
     bool exportTranslation = false;
     bool exportJson = false;
-    bool webVtt = false; // subtitles as WebVTT (.vtt) instead of SubRip (.srt)
+    bool webVtt = false;   // subtitles as WebVTT (.vtt) instead of SubRip (.srt)
+    bool document = false; // the transcript as an OpenDocument text (.odt) instead of plain text
     QString transcriptFormat = QStringLiteral("txt");
     bool includeTimestamps = true;
     bool oneCuePerLine = false; // subtitles as one cue per time marker, not readable cues
@@ -56,6 +57,8 @@ public:
     ToggleSwitch *oneCuePerLineSwitch() const { return _onePerLine; }
     QWidget *cueRow() const { return _cueRow; }
     ToggleSwitch *webVttSwitch() const { return _webVtt; }
+    ToggleSwitch *documentSwitch() const { return _document; }
+    QWidget *documentRow() const { return _documentRow; }
     QWidget *webVttRow() const { return _webVttRow; }
     SaveLocationChoice *sameFolderChoice() const { return _same; }
     SaveLocationChoice *customFolderChoice() const { return _custom; }
@@ -88,6 +91,8 @@ private:
     ToggleSwitch *_onePerLine;
     QWidget *_webVttRow;
     ToggleSwitch *_webVtt;
+    QWidget *_documentRow;
+    ToggleSwitch *_document;
     SaveLocationChoice *_same;
     SaveLocationChoice *_custom;
     QPushButton *_cancel;

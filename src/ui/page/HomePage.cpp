@@ -117,6 +117,10 @@ HomePage::HomePage(Records &records, std::unique_ptr<HomeServices> services, QWi
         if (_workspace)
             takeIncomingFiles();
     });
+    connect(_adder, &runs::MediaAdder::addingFinished, this, [this] {
+        if (_workspace && !Platform::incomingFiles().isEmpty())
+            takeIncomingFiles();
+    });
     onPage(QKeySequence(Qt::CTRL | Qt::Key_O), [this] { _adder->_selectFile(); });
     onPage(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), [this] { _adder->_selectFolder(); });
     onPage(QKeySequence(Qt::CTRL | Qt::Key_E), [this] { _exports->_showExportDialog(); });
@@ -124,11 +128,15 @@ HomePage::HomePage(Records &records, std::unique_ptr<HomeServices> services, QWi
     onPage(QKeySequence(Qt::Key_F1), [this] { pushScreen(new HowToTranscribeScreen); });
     // The player's keys work wherever the focus is on the page, the text
     // being edited included, so a person can listen and correct without the
-    // mouse. Off while a screen is pushed over the page: Alt+Left leaves it.
+    // mouse. Off while a screen is pushed over the page (Alt+Left leaves it)
+    // and while no file is shown, so the keys keep their usual meaning.
     const auto onPlayer = [this](QKeySequence keys, std::function<void()> action) {
         auto *shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WindowShortcut);
-        connect(this, &QStackedWidget::currentChanged, shortcut, [shortcut](int index) { shortcut->setEnabled(index == 0); });
+        const auto follow = [this, shortcut] { shortcut->setEnabled(currentIndex() == 0 && _review->shownFile()); };
+        connect(this, &QStackedWidget::currentChanged, shortcut, follow);
+        connect(_review, &review::ReviewState::shownFileChanged, shortcut, follow);
+        follow();
         connect(shortcut, &QShortcut::activated, this, [this, action = std::move(action)] {
             if (_workspace && _review->shownFile())
                 action();
@@ -251,7 +259,7 @@ void HomePage::takeIncomingFiles()
     IncomingFiles &incoming = Platform::incomingFiles();
     if (incoming.isEmpty())
         _adder->restoreRemembered();
-    else
+    else if (!_adder->isAdding()) // else they wait for the list being made (addingFinished)
         _adder->addHanded(incoming.take());
 }
 

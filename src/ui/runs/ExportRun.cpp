@@ -110,8 +110,8 @@ QCoro::Task<> ExportRun::runChoices(ExportChoices choices)
     try {
         const QStringList &files = choices.files;
         if (choices.exportTranscript)
-            co_await _exportBulkTranscriptions(files, QStringLiteral("txt"), choices.includeTimestamps,
-                                               choices.saveLocation, &run);
+            co_await _exportBulkTranscriptions(files, choices.document ? QStringLiteral("odt") : QStringLiteral("txt"),
+                                               choices.includeTimestamps, choices.saveLocation, &run);
         if (self && !run.cancelled && choices.exportSubtitles)
             co_await _exportBulkTranscriptions(files, QStringLiteral("srt"), true, choices.saveLocation, &run);
         if (self && !run.cancelled && choices.exportJson)
@@ -208,7 +208,8 @@ QCoro::Task<> ExportRun::_exportBulkTranscriptions(QStringList paths, QString fo
                                                    SaveLocation saveLocation, Run *run)
 {
     const bool subtitles = format == QStringLiteral("srt");
-    if (!subtitles && format != QStringLiteral("txt")) {
+    const bool document = format == QStringLiteral("odt");
+    if (!subtitles && !document && format != QStringLiteral("txt")) {
         for (const QString &path : paths)
             logLine(QStringLiteral("❌ Error exporting %1: Unsupported format: %2").arg(QFileInfo(path).fileName(), format));
         if (!paths.isEmpty())
@@ -225,7 +226,9 @@ QCoro::Task<> ExportRun::_exportBulkTranscriptions(QStringList paths, QString fo
               },
               QStringLiteral("Error during bulk export: ")};
     ExportService *service = _exporter;
-    const TranscriptFormat chosen = subtitles ? TranscriptFormat::subtitles : TranscriptFormat::text;
+    const TranscriptFormat chosen = subtitles  ? TranscriptFormat::subtitles
+                                    : document ? TranscriptFormat::document
+                                               : TranscriptFormat::text;
     Exporter exporter = [service, paths, chosen, includeTimestamps](ExportTarget target, ExportSession *session,
                                                                     ExportService::Progress progress) {
         return service->exportTranscripts(paths, chosen, includeTimestamps, target, session, progress);

@@ -47,7 +47,18 @@ MediaAdder::MediaAdder(const Parts &parts, QObject *parent) : QObject(parent), _
 
 bool MediaAdder::isBusy() const
 {
-    return _parts.library.isScanning() || _parts.gate.isBusy();
+    return _adding > 0 || _parts.library.isScanning() || _parts.gate.isBusy();
+}
+
+MediaAdder::AddingScope::AddingScope(MediaAdder *adder) : _adder(adder)
+{
+    ++adder->_adding;
+}
+
+MediaAdder::AddingScope::~AddingScope()
+{
+    if (_adder && --_adder->_adding == 0)
+        emit _adder->addingFinished();
 }
 
 void MediaAdder::replaceProject(std::optional<QString> rootFolder)
@@ -98,6 +109,7 @@ QCoro::Task<> MediaAdder::_selectFile()
 QCoro::Task<> MediaAdder::openFiles(QStringList files)
 {
     QPointer<MediaAdder> self(this);
+    const AddingScope adding(this);
     replaceProject(std::nullopt);
     FileFacts *facts = co_await fileFacts();
     QList<std::shared_ptr<VideoFile>> entries;
@@ -185,6 +197,7 @@ QCoro::Task<> MediaAdder::restoreRemembered()
 QCoro::Task<> MediaAdder::openFolder(QString folder)
 {
     QPointer<MediaAdder> self(this);
+    const AddingScope adding(this);
     const bool transcripts = co_await _parts.records.openInBackground(RecordKind::Transcripts);
     if (!self)
         co_return;

@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -84,7 +85,26 @@ public:
     // listed as missing; a folder that is gone is said in the status bar.
     QCoro::Task<> restoreRemembered();
 
+    // Files are being listed (the project is being replaced); isBusy() meanwhile.
+    bool isAdding() const { return _adding > 0; }
+
+signals:
+    void addingFinished();
+
 private:
+    // Counts an add under way for as long as it lives, in a coroutine's frame.
+    class AddingScope {
+    public:
+        explicit AddingScope(MediaAdder *adder);
+        ~AddingScope();
+        AddingScope(const AddingScope &) = delete;
+        AddingScope &operator=(const AddingScope &) = delete;
+
+    private:
+        QPointer<MediaAdder> _adder;
+    };
+    int _adding = 0;
+
     QCoro::Task<> openFolder(QString folder);
     QCoro::Task<> openFiles(QStringList files);
     // Keeps what the library holds for the next start; a failure is only logged.

@@ -219,6 +219,18 @@ def main_page(desktop, out, appearance):
         app.stop()
 
 
+def how_to(desktop, out, appearance):
+    app = start_app(desktop).wait_for_workspace()
+    try:
+        settle(app)
+        app.keyboard.press("F1")
+        app.window.wait_for("label", "Listen and Correct from the Keyboard")
+        desktop.wait_until_still()
+        desktop.screenshot(os.path.join(out, "how-to-transcribe-%s.png" % appearance))
+    finally:
+        app.stop()
+
+
 def transcribe_all(app, lessons):
     """Adds the lessons, ticks them all with the folder's tick and presses
     Transcribe, answering the one-time language question."""
@@ -352,7 +364,7 @@ def summary(desktop, out, appearance):
 
 
 SCENES = {"main-page": main_page, "running-batch": running_batch, "model-download": model_download,
-          "review": review, "summary": summary, "export": export_dialog}
+          "review": review, "summary": summary, "export": export_dialog, "how-to": how_to}
 
 
 def main():
