@@ -1,20 +1,25 @@
-// review-bench: opening a long transcript in the review pane.
+// review-bench: opening a long transcript in the review pane, and finding in it.
 //   review-bench [LINES]
 // Stores a transcript of LINES lines (a 3-hour lecture has several thousand)
 // for one file, lists it on an offscreen main page and prints
-//   <seconds to open and paint it> <dataChanged ranges> <rows they cover>
-// the last two for one position report that moves the highlighted row.
+//   <seconds to open and paint it> <dataChanged ranges> <rows they cover> <slowest find keystroke, seconds>
+// the middle two for one position report that moves the highlighted row; the
+// last for typing a word into the find bar, each keystroke until repainted.
 #include "core/FileKey.h"
 #include "services/records/RecordKeys.h"
 #include "BenchPage.h"
 #include "ui/runs/FileOpening.h"
 #include "ui/review/ReviewPane.h"
+#include "ui/review/FindBar.h"
 #include "ui/review/ReviewFrame.h"
 #include "ui/review/ReviewState.h"
 #include "ui/review/TranscriptRowsView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
+
+#include <algorithm>
 
 #include <cstdio>
 
@@ -64,12 +69,28 @@ int main(int argc, char **argv)
     page.review().setActiveRow(lines / 2); // the middle row
     int ranges = 0;
     int covered = 0;
-    QObject::connect(rows, &QAbstractItemModel::dataChanged, [&](const QModelIndex &from, const QModelIndex &to) {
-        ++ranges;
-        covered += to.row() - from.row() + 1;
-    });
+    const QMetaObject::Connection counting =
+        QObject::connect(rows, &QAbstractItemModel::dataChanged, [&](const QModelIndex &from, const QModelIndex &to) {
+            ++ranges;
+            covered += to.row() - from.row() + 1;
+        });
     page.review().setActiveRow(lines / 2 + 1);
+    QObject::disconnect(counting);
 
-    std::printf("%.4f %d %d\n", opened, ranges, covered);
+    // The find bar: a word typed a letter at a time, each keystroke searched,
+    // painted and its current match shown.
+    review->frame()->openFind();
+    QLineEdit *field = review->frame()->findBar()->field();
+    double slowest = 0.0;
+    QString typed;
+    for (const QChar letter : QStringLiteral("mathematics")) {
+        typed += letter;
+        timer.restart();
+        field->setText(typed);
+        review->repaint();
+        slowest = std::max(slowest, double(timer.nsecsElapsed()) / 1e9);
+    }
+
+    std::printf("%.4f %d %d %.4f\n", opened, ranges, covered, slowest);
     return 0;
 }

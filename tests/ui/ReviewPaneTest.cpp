@@ -8,6 +8,7 @@
 #include "ui/review/ReviewPane.h"
 #include "ui/review/PlaybackCache.h"
 #include "ui/review/PlaybackController.h"
+#include "ui/review/FindBar.h"
 #include "ui/review/PlayerBar.h"
 #include "ui/review/ReviewFrame.h"
 #include "ui/review/TranscriptEditing.h"
@@ -16,6 +17,8 @@
 
 #include <QJsonArray>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QSlider>
 #include <QToolButton>
@@ -240,6 +243,85 @@ private slots:
         QVERIFY(p.page->review().isEditing());
         QVERIFY(p.bar().speedButton()->toolTip().contains("Alt+Up"));
         QCOMPARE(lesson, *p.page->review().shownFile());
+    }
+
+    void findIgnoresCaseAndAccentsAndMovesThePlayerToTheMatch()
+    {
+        Review p;
+        p.open();
+        const QString lesson = p.root() + "/lesson.mp3";
+        makeEncoded(lesson, 12.6, "libmp3lame");
+        p.stores.find(StoreNames::kTranscriptions)
+            ->put(getFileKey(lesson), "File Name: lesson.mp3\nTimestamp: 2026-01-15 10:00:00\n\n"
+                                      "[00:00:00] Café au lait, CAFE noir.\n"
+                                      "[00:00:04] Второй урок: ЕЩЁ раз.\n"
+                                      "[00:00:08] The last café.\n");
+        p.addFolder(p.root());
+        p.openFile(lesson);
+        QTRY_VERIFY_WITH_TIMEOUT(p.playback().length() > 11000, 10000);
+        FindBar &bar = *p.frame().findBar();
+        p.frame().rows()->setFocus();
+        QTest::keyClick(p.frame().rows(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(bar.isVisible());
+        QVERIFY(bar.field()->hasFocus());
+        QCOMPARE(bar.field()->accessibleName(), QString("Find in transcript"));
+
+        QTest::keyClicks(bar.field(), "cafe");
+        QCOMPARE(bar.countLabel()->text(), QString("1 of 3"));
+        // Both matches of the first row are painted there, where they are.
+        QCOMPARE(p.rows().index(0, 0).data(TranscriptRowsModel::MatchesRole).toList(),
+                 QVariantList({QPoint(0, 4), QPoint(14, 4)}));
+        const struct { bool back; QString count; qint64 position; } steps[] = {
+            {false, "2 of 3", 0}, {false, "3 of 3", 8000}, {false, "1 of 3", 0}, {true, "3 of 3", 8000}};
+        for (const auto &step : steps) {
+            QTest::keyClick(bar.field(), Qt::Key_Return, step.back ? Qt::ShiftModifier : Qt::NoModifier);
+            QCOMPARE(bar.countLabel()->text(), step.count);
+            QTRY_COMPARE(p.playback().position(), step.position);
+        }
+        bar.field()->setText("еще"); // (QTest types ASCII only)
+        QCOMPARE(bar.countLabel()->text(), QString("1 of 1"));
+        QTRY_COMPARE(p.playback().position(), qint64(4000));
+        QTest::keyClicks(bar.field(), "x");
+        QCOMPARE(bar.countLabel()->text(), QString("No matches"));
+
+        QTest::keyClick(bar.field(), Qt::Key_Escape);
+        QVERIFY(!bar.isVisible());
+        QCOMPARE(p.rows().index(0, 0).data(TranscriptRowsModel::MatchesRole).toList(), QVariantList());
+    }
+
+    void replaceInTheEditorKeepsTheMarkersAndSavesAsAnEdit()
+    {
+        Review p;
+        const QString lesson = p.openTranscribedLesson();
+        QTest::mouseClick(p.frame().editButton(), Qt::LeftButton);
+        QPlainTextEdit *editor = p.frame().editorView();
+        editor->setFocus();
+        QTest::keyClick(editor, Qt::Key_F, Qt::ControlModifier);
+        FindBar &bar = *p.frame().findBar();
+        QVERIFY(bar.replaceButton()->isVisible());
+
+        QTest::keyClicks(bar.field(), "NUMBERS");
+        bar.replacementField()->setText("whole numbers");
+        QTest::mouseClick(bar.replaceButton(), Qt::LeftButton);
+        QVERIFY2(editor->toPlainText().contains("[00:00:04] First, the whole numbers."), qPrintable(editor->toPlainText()));
+        // Every "0" is inside a time marker: Replace All leaves them be.
+        const QString before = editor->toPlainText();
+        bar.field()->setText("0");
+        QVERIFY(bar.countLabel()->text().endsWith(" of 16")); // counted from where the last match was
+        bar.replacementField()->setText("1");
+        QTest::mouseClick(bar.replaceAllButton(), Qt::LeftButton);
+        QCOMPARE(editor->toPlainText(), before);
+        bar.field()->setText("FRACTIONS");
+        bar.replacementField()->setText("decimals");
+        QTest::mouseClick(bar.replaceAllButton(), Qt::LeftButton);
+        QCOMPARE(bar.countLabel()->text(), QString("No matches"));
+
+        QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+        QTRY_VERIFY(!p.page->review().isEditing());
+        const QString saved = *p.stores.find(StoreNames::kTranscriptions)->get(getFileKey(lesson));
+        QVERIFY2(saved.contains("[00:00:00] Welcome to the lesson.\n[00:00:04] First, the whole numbers.\n"
+                                "[00:00:08] Then the decimals."),
+                 qPrintable(saved));
     }
 
     void editingAgainAfterASaveOrALeftEditKeepsWorking()

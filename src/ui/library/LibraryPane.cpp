@@ -129,9 +129,11 @@ LibraryPane::LibraryPane(const TranscriptionService &service, LibraryState &libr
     connect(&library, &LibraryState::searchQueryChanged, this, &LibraryPane::chooseContent);
 
     // Keyboard: Ctrl+F finds, Ctrl+A ticks every listed file, Escape clears the search.
+    // Ctrl+F is the library's while the keyboard is in it; in the review pane
+    // it finds in the open text.
     if (_search) {
         auto *find = new QShortcut(QKeySequence::Find, this);
-        find->setContext(Qt::WindowShortcut);
+        find->setContext(Qt::WidgetWithChildrenShortcut);
         connect(find, &QShortcut::activated, this, [this] {
             _search->field()->setFocus(Qt::ShortcutFocusReason);
             _search->field()->selectAll();

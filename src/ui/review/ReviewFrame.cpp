@@ -1,5 +1,8 @@
 #include "ReviewFrame.h"
 
+#include "FindBar.h"
+#include "TextFinder.h"
+
 #include "AiDrafts.h"
 #include "AiTabContent.h"
 #include "PlaybackController.h"
@@ -81,7 +84,8 @@ ReviewFrame::ReviewFrame(const Parts &parts, QWidget *parent)
       _editorView(new QPlainTextEdit(this)),
       _placeholder(new CenteredNotice(Icons::Glyph::File, QStringLiteral("The converted text will be displayed here"), {}, this)),
       _summary(new AiTabContent(AiKind::summary, parts.review, parts.texts, parts.drafts, parts.llama, this)),
-      _translation(new AiTabContent(AiKind::translation, parts.review, parts.texts, parts.drafts, parts.llama, this))
+      _translation(new AiTabContent(AiKind::translation, parts.review, parts.texts, parts.drafts, parts.llama, this)),
+      _findBar(new FindBar(this))
 {
     TranscriptFollower &follower = parts.follower;
     PlaybackController &playback = parts.playback;
@@ -128,7 +132,27 @@ ReviewFrame::ReviewFrame(const Parts &parts, QWidget *parent)
     _placeholder->setObjectName(QStringLiteral("reviewPlaceholder"));
     for (QWidget *page : std::initializer_list<QWidget *>{_rows, _plain, _editorView, _placeholder, _summary, _translation})
         _content->addWidget(page);
+    column->addWidget(_findBar);
     column->addWidget(_content, 1);
+    _finder = new TextFinder({*_findBar, *_rowsModel, *_rows, *_editorView, parts.follower,
+                              [this]() -> QTextEdit * {
+                                  QWidget *page = _content->currentWidget();
+                                  if (page == _plain)
+                                      return _plain;
+                                  if (page == _summary)
+                                      return _summary->textView();
+                                  if (page == _translation)
+                                      return _translation->textView();
+                                  return nullptr;
+                              },
+                              [this] { return shownContent(); }},
+                             this);
+    // While the keyboard is in the review pane (in the library, Ctrl+F is the library's search).
+    auto *find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, this, &ReviewFrame::openFind);
+    // Back to the text the bar was over.
+    connect(_findBar, &FindBar::closed, this, [this] { _content->currentWidget()->setFocus(Qt::OtherFocusReason); });
 
     connect(_timestamps, &QToolButton::clicked, this, [this] { _review.setShowsTimestamps(!_review.showsTimestamps()); });
     connect(_edit, &QToolButton::clicked, this, [this] {
@@ -307,6 +331,13 @@ void ReviewFrame::refresh()
                                                   : Icons::offIcon(Icons::Glyph::Refresh));
     _notice->setVisible(_review.settingsChanged() && transcriptTab);
     rebuildContent();
+    _finder->contentChanged();
+}
+
+void ReviewFrame::openFind()
+{
+    if (_review.shownFile())
+        _finder->open();
 }
 
 void ReviewFrame::rebuildContent()

@@ -26,6 +26,8 @@ namespace quenlith::review {
 
 class AiDrafts;
 class AiTabContent;
+class FindBar;
+class TextFinder;
 class PlaybackController;
 class ReviewTabs;
 class ReviewTexts;
@@ -67,6 +69,10 @@ public:
     QToolButton *regenerateButton() const { return _regenerate; }
     AiTabContent *summaryContent() const { return _summary; }
     AiTabContent *translationContent() const { return _translation; }
+    FindBar *findBar() const { return _findBar; }
+    const TextFinder &finder() const { return *_finder; }
+    // Ctrl+F: the find bar over the shown text.
+    void openFind();
     // What the content area shows: "rows", "plain", "editor", "placeholder", "summary", "translation".
     QString shownContent() const;
 
@@ -107,6 +113,8 @@ private:
     CenteredNotice *_placeholder;
     AiTabContent *_summary;
     AiTabContent *_translation;
+    FindBar *_findBar;
+    TextFinder *_finder;
     QString _builtFor; // the file and text the rows were built from
     QString _language; // the transcription language last shown
 };

@@ -44,14 +44,19 @@ QRect textBox(const QRect &row)
 // the regular text, narrower, keeps the same lines, so a row is as tall as
 // its text in both weights and highlighting moves no word. Between words
 // where it can; unmarked lines joined to the row keep their own lines.
-QStringList rowLines(const QString &text, int width)
+struct RowLine {
+    QString text;
+    qsizetype start = 0; // where it begins in the row's text
+};
+
+QList<RowLine> rowLines(const QString &text, int width)
 {
     const QString content = QString(text).replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(content, bodyFont(true));
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
-    QStringList lines;
+    QList<RowLine> lines;
     layout.beginLayout();
     while (true) {
         QTextLine line = layout.createLine();
@@ -61,11 +66,11 @@ QStringList rowLines(const QString &text, int width)
         QString part = content.mid(line.textStart(), line.textLength());
         while (part.endsWith(QChar::LineSeparator) || part.endsWith(QLatin1Char(' ')))
             part.chop(1);
-        lines << part;
+        lines.append({part, line.textStart()});
     }
     layout.endLayout();
     if (lines.isEmpty())
-        lines << QString();
+        lines.append(RowLine{});
     return lines;
 }
 
@@ -144,9 +149,24 @@ void TranscriptRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     const QFontMetrics metrics(bodyFont(highlighted));
     const qreal step = metrics.height() * kLineHeight;
     // Line by line, so the line height is kept.
+    const QVariantList matches = index.data(TranscriptRowsModel::MatchesRole).toList();
+    const int current = index.data(TranscriptRowsModel::CurrentMatchRole).toInt();
     qreal y = text.top();
-    for (const QString &line : rowLines(index.data(Qt::DisplayRole).toString(), text.width())) {
-        painter->drawText(QRectF(text.left(), y, text.width(), step), Qt::AlignLeft | Qt::AlignVCenter, line);
+    for (const RowLine &line : rowLines(index.data(Qt::DisplayRole).toString(), text.width())) {
+        // The find bar's matches behind the words, the current one stronger.
+        for (const QVariant &value : matches) {
+            const QPoint match = value.toPoint();
+            const qsizetype from = std::max<qsizetype>(match.x(), line.start);
+            const qsizetype to = std::min<qsizetype>(match.x() + match.y(), line.start + line.text.size());
+            if (from >= to)
+                continue;
+            const qreal left = metrics.horizontalAdvance(line.text.left(from - line.start));
+            const qreal width = metrics.horizontalAdvance(line.text.mid(from - line.start, to - from));
+            QColor mark = p.warning;
+            mark.setAlphaF(match.x() == current ? (p.dark ? 0.75f : 0.6f) : (p.dark ? 0.35f : 0.25f));
+            painter->fillRect(QRectF(text.left() + left, y + (step - metrics.height()) / 2, width, metrics.height()), mark);
+        }
+        painter->drawText(QRectF(text.left(), y, text.width(), step), Qt::AlignLeft | Qt::AlignVCenter, line.text);
         y += step;
     }
     painter->restore();

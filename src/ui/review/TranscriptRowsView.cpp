@@ -1,5 +1,7 @@
 #include "TranscriptRowsView.h"
 
+#include "TextSearch.h"
+
 #include "TranscriptRowDelegate.h"
 #include "PlaybackController.h"
 #include "ReviewState.h"
@@ -21,6 +23,12 @@ TranscriptRowsModel::TranscriptRowsModel(const ReviewState &review, const Playba
         if (!_review.activeRow())
             highlightMoved();
     });
+}
+
+void TranscriptRowsModel::searchChanged()
+{
+    if (!_rows.isEmpty())
+        emit dataChanged(index(0), index(int(_rows.size()) - 1), {MatchesRole, CurrentMatchRole});
 }
 
 void TranscriptRowsModel::setRows(const QList<TranscriptLine> &rows)
@@ -73,6 +81,17 @@ QVariant TranscriptRowsModel::data(const QModelIndex &index, int role) const
         return line.timed ? TranscriptView::_formatTime(qint64(line.time)) : QString();
     case HighlightRole:
         return _painted == index.row();
+    case MatchesRole: {
+        QVariantList ranges;
+        if (_search)
+            for (const TextSearch::Match &match : _search->matchesIn(index.row()))
+                ranges << QPoint(int(match.start), int(match.length));
+        return ranges;
+    }
+    case CurrentMatchRole: {
+        const std::optional<TextSearch::Match> current = _search ? _search->currentMatch() : std::nullopt;
+        return current && current->piece == index.row() ? int(current->start) : -1;
+    }
     default:
         return {};
     }

@@ -13,17 +13,23 @@ namespace quenlith::review {
 
 class PlaybackController;
 class ReviewState;
+class TextSearch;
 
 // The transcript's rows as a model: built once per shown text; a change of
 // the highlighted row changes two rows, nothing else.
 class TranscriptRowsModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { TimeRole = Qt::UserRole + 1, ChipRole, HighlightRole };
+    // MatchesRole: the find bar's matches in the row, as QPoint(start, length);
+    // CurrentMatchRole: the start of the current match when it is in the row, else -1.
+    enum Role { TimeRole = Qt::UserRole + 1, ChipRole, HighlightRole, MatchesRole, CurrentMatchRole };
 
     TranscriptRowsModel(const ReviewState &review, const PlaybackController &playback, QObject *parent = nullptr);
 
     void setRows(const QList<TranscriptLine> &rows);
+    // The find bar's search whose matches the rows show; searchChanged() repaints them.
+    void setSearch(const TextSearch *search) { _search = search; }
+    void searchChanged();
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
@@ -40,6 +46,7 @@ private:
 
     const ReviewState &_review;
     const PlaybackController &_playback;
+    const TextSearch *_search = nullptr;
     QList<TranscriptLine> _rows;
     std::optional<int> _painted;
 };

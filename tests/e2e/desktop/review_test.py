@@ -17,6 +17,19 @@ import fixtures  # noqa: E402
 
 
 class ReviewTest(DesktopTestCase):
+    def open_transcribed_lesson(self):
+        """The app with the reviewed lesson transcribed, listed and open in the review pane."""
+        home = self.new_home()
+        lesson = fixtures.make_reviewed_lesson(tempfile.mkdtemp(dir=self.desktop.root))
+        fixtures.store_transcript(home, lesson, fixtures.REVIEWED_ROWS)
+        app = self.start_app(home)
+        app.add_folder(os.path.dirname(lesson))
+        wait_until("the transcribed lesson", lambda: "✓ Transcribed" in (app.card(fixtures.REVIEWED_LESSON) or
+                                                                       _Nothing).description)
+        app.open(fixtures.REVIEWED_LESSON)
+        wait_until("the transcript's rows", lambda: len(app.transcript_rows()) == len(fixtures.REVIEWED_ROWS))
+        return app
+
     def test_a_line_chosen_while_playing_plays_from_its_time_and_is_highlighted(self):
         home = self.new_home()
         lesson = fixtures.make_reviewed_lesson(self.desktop.root)
@@ -55,16 +68,26 @@ class ReviewTest(DesktopTestCase):
         self.assertEqual(app.highlighted_rows(), [lines[2]])
         self.assertIsNotNone(app.window.find("push button", "Pause"))
 
+    def test_find_in_the_transcript_moves_the_player_to_each_match(self):
+        app = self.open_transcribed_lesson()
+
+        # "blue" is said at 4 s and at 9 s; the find ignores its case.
+        app.window.wait_for("push button", "Copy to Clipboard").focus()  # the keyboard in the review pane
+        app.keyboard.press_with_control("f")
+        field = app.window.wait_for("text", "Find in transcript")
+        wait_until("the find field focused", lambda: field.focused, 10)
+        app.keyboard.type("BLUE")
+        wait_until("the typed word", lambda: field.text == "BLUE", 10)
+        app.window.wait_for("label", "1 of 2")
+        wait_until("the player at the first match", lambda: app.player_position() == 4, 10)
+        app.keyboard.press("Return")
+        app.window.wait_for("label", "2 of 2")
+        wait_until("the player at the next match", lambda: app.player_position() == 9, 10)
+        app.keyboard.press("Escape")
+        wait_until("the find bar closed", lambda: app.window.find("text", "Find in transcript") is None, 10)
+
     def test_a_text_is_edited_saved_edited_again_left_and_edited_a_third_time(self):
-        home = self.new_home()
-        lesson = fixtures.make_reviewed_lesson(tempfile.mkdtemp(dir=self.desktop.root))
-        fixtures.store_transcript(home, lesson, fixtures.REVIEWED_ROWS)
-        app = self.start_app(home)
-        app.add_folder(os.path.dirname(lesson))
-        wait_until("the transcribed lesson", lambda: "✓ Transcribed" in (app.card(fixtures.REVIEWED_LESSON) or
-                                                                       _Nothing).description)
-        app.open(fixtures.REVIEWED_LESSON)
-        wait_until("the transcript's rows", lambda: len(app.transcript_rows()) == len(fixtures.REVIEWED_ROWS))
+        app = self.open_transcribed_lesson()
 
         def edit(word):
             """Edit Text, the end of the text, one word typed."""

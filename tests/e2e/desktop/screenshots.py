@@ -219,6 +219,23 @@ def main_page(desktop, out, appearance):
         app.stop()
 
 
+def find(desktop, out, appearance):
+    app = open_reviewed_lesson(desktop)
+    try:
+        app.window.wait_for("push button", "Copy to Clipboard").focus()
+        app.keyboard.press_with_control("f")
+        field = app.window.wait_for("text", "Find in transcript")
+        wait_until("the find field focused", lambda: field.focused, 10)
+        app.keyboard.type("blue")
+        app.window.wait_for("label", "1 of 2")
+        app.keyboard.press("Return")
+        app.window.wait_for("label", "2 of 2")
+        settle(app)
+        desktop.screenshot(os.path.join(out, "find-%s.png" % appearance))
+    finally:
+        app.stop()
+
+
 def how_to(desktop, out, appearance):
     app = start_app(desktop).wait_for_workspace()
     try:
@@ -364,7 +381,8 @@ def summary(desktop, out, appearance):
 
 
 SCENES = {"main-page": main_page, "running-batch": running_batch, "model-download": model_download,
-          "review": review, "summary": summary, "export": export_dialog, "how-to": how_to}
+          "review": review, "summary": summary, "export": export_dialog, "how-to": how_to,
+          "find": find}
 
 
 def main():
