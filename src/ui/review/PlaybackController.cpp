@@ -12,6 +12,7 @@
 #include <QCoroTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,6 +24,9 @@
 namespace quenlith::review {
 
 namespace {
+
+// Long enough for the review pane to paint the opened transcript first.
+constexpr int kLoadAfterDrawnMs = 100;
 
 QString cut(const QString &text, int length)
 {
@@ -96,11 +100,17 @@ void PlaybackController::expectFile(const QString &path)
 {
     if (_loadedFile == QFileInfo(path).absoluteFilePath())
         return;
-    // A copy in the making is stopped; the new file is loaded now.
+    // A copy in the making is stopped; the new file is loaded as soon as the
+    // transcript is drawn (the first player of a session starts the media
+    // framework, which holds the window for a moment).
     release();
     _expectedFile = path;
-    if (!needsPlaybackCopy(path))
-        loadQuietly(path);
+    if (needsPlaybackCopy(path))
+        return;
+    QTimer::singleShot(kLoadAfterDrawnMs, this, [this, path] {
+        if (_expectedFile == path && !_loadedFile && !_player)
+            loadQuietly(path);
+    });
 }
 
 QCoro::Task<> PlaybackController::loadQuietly(QString path)
