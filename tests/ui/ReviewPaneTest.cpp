@@ -1,6 +1,7 @@
 // The review pane with the real audio player (Qt Multimedia plays without a
 // sound device), real FFmpeg and real stores.
 #include "PageHarness.h"
+#include "services/records/RecordKeys.h"
 #include "ui/runs/TranscriptionRun.h"
 #include "services/transcription/TranscriptionService.h"
 #include "ui/runs/FileContextMenu.h"
@@ -8,6 +9,7 @@
 #include "ui/review/ReviewPane.h"
 #include "ui/review/PlaybackCache.h"
 #include "ui/review/PlaybackController.h"
+#include "ui/review/AiTabContent.h"
 #include "ui/review/FindBar.h"
 #include "ui/review/PlayerBar.h"
 #include "ui/review/ReviewFrame.h"
@@ -21,6 +23,7 @@
 #include <QPushButton>
 #include <QPlainTextEdit>
 #include <QSlider>
+#include <QTextBrowser>
 #include <QToolButton>
 
 using namespace quenlith;
@@ -287,6 +290,18 @@ private slots:
         QTest::keyClick(bar.field(), Qt::Key_Escape);
         QVERIFY(!bar.isVisible());
         QCOMPARE(p.rows().index(0, 0).data(TranscriptRowsModel::MatchesRole).toList(), QVariantList());
+
+        // Over the summary the same bar finds in its text, marked there.
+        p.stores.find(StoreNames::kSummaries)->put(RecordKeys::summary(getFileKey(lesson)), "Café, then more café.");
+        QTest::mouseClick(p.frame().tab(ReviewTab::Summary), Qt::LeftButton);
+        QTRY_COMPARE(p.frame().shownContent(), QString("summary"));
+        p.frame().summaryContent()->textView()->setFocus();
+        QTest::keyClick(p.frame().summaryContent()->textView(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(bar.isVisible());
+        QTest::keyClicks(bar.field(), "CAFE");
+        QCOMPARE(bar.countLabel()->text(), QString("1 of 2"));
+        QCOMPARE(p.frame().summaryContent()->textView()->extraSelections().size(), 2);
+        QVERIFY(!bar.replaceButton()->isVisible()); // replacing is for the text being edited
     }
 
     void replaceInTheEditorKeepsTheMarkersAndSavesAsAnEdit()
