@@ -190,4 +190,15 @@ QString _formatFileDate(const QDateTime &date, const QDateTime &now)
     return QLocale(QLocale::English).toString(date.date(), QStringLiteral("MMM d, yyyy"));
 }
 
+QList<std::pair<qsizetype, qsizetype>> markerSpans(const QString &text)
+{
+    QList<std::pair<qsizetype, qsizetype>> spans;
+    auto it = markerAnywhere().globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        spans.append({m.capturedStart(), m.capturedEnd()});
+    }
+    return spans;
+}
+
 } // namespace quenlith::TranscriptView

@@ -47,6 +47,9 @@ std::optional<int> rowAt(const QList<TranscriptLine> &rows, double seconds);
 // "MM:SS" of whole seconds, minutes not split into hours ("75:03").
 QString _formatTime(qint64 seconds);
 
+// Where the "[HH:MM:SS]" markers of a text are: (start, end) of each, in order.
+QList<std::pair<qsizetype, qsizetype>> markerSpans(const QString &text);
+
 // The date written in a transcript's "Timestamp:" line, as text.
 std::optional<QString> _extractTranscriptionTimestamp(const QString &text);
 // That date as a local date-time ("2025-03-07 09:05[:ss]").

@@ -208,6 +208,14 @@ QColor focusRing()
     return palette().dark ? QColor(Qt::white) : QColor(0x11, 0x18, 0x27);
 }
 
+QColor findMark(bool current)
+{
+    const Palette &p = palette();
+    QColor mark = p.warning;
+    mark.setAlphaF(current ? (p.dark ? 0.75f : 0.6f) : (p.dark ? 0.35f : 0.25f));
+    return mark;
+}
+
 QString cssColor(const QColor &color)
 {
     return QStringLiteral("rgba(%1, %2, %3, %4)")

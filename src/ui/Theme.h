@@ -55,5 +55,7 @@ QString cssColor(const QColor &color);
 // The keyboard focus ring: a colour that stands out on the accent fills and
 // on the panels alike (near-black in the light appearance, white in the dark).
 QColor focusRing();
+// The find bar's mark behind a match; stronger for the current one.
+QColor findMark(bool current);
 
 } // namespace quenlith::Theme

@@ -127,8 +127,6 @@ ExportDialog::ExportDialog(Facts facts, QWidget *parent)
     column->addLayout(buttons);
 
     _transcript->setChecked(_choices.exportTranscript);
-    _subtitles->setSubtitle(_facts.anyTranslation ? QStringLiteral(".srt format (Original + Translation)")
-                                                  : QStringLiteral(".srt format"));
     _subtitles->setToolTip(_facts.anyTranslation ? QStringLiteral("Will export SRT for original transcript and translation")
                                                  : QStringLiteral("Will export SRT for original transcript"));
     _summary->setSubtitle(QStringLiteral(".txt format"));

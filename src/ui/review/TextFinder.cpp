@@ -3,11 +3,11 @@
 #include "FindBar.h"
 #include "TranscriptFollower.h"
 #include "TranscriptRowsView.h"
+#include "core/TranscriptView.h"
 #include "ui/Theme.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -18,14 +18,6 @@ namespace quenlith::review {
 
 namespace {
 
-QColor matchColour(bool current)
-{
-    const Theme::Palette &p = Theme::palette();
-    QColor colour = p.warning;
-    colour.setAlphaF(current ? (p.dark ? 0.75f : 0.6f) : (p.dark ? 0.35f : 0.25f));
-    return colour;
-}
-
 QList<QTextEdit::ExtraSelection> selectionsFor(QTextDocument *document, const TextSearch &search)
 {
     QList<QTextEdit::ExtraSelection> selections;
@@ -35,7 +27,7 @@ QList<QTextEdit::ExtraSelection> selectionsFor(QTextDocument *document, const Te
         selection.cursor = QTextCursor(document);
         selection.cursor.setPosition(int(match.start));
         selection.cursor.setPosition(int(match.start + match.length), QTextCursor::KeepAnchor);
-        selection.format.setBackground(matchColour(current && *current == match));
+        selection.format.setBackground(Theme::findMark(current && *current == match));
         selections.append(selection);
     }
     return selections;
@@ -110,7 +102,7 @@ void TextFinder::contentChanged()
         return; // the same text again (a redraw): the matches and the player stay
     if (shown != _searched)
         clearHighlights();
-    _highlightedText = shown == QStringLiteral("rows") || shown == QStringLiteral("editor") ? nullptr : _views.shownText();
+    _highlightedText = _views.shownText(); // none for the rows and the editor
     _searched = shown;
     _texts = texts;
     _search.setTexts(texts);
@@ -165,14 +157,7 @@ void TextFinder::goToCurrent()
 
 QList<std::pair<qsizetype, qsizetype>> TextFinder::markers() const
 {
-    static const QRegularExpression marker(QStringLiteral("\\[\\d{2}:\\d{2}:\\d{2}\\]"));
-    QList<std::pair<qsizetype, qsizetype>> found;
-    auto it = marker.globalMatch(_views.editor.toPlainText());
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        found.append({m.capturedStart(), m.capturedEnd()});
-    }
-    return found;
+    return TranscriptView::markerSpans(_views.editor.toPlainText());
 }
 
 bool TextFinder::touches(const QList<std::pair<qsizetype, qsizetype>> &markers, const TextSearch::Match &match)

@@ -162,9 +162,8 @@ void TranscriptRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
                 continue;
             const qreal left = metrics.horizontalAdvance(line.text.left(from - line.start));
             const qreal width = metrics.horizontalAdvance(line.text.mid(from - line.start, to - from));
-            QColor mark = p.warning;
-            mark.setAlphaF(match.x() == current ? (p.dark ? 0.75f : 0.6f) : (p.dark ? 0.35f : 0.25f));
-            painter->fillRect(QRectF(text.left() + left, y + (step - metrics.height()) / 2, width, metrics.height()), mark);
+            painter->fillRect(QRectF(text.left() + left, y + (step - metrics.height()) / 2, width, metrics.height()),
+                              Theme::findMark(match.x() == current));
         }
         painter->drawText(QRectF(text.left(), y, text.width(), step), Qt::AlignLeft | Qt::AlignVCenter, line.text);
         y += step;
