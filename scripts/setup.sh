@@ -27,7 +27,7 @@ PACKAGES=(
   openssl
   ffmpeg espeak-ng sox xvfb xauth imagemagick
   fonts-noto-color-emoji fonts-dejavu-core
-  qt6-qpa-plugins
+  qt6-qpa-plugins libqt6sql6-sqlite
   dbus at-spi2-core python3-pyatspi python3-dbus python3-gi matchbox-window-manager x11-utils
   desktop-file-utils appstream dpkg-dev file
 )

@@ -8,4 +8,7 @@ namespace quenlith {
 // as held (no normalisation), as 32 lower-case hex digits.
 QString getFileKey(const QString &path);
 
+// Whether `key` has that form (a record key may be a file key with a suffix).
+bool isFileKey(const QString &key);
+
 } // namespace quenlith

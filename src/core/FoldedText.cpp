@@ -43,7 +43,15 @@ FoldedText::FoldedText(const QString &text)
 
 QString FoldedText::fold(const QString &text)
 {
-    return FoldedText(text)._folded;
+    // Without the way back: this folds whole transcripts for the library's index.
+    QString folded;
+    folded.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype width = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        appendFolded(folded, QStringView(text).mid(i, width));
+        i += width;
+    }
+    return folded;
 }
 
 QList<FoldedText::Match> FoldedText::find(const QString &foldedQuery) const

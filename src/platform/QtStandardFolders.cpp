@@ -19,6 +19,12 @@ QString QtStandardFolders::applicationSupportFolder()
     return data.isEmpty() ? QString() : QDir(data).filePath(QStringLiteral("Quenlith"));
 }
 
+QString QtStandardFolders::cacheFolder()
+{
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    return QDir(cache).filePath(QStringLiteral("quenlith"));
+}
+
 QString QtStandardFolders::temporaryFolder()
 {
     // On disk, in the user's cache folder: the bridge file of a recording of

@@ -12,6 +12,7 @@ class QtStandardFolders : public StandardFolders {
 public:
     QString documentsFolder() override;
     QString applicationSupportFolder() override;
+    QString cacheFolder() override;
     QString temporaryFolder() override;
 };
 

@@ -222,6 +222,25 @@ std::optional<qint64> RecordStore::valueSize(const QString &key) const
     return std::max<qint64>(found->second.valueSize(), 0);
 }
 
+std::optional<std::uint32_t> RecordStore::valueChecksum(const QString &key) const
+{
+    const auto found = _scan.textKeys.find(key);
+    if (found == _scan.textKeys.end())
+        return std::nullopt;
+    char bytes[4];
+    const qint64 at = found->second.position + found->second.length - 4;
+    qsizetype done = 0;
+    while (done < 4) {
+        const ssize_t got = ::pread(_fd, bytes + done, size_t(4 - done), at + done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            throw Failure(QStringLiteral("Cannot read a record of store \"%1\" at offset %2").arg(_name).arg(at));
+        done += got;
+    }
+    return StoreFrame::readU32(bytes);
+}
+
 QStringList RecordStore::keys() const
 {
     QStringList result;

@@ -74,6 +74,11 @@ public:
     // The size in UTF-8 bytes of the value under `key`, known without reading
     // it; none when the key is absent.
     std::optional<qint64> valueSize(const QString &key) const;
+    // The checksum of the frame that holds `key`'s current value, read from
+    // the file without reading the value: it changes whenever the value does
+    // (a derived copy kept elsewhere knows from it whether it is current).
+    // None when the key is absent; throws when the file cannot be read.
+    std::optional<std::uint32_t> valueChecksum(const QString &key) const;
     QStringList keys() const;
     // The keys that start with `prefix`, in ascending order.
     QStringList keysWithPrefix(const QString &prefix) const;

@@ -10,6 +10,7 @@
 #include "services/records/StoreNames.h"
 #include "services/records/Records.h"
 #include "store/StoreRegistry.h"
+#include "services/search/LibrarySearch.h"
 #include "ui/page/HomeServices.h"
 
 #include <QDir>
@@ -37,6 +38,9 @@ inline HomeServicesFactory fakeHomeServices(std::shared_ptr<FakeEngineFactory> e
         auto services = std::make_unique<HomeServices>();
         services->transcription = std::make_unique<TranscriptionService>(records, options);
         services->llama = std::make_unique<LlamaService>(llama);
+        // The search index beside the records, so each test has its own.
+        services->search = std::make_unique<LibrarySearch>(
+            records.transcripts(), records.folder() + QStringLiteral("/.search/transcripts.sqlite"));
         return services;
     };
 }

@@ -16,6 +16,8 @@
 #include "ui/review/TranscriptEditing.h"
 #include "ui/review/TranscriptFollower.h"
 #include "ui/review/TranscriptRowsView.h"
+#include "ui/library/SearchBar.h"
+#include "services/records/TranscriptRecords.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -47,6 +49,8 @@ void makeEncoded(const QString &path, double seconds, const QString &codec)
 }
 
 struct Review : Page {
+    // The library's rows as text (rows() below is the transcript's).
+    QStringList listed() { return Page::rows(); }
     ReviewPane &reviewPane() { return *page->findChild<ReviewPane *>(); }
     ReviewFrame &frame() { return *reviewPane().frame(); }
     PlayerBar &bar() { return *reviewPane().playerBar(); }
@@ -302,6 +306,57 @@ private slots:
         QCOMPARE(bar.countLabel()->text(), QString("1 of 2"));
         QCOMPARE(p.frame().summaryContent()->textView()->extraSelections().size(), 2);
         QVERIFY(!bar.replaceButton()->isVisible()); // replacing is for the text being edited
+    }
+
+    void librarySearchFindsWordsInTheTextAndOpensAtTheFirstMatch()
+    {
+        Review p;
+        const QStringList names{"one.mp3", "two.mp3", "three.mp3"};
+        const QStringList texts{"[00:00:00] Welcome to the course.\n[00:00:04] Gradients today.\n",
+                                "[00:00:00] Café au lait.\n[00:00:04] Ёлки растут.\n",
+                                "[00:00:00] A short pause.\n[00:00:04] Still nothing.\n"
+                                "[00:00:08] The photosynthesis of green leaves, and photosynthesis again.\n"};
+        for (int i = 0; i < names.size(); ++i) {
+            const QString path = p.root() + "/" + names.at(i);
+            makeEncoded(path, 12.6, "libmp3lame");
+            p.records.transcripts().put(path, "File Name: " + names.at(i) + "\nTimestamp: 2026-01-15 10:00:00\n\n" +
+                                                  texts.at(i));
+        }
+        p.open();
+        p.addFolder(p.root());
+        QLineEdit *search = p.pane().searchBar()->field();
+
+        // In the text of the third only, shown on its card with where it was said.
+        QTest::keyClicks(search, "PHOTOSYNTH");
+        QTRY_COMPARE(p.listed(), QStringList{"three.mp3"});
+        const QModelIndex three = p.rowOf("three.mp3");
+        QVERIFY2(three.data(Qt::AccessibleDescriptionRole).toString().contains(
+                     "Found at 00:08: The photosynthesis of green leaves"),
+                 qPrintable(three.data(Qt::AccessibleDescriptionRole).toString()));
+
+        // Opened from there: the transcript at the first match, the find bar filled in.
+        p.click(three, FileCardDelegate::Target::Card);
+        QTRY_COMPARE(p.page->review().shownFile(), std::optional<QString>(p.root() + "/three.mp3"));
+        FindBar &bar = *p.frame().findBar();
+        QTRY_VERIFY(bar.isVisible());
+        QCOMPARE(bar.field()->text(), QString("PHOTOSYNTH"));
+        QCOMPARE(bar.countLabel()->text(), QString("1 of 2"));
+        QTRY_COMPARE_WITH_TIMEOUT(p.playback().position(), qint64(8000), 10000);
+
+        // Names still match, accents and Cyrillic are folded, short queries look at names only.
+        const struct { QString query; QStringList listed; } searches[] = {
+            {"two", {"two.mp3"}}, {"cafe", {"two.mp3"}}, {"елки", {"two.mp3"}}, {"gradient", {"one.mp3"}},
+            {"on", {"one.mp3"}}, {"", {"one.mp3", "three.mp3", "two.mp3"}}};
+        for (const auto &s : searches) {
+            search->setText(s.query);
+            QTRY_COMPARE(p.listed(), s.listed);
+        }
+        // A transcript edited since is found by its new words.
+        p.records.transcripts().put(p.root() + "/one.mp3", "File Name: one.mp3\nTimestamp: 2026-01-15 10:00:00\n\n"
+                                                             "[00:00:02] Mitochondria are the powerhouse.\n");
+        search->setText("mitochondria");
+        QTRY_COMPARE(p.listed(), QStringList{"one.mp3"});
+        QTRY_VERIFY(p.rowOf("one.mp3").data(Qt::AccessibleDescriptionRole).toString().contains("Found at 00:02"));
     }
 
     void replaceInTheEditorKeepsTheMarkersAndSavesAsAnEdit()

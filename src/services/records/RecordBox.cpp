@@ -70,6 +70,38 @@ bool RecordBox::holdsText(const QString &key) const
     return open && open->valueSize(key).value_or(0) > 0;
 }
 
+std::optional<std::uint32_t> RecordBox::checksum(const QString &key) const
+{
+    const RecordStore *open = store();
+    if (!open)
+        return std::nullopt;
+    try {
+        return open->valueChecksum(key);
+    } catch (const std::exception &error) {
+        reportOnce(key, describe(error));
+        return std::nullopt;
+    }
+}
+
+QHash<QString, std::uint32_t> RecordBox::checksums(const std::function<bool(const QString &key)> &accept) const
+{
+    QHash<QString, std::uint32_t> found;
+    const RecordStore *open = store();
+    if (!open)
+        return found;
+    for (const QString &key : open->keys()) {
+        if (!accept(key))
+            continue;
+        try {
+            if (const auto checksum = open->valueChecksum(key))
+                found.insert(key, *checksum);
+        } catch (const std::exception &error) {
+            reportOnce(key, describe(error));
+        }
+    }
+    return found;
+}
+
 QStringList RecordBox::keysWithPrefix(const QString &prefix) const
 {
     const RecordStore *open = store();

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -35,6 +37,13 @@ public:
     bool contains(const QString &key) const;
     // Present with a value that is not empty (known without reading it).
     bool holdsText(const QString &key) const;
+    // The checksum of `key`'s value (see RecordStore::valueChecksum); none
+    // when absent, closed or unreadable (logged once).
+    std::optional<std::uint32_t> checksum(const QString &key) const;
+    // Each key with its value's checksum (see RecordStore::valueChecksum);
+    // `accept` picks the keys. Empty when closed; a key whose checksum cannot
+    // be read is left out (logged once).
+    QHash<QString, std::uint32_t> checksums(const std::function<bool(const QString &key)> &accept) const;
     // Ascending; empty when closed.
     QStringList keysWithPrefix(const QString &prefix) const;
     QStringList keysWithSuffix(const QString &suffix) const;

@@ -6,7 +6,10 @@
 
 namespace quenlith {
 
-TranscriptRecords::TranscriptRecords(StoreRegistry &stores) : _box(stores, StoreNames::kTranscriptions) {}
+TranscriptRecords::TranscriptRecords(StoreRegistry &stores, QObject *parent)
+    : QObject(parent), _box(stores, StoreNames::kTranscriptions)
+{
+}
 
 std::optional<QString> TranscriptRecords::get(const QString &path) const
 {
@@ -26,6 +29,24 @@ bool TranscriptRecords::hasText(const QString &path) const
 void TranscriptRecords::put(const QString &path, const QString &text)
 {
     _box.put(getFileKey(path), text);
+    emit transcriptStored(path);
+}
+
+QHash<QString, std::uint32_t> TranscriptRecords::versions() const
+{
+    // The same store keeps the bookkeeping of chunked runs under the file key
+    // followed by a suffix: a transcript's key is the file key alone.
+    return _box.checksums([](const QString &key) { return isFileKey(key); });
+}
+
+std::optional<std::uint32_t> TranscriptRecords::versionOf(const QString &fileKey) const
+{
+    return _box.checksum(fileKey);
+}
+
+std::optional<QString> TranscriptRecords::getByKey(const QString &fileKey) const
+{
+    return _box.read(fileKey);
 }
 
 std::optional<QString> TranscriptRecords::tempSegments(const QString &path) const

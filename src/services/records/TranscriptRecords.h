@@ -2,7 +2,10 @@
 
 #include "RecordBox.h"
 
+#include <QHash>
+#include <QObject>
 #include <QString>
+#include <cstdint>
 #include <optional>
 
 namespace quenlith {
@@ -10,10 +13,12 @@ namespace quenlith {
 class StoreRegistry;
 
 // Transcripts by media path, and the lines that incremental formatting
-// gathers before the transcript is complete.
-class TranscriptRecords {
+// gathers before the transcript is complete. Announces every transcript it
+// stores, so that what is derived from them (the library's search) follows.
+class TranscriptRecords : public QObject {
+    Q_OBJECT
 public:
-    explicit TranscriptRecords(StoreRegistry &stores);
+    explicit TranscriptRecords(StoreRegistry &stores, QObject *parent = nullptr);
 
     bool isOpen() const { return _box.isOpen(); }
     // Throws RecordsUnavailableError when the transcripts cannot be read.
@@ -28,9 +33,20 @@ public:
     bool hasText(const QString &path) const;
     void put(const QString &path, const QString &text);
 
+    // Every stored transcript by file key (see FileKey.h), with a checksum
+    // that changes whenever its text does. Empty when closed.
+    QHash<QString, std::uint32_t> versions() const;
+    std::optional<std::uint32_t> versionOf(const QString &fileKey) const;
+    // A transcript by its file key.
+    std::optional<QString> getByKey(const QString &fileKey) const;
+
     std::optional<QString> tempSegments(const QString &path) const;
     void appendTempSegments(const QString &path, const QString &lines);
     void removeTempSegments(const QString &path);
+
+signals:
+    // A transcript was stored (a new one or a change).
+    void transcriptStored(const QString &path);
 
 private:
     RecordBox _box;

@@ -1,6 +1,7 @@
 #include "ui/library/FileCardDelegate.h"
 
 #include "ui/library/FileBadges.h"
+#include "core/TranscriptExcerpt.h"
 #include "ui/status/FileActivity.h"
 #include "ui/library/FileListRules.h"
 #include "ui/library/LibraryModel.h"
@@ -17,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <QToolTip>
 
 #include <array>
@@ -52,6 +54,12 @@ const QFont &smallFont()
     return font;
 }
 
+const QFontMetricsF &smallMetrics()
+{
+    static const QFontMetricsF metrics(smallFont());
+    return metrics;
+}
+
 const QFontMetricsF &nameMetrics()
 {
     static const QFontMetricsF metrics(nameFont());
@@ -79,8 +87,9 @@ struct Badge {
 
 // Everything a card shows, and where: shared by painting, sizing and clicks.
 struct CardLayout {
-    QRectF card, tick, tickHit, name, durationLine, progress, activity, indicator, resume, skip;
+    QRectF card, tick, tickHit, name, durationLine, excerpt, progress, activity, indicator, resume, skip;
     QString nameText;
+    std::optional<TranscriptExcerpt> match; // where the library's search was found in its text
     status::AiActivity activityNote;
     int nameLines = 1;
     QList<Badge> badges;
@@ -172,6 +181,11 @@ CardLayout layoutCard(const QRect &row, const QModelIndex &index)
     y = l.name.bottom() + 4;
     l.durationLine = QRectF(middleLeft, y, middleWidth, 18);
     y = l.durationLine.bottom();
+    if (const QVariant match = index.data(LibraryModel::TextMatchRole); match.isValid()) {
+        l.match = match.value<TranscriptExcerpt>();
+        l.excerpt = QRectF(middleLeft, y + 4, middleWidth, 2 * smallMetrics().lineSpacing() + 8);
+        y = l.excerpt.bottom();
+    }
     if (l.processing) {
         l.progress = QRectF(middleLeft, y + 6, middleWidth, 4);
         y = l.progress.bottom();
@@ -244,8 +258,8 @@ CardLayout layoutCard(const QRect &row, const QModelIndex &index)
     if (cardHeight > needed) {
         // A short card holds its content in the middle, not at the top.
         const qreal shift = (cardHeight - needed) / 2;
-        for (QRectF *box : {&l.tick, &l.tickHit, &l.indicator, &l.name, &l.durationLine, &l.progress, &l.activity,
-                            &l.resume, &l.skip})
+        for (QRectF *box : {&l.tick, &l.tickHit, &l.indicator, &l.name, &l.durationLine, &l.excerpt, &l.progress,
+                            &l.activity, &l.resume, &l.skip})
             if (!box->isNull())
                 box->translate(0, shift);
         for (Badge &badge : l.badges)
@@ -254,6 +268,57 @@ CardLayout layoutCard(const QRect &row, const QModelIndex &index)
     l.card.setHeight(cardHeight);
     l.height = cardHeight + 2 + FloatingCard::kSpacingBelow;
     return l;
+}
+
+// A text match on a tinted ground: its time, then up to two lines of the
+// words around it, the match marked as the find bar marks it.
+void paintExcerpt(QPainter &painter, const QRectF &box, const TranscriptExcerpt &match)
+{
+    const Theme::Palette &p = Theme::palette();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor ground = p.accent;
+    ground.setAlphaF(p.dark ? 0.12f : 0.07f);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ground);
+    painter.drawRoundedRect(box, 6, 6);
+
+    const QRectF inner = box.adjusted(8, 4, -8, -4);
+    QString text = match.text;
+    qsizetype start = match.matchStart;
+    const QString time = FileListRules::matchTime(match);
+    if (!time.isEmpty()) {
+        text = time + QStringLiteral("  ") + text;
+        start += time.size() + 2;
+    }
+    QTextLayout layout(text, smallFont());
+    QTextCharFormat timeFormat;
+    timeFormat.setForeground(p.accent);
+    timeFormat.setFontWeight(QFont::DemiBold);
+    QTextCharFormat mark;
+    mark.setBackground(Theme::findMark(false));
+    QList<QTextLayout::FormatRange> formats{{int(start), int(match.matchLength), mark}};
+    if (!time.isEmpty())
+        formats.prepend({0, int(time.size()), timeFormat});
+    layout.setFormats(formats);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    for (int n = 0; n < 2; ++n) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(inner.width());
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    painter.setPen(p.text);
+    painter.setClipRect(inner);
+    layout.draw(&painter, inner.topLeft());
+    painter.restore();
 }
 
 void paintBadge(QPainter &painter, const Badge &badge, int spinnerAngle)
@@ -418,6 +483,9 @@ void FileCardDelegate::paintFile(QPainter &painter, const QStyleOptionViewItem &
     painter.drawText(l.durationLine.adjusted(18, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
                      FileListRules::_formatDuration(duration.isValid() ? std::optional<double>(duration.toDouble())
                                                                        : std::nullopt));
+
+    if (l.match)
+        paintExcerpt(painter, l.excerpt, *l.match);
 
     bool spinning = false;
     if (l.processing) {

@@ -1,5 +1,7 @@
 #include "ui/library/FileListRules.h"
 
+#include "core/TranscriptExcerpt.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -76,6 +78,18 @@ bool matchesSearch(const QString &file, const std::optional<QString> &root, cons
         return true;
     const std::optional<QString> subfolder = _getImmediateSubfolder(file, root);
     return subfolder && subfolder->toLower().contains(q);
+}
+
+QString matchTime(const TranscriptExcerpt &excerpt)
+{
+    return excerpt.seconds ? _formatDuration(excerpt.seconds) : QString();
+}
+
+QString foundText(const TranscriptExcerpt &excerpt)
+{
+    const QString time = matchTime(excerpt);
+    return time.isEmpty() ? QStringLiteral("Found in the text: %1").arg(excerpt.text)
+                          : QStringLiteral("Found at %1: %2").arg(time, excerpt.text);
 }
 
 } // namespace quenlith::library::FileListRules

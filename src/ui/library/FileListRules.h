@@ -3,6 +3,10 @@
 #include <QString>
 #include <optional>
 
+namespace quenlith {
+struct TranscriptExcerpt;
+}
+
 namespace quenlith::library {
 
 // How the file list names, places, finds and orders media files.
@@ -25,6 +29,12 @@ QString _getRelativePath(const QString &file, const std::optional<QString> &root
 // relative path or the immediate subfolder (all lower-cased). An empty query
 // lets everything pass.
 bool matchesSearch(const QString &file, const std::optional<QString> &root, const QString &query);
+
+// Where a text match was said, as its card shows it ("12:34"); empty for
+// text before the first time marker.
+QString matchTime(const TranscriptExcerpt &excerpt);
+// What a text match's card says of it to screen readers: "Found at 12:34: <excerpt>".
+QString foundText(const TranscriptExcerpt &excerpt);
 
 } // namespace FileListRules
 } // namespace quenlith::library

@@ -17,6 +17,12 @@ LibraryFilterModel::LibraryFilterModel(const LibraryState &library, QObject *par
     connect(&library, &LibraryState::searchQueryChanged, this, &LibraryFilterModel::optionsChanged);
     connect(&library, &LibraryState::untranscribedOnlyChanged, this, &LibraryFilterModel::optionsChanged);
     connect(&library, &LibraryState::sortOrderChanged, this, &LibraryFilterModel::optionsChanged);
+    connect(&library, &LibraryState::textMatchesChanged, this, [this] {
+        if (_library.textMatches() == _textMatches)
+            return; // the same files for another query: only their excerpts change
+        _textMatches = _library.textMatches();
+        invalidateRowsFilter();
+    });
     optionsChanged();
     sort(0);
 }
@@ -46,7 +52,8 @@ bool LibraryFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &sour
         return false;
     if (_query.isEmpty())
         return true;
-    return row.data(LibraryModel::SearchTextRole).toString().contains(_query);
+    return row.data(LibraryModel::SearchTextRole).toString().contains(_query) ||
+           (!_textMatches.isEmpty() && _textMatches.contains(row.data(LibraryModel::FileKeyRole).toString()));
 }
 
 bool LibraryFilterModel::lessThan(const QModelIndex &left, const QModelIndex &right) const

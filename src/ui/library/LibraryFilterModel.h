@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSortFilterProxyModel>
+#include <QSet>
 #include <QStringList>
 
 namespace quenlith::library {
@@ -8,7 +9,8 @@ namespace quenlith::library {
 class LibraryState;
 
 // What the file list shows of the library model: the untranscribed filter and
-// the search (a group shows while any of its files does), files before
+// the search (in the name, or in the text of its transcript as the text search
+// answered; a group shows while any of its files does), files before
 // subfolder groups, groups by name (code unit order, case-sensitive) and files
 // in the chosen order (the queue order under "Date Added").
 class LibraryFilterModel : public QSortFilterProxyModel {
@@ -39,6 +41,7 @@ private:
 
     const LibraryState &_library;
     QString _query; // lower-cased and trimmed
+    QSet<QString> _textMatches; // file keys
     bool _untranscribedOnly = false;
     int _sortOrder = 0;
 };

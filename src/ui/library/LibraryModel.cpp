@@ -22,7 +22,8 @@ constexpr quintptr kTopLevel = 0;
 
 LibraryModel::LibraryModel(const TranscriptionService &service, LibraryState &library, const status::FileActivity &activity,
                            const Records &records, QObject *parent)
-    : QAbstractItemModel(parent), _service(service), _library(library), _activity(activity), _records(records)
+    : QAbstractItemModel(parent), _service(service), _library(library), _activity(activity), _records(records),
+      _excerpts(library, records)
 {
     connect(&service.mediaQueue(), &MediaQueue::queueCleared, this, &LibraryModel::reset);
     connect(&service.mediaQueue(), &MediaQueue::entriesAdded, this, &LibraryModel::append);
@@ -52,7 +53,35 @@ LibraryModel::LibraryModel(const TranscriptionService &service, LibraryState &li
                     if (path)
                         fileChanged(*path, {OpenedRole});
             });
+    // A text match's excerpt (and with it the card's height) follows the search and the transcript.
+    connect(&library, &LibraryState::textMatchesChanged, this, [this](const QSet<QString> &changed) {
+        keysChanged(changed, {TextMatchRole, Qt::AccessibleDescriptionRole});
+    });
+    connect(&records.transcripts(), &TranscriptRecords::transcriptStored, this, [this](const QString &path) {
+        _excerpts.forget(path);
+        fileChanged(path, {TextMatchRole, Qt::AccessibleDescriptionRole});
+    });
     append(service.queue());
+}
+
+void LibraryModel::keysChanged(const QSet<QString> &fileKeys, const QList<int> &roles)
+{
+    if (fileKeys.isEmpty())
+        return;
+    const auto changedIn = [&](const QList<FileRow> &files, const QModelIndex &parent) {
+        for (int row = 0; row < files.size(); ++row) {
+            if (!fileKeys.contains(files.at(row).fileKey))
+                continue;
+            int last = row;
+            while (last + 1 < files.size() && fileKeys.contains(files.at(last + 1).fileKey))
+                ++last;
+            emit dataChanged(index(row, 0, parent), index(last, 0, parent), roles);
+            row = last;
+        }
+    };
+    changedIn(_rootFiles, {});
+    for (int group = 0; group < _groups.size(); ++group)
+        changedIn(_groups.at(group).files, index(int(_rootFiles.size()) + group, 0));
 }
 
 void LibraryModel::reset()
@@ -80,6 +109,7 @@ void LibraryModel::append(const QList<std::shared_ptr<VideoFile>> &entries)
         const std::optional<QString> subfolder = FileListRules::_getImmediateSubfolder(entry->file, root);
         row.searchText = row.sortName + QLatin1Char('\n') + row.relativePath.toLower() + QLatin1Char('\n') +
                          subfolder.value_or(QString()).toLower();
+        row.fileKey = getFileKey(entry->file);
         if (!subfolder) {
             rootRows.append(row);
             continue;
@@ -287,6 +317,8 @@ QVariant LibraryModel::fileData(const FileRow &row, int role) const
             parts << entry.failureReason;
         if (entry.canResume && !facts.transcribed && entry.status == TranscriptionStatus::failed)
             parts << QStringLiteral("Resume") << QStringLiteral("Skip Chunk & Resume");
+        if (const std::optional<TranscriptExcerpt> excerpt = _excerpts.of(entry.file, row.fileKey))
+            parts << FileListRules::foundText(*excerpt);
         return parts.join(QStringLiteral(", "));
     }
     case PathRole:
@@ -299,6 +331,12 @@ QVariant LibraryModel::fileData(const FileRow &row, int role) const
         return entry.duration ? QVariant(*entry.duration) : QVariant();
     case SearchTextRole:
         return row.searchText;
+    case FileKeyRole:
+        return row.fileKey;
+    case TextMatchRole: {
+        const std::optional<TranscriptExcerpt> excerpt = _excerpts.of(entry.file, row.fileKey);
+        return excerpt ? QVariant::fromValue(*excerpt) : QVariant();
+    }
     case RelativePathRole:
         return row.relativePath;
     case TranscribedRole:

@@ -8,6 +8,7 @@
 
 #include "services/transcription/MediaQueue.h"
 #include "ui/library/FileBadges.h"
+#include "ui/library/MatchExcerpts.h"
 
 namespace quenlith {
 
@@ -51,6 +52,8 @@ public:
         AiActivityRole,              // status::AiActivity (file rows)
         OpenedRole,                  // bool: the file open beside the list
         PreparingAudioRole,          // bool: its playback copy is being made
+        FileKeyRole,                 // the file's record key (file rows)
+        TextMatchRole,               // TranscriptExcerpt where its text holds the search, or invalid
     };
     enum class Kind { File, Group };
 
@@ -78,6 +81,7 @@ private:
         QString sortName;
         QString relativePath;
         QString searchText;
+        QString fileKey;
     };
     struct Group {
         QString name;
@@ -90,6 +94,9 @@ private:
     void entryChanged(const std::shared_ptr<VideoFile> &entry, MediaQueue::Change change);
     // Notes where the rows of `list` lie from `first` on (group -1: the root files).
     void indexRows(int group, int first);
+    // The rows of these files (by key) changed in these roles: one signal
+    // per run of neighbouring rows.
+    void keysChanged(const QSet<QString> &fileKeys, const QList<int> &roles);
     const FileRow *fileAt(const QModelIndex &index) const;
     QVariant fileData(const FileRow &row, int role) const;
     CardFacts cardFacts(const FileRow &row) const;
@@ -99,6 +106,7 @@ private:
     LibraryState &_library;
     const status::FileActivity &_activity;
     const Records &_records;
+    MatchExcerpts _excerpts;
     QList<FileRow> _rootFiles;
     QList<Group> _groups;
     QHash<QString, int> _groupOfName;

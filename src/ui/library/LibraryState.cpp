@@ -57,6 +57,27 @@ void LibraryState::toggleTicks(const QStringList &paths)
     setTickedFiles(std::move(ticks));
 }
 
+void LibraryState::setTextMatches(const QString &query, QSet<QString> fileKeys)
+{
+    if (query == _textMatchQuery && fileKeys == _textMatches)
+        return;
+    QSet<QString> changed;
+    if (query != _textMatchQuery) {
+        changed = _textMatches; // each excerpt is for the query
+        changed.unite(fileKeys);
+    } else {
+        for (const QString &key : _textMatches)
+            if (!fileKeys.contains(key))
+                changed.insert(key);
+        for (const QString &key : fileKeys)
+            if (!_textMatches.contains(key))
+                changed.insert(key);
+    }
+    _textMatchQuery = query;
+    _textMatches = std::move(fileKeys);
+    emit textMatchesChanged(changed);
+}
+
 void LibraryState::setSearchQuery(const QString &query)
 {
     if (query == _searchQuery)

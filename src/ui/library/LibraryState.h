@@ -36,6 +36,12 @@ public:
     const QString &searchQuery() const { return _searchQuery; }
     void setSearchQuery(const QString &query);
 
+    // The transcripts (by file key) that hold the words of `textMatchQuery`:
+    // the answer of the text search to the latest search it answered.
+    const QSet<QString> &textMatches() const { return _textMatches; }
+    const QString &textMatchQuery() const { return _textMatchQuery; }
+    void setTextMatches(const QString &query, QSet<QString> fileKeys);
+
     FileSortOrder sortOrder() const { return _sortOrder; }
     void setSortOrder(FileSortOrder order);
 
@@ -56,6 +62,9 @@ signals:
     // The files whose tick changed.
     void tickedFilesChanged(const QSet<QString> &changed);
     void searchQueryChanged();
+    // The files whose text match changed (file keys): found or no longer
+    // found, or found again for another query.
+    void textMatchesChanged(const QSet<QString> &changed);
     void sortOrderChanged();
     void untranscribedOnlyChanged();
     void expandedChanged(const QString &subfolder);
@@ -66,6 +75,8 @@ private:
     bool _scanning = false;
     QSet<QString> _ticked;
     QString _searchQuery;
+    QSet<QString> _textMatches;
+    QString _textMatchQuery;
     FileSortOrder _sortOrder = FileSortOrder::dateAdded;
     bool _untranscribedOnly = false;
     QHash<QString, bool> _expanded;

@@ -65,6 +65,17 @@ LibraryView::LibraryView(LibraryState &library, LibraryFilterModel &model, QWidg
     connect(&model, &QAbstractItemModel::modelReset, this, &LibraryView::applyExpansion);
     auto *cards = static_cast<FileCardDelegate *>(itemDelegate());
     connect(&model, &QAbstractItemModel::modelReset, cards, &FileCardDelegate::forgetHeights);
+    // A row shown again (a search, a filter) may have changed while hidden:
+    // its changes did not reach the list.
+    connect(&model, &QAbstractItemModel::rowsInserted, cards,
+            [&model, cards](const QModelIndex &parent, int first, int last) {
+                for (int row = first; row <= last; ++row) {
+                    const QModelIndex inserted = model.index(row, 0, parent);
+                    cards->forgetHeight(inserted.data(LibraryModel::PathRole).toString());
+                    for (int child = 0; child < model.rowCount(inserted); ++child) // a group's files
+                        cards->forgetHeight(model.index(child, 0, inserted).data(LibraryModel::PathRole).toString());
+                }
+            });
     connect(&Theme::notifier(), &Theme::Notifier::changed, cards, &FileCardDelegate::forgetHeights);
     connect(&model, &QAbstractItemModel::layoutChanged, this, &LibraryView::applyExpansion);
     connect(&library, &LibraryState::expandedChanged, this, &LibraryView::applyExpansion);

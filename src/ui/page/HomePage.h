@@ -36,6 +36,7 @@ class FileContextMenu;
 class FileOpening;
 class LlamaSetup;
 class MediaAdder;
+class LibraryTextSearch;
 class ModelDownloadWatcher;
 class SettingsChoice;
 class TranscriptionRun;
@@ -134,6 +135,7 @@ private:
     runs::AiBatchRun *_batch;
     runs::LlamaSetup *_llamaSetup;
     runs::ModelDownloadWatcher *_downloads;
+    runs::LibraryTextSearch *_textSearch;
     std::unique_ptr<PageParts> _parts;
     QWidget *_bodyHost = nullptr;
     QWidget *_body = nullptr;

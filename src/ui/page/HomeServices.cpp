@@ -1,6 +1,8 @@
 #include "ui/page/HomeServices.h"
 
 #include "services/LlamaService.h"
+#include "services/records/Records.h"
+#include "services/search/LibrarySearch.h"
 #include "services/transcription/TranscriptionService.h"
 
 namespace quenlith {
@@ -16,6 +18,8 @@ HomeServicesFactory defaultHomeServices()
         auto services = std::make_unique<HomeServices>();
         services->transcription = std::make_unique<TranscriptionService>(records);
         services->llama = std::make_unique<LlamaService>();
+        services->search = std::make_unique<LibrarySearch>(records.transcripts(),
+                                                           LibrarySearch::defaultIndexFile(records.folder()));
         return services;
     };
 }

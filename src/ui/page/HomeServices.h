@@ -5,11 +5,12 @@
 
 namespace quenlith {
 
+class LibrarySearch;
 class LlamaService;
 class Records;
 class TranscriptionService;
 
-// The two services the main page owns for its life. Built by the application
+// The services the main page owns for its life. Built by the application
 // view (or by a test, with a fake engine and a loopback Ollama server) and
 // handed to the page.
 struct HomeServices {
@@ -20,11 +21,15 @@ struct HomeServices {
 
     std::unique_ptr<TranscriptionService> transcription;
     std::unique_ptr<LlamaService> llama;
+    // Searches the text of the transcripts; null: the page makes its own
+    // with the index in the user's cache folder.
+    std::unique_ptr<LibrarySearch> search;
 };
 
 using HomeServicesFactory = std::function<std::unique_ptr<HomeServices>(Records &records)>;
 
-// The real services: the engine worker and the Ollama server on the loopback interface.
+// The real services: the engine worker, the Ollama server on the loopback
+// interface and the library's search index in the user's cache folder.
 HomeServicesFactory defaultHomeServices();
 
 } // namespace quenlith

@@ -83,9 +83,11 @@ FindBar::FindBar(QWidget *parent)
     hide();
 }
 
-void FindBar::open()
+void FindBar::open(const QString &query)
 {
     show();
+    if (!query.isEmpty())
+        _field->setText(query);
     _field->setFocus(Qt::ShortcutFocusReason);
     _field->selectAll();
 }

@@ -25,8 +25,9 @@ public:
     QPushButton *replaceAllButton() const { return _replaceAll; }
     QLabel *countLabel() const { return _count; }
 
-    // Shows the bar with the field focused and its text selected.
-    void open();
+    // Shows the bar with the field focused and its text selected; `query`,
+    // when given, put in the field first.
+    void open(const QString &query = QString());
     void setReplacing(bool replacing);
     // "3 of 12"; "No matches"; nothing for an empty query.
     void setCount(int current, int total);

@@ -184,6 +184,14 @@ ReviewFrame::ReviewFrame(const Parts &parts, QWidget *parent)
     connect(_rows, &TranscriptRowsView::rowClicked, &follower, &TranscriptFollower::rowClicked);
     connect(_rows, &TranscriptRowsView::userScrolled, &follower, &TranscriptFollower::_onUserScroll);
     connect(&follower, &TranscriptFollower::_scrollToSegment, _rows, &TranscriptRowsView::scrollToRow);
+    // After the shown file's rows: its text is there to be found in.
+    connect(&_review, &ReviewState::findRequestChanged, this, [this] {
+        const std::optional<QString> words = _review.findRequest();
+        if (!words || !_review.shownFile())
+            return;
+        _review.setFindRequest(std::nullopt);
+        _finder->open(*words);
+    });
     for (auto changed : {&ReviewState::shownFileChanged, &ReviewState::tabChanged, &ReviewState::timestampsChanged,
                          &ReviewState::editingChanged, &ReviewState::settingsChangedChanged})
         connect(&_review, changed, this, &ReviewFrame::refresh);

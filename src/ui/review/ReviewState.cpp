@@ -10,6 +10,14 @@ void ReviewState::setShownFile(std::optional<QString> path)
     emit shownFileChanged();
 }
 
+void ReviewState::setFindRequest(std::optional<QString> words)
+{
+    if (words == _findRequest)
+        return;
+    _findRequest = std::move(words);
+    emit findRequestChanged();
+}
+
 void ReviewState::setTab(ReviewTab tab)
 {
     if (tab == _tab)

@@ -24,6 +24,12 @@ public:
     std::optional<QString> shownFile() const { return _shownFile; }
     void setShownFile(std::optional<QString> path);
 
+    // Words the find bar is asked to look for in the shown transcript (a file
+    // opened from a library search that found them in its text); the review
+    // pane takes them up and clears them.
+    const std::optional<QString> &findRequest() const { return _findRequest; }
+    void setFindRequest(std::optional<QString> words);
+
     ReviewTab tab() const { return _tab; }
     void setTab(ReviewTab tab);
 
@@ -56,6 +62,7 @@ public:
 
 signals:
     void shownFileChanged();
+    void findRequestChanged();
     void tabChanged();
     void timestampsChanged();
     void editingChanged();
@@ -66,6 +73,7 @@ signals:
 
 private:
     std::optional<QString> _shownFile;
+    std::optional<QString> _findRequest;
     ReviewTab _tab = ReviewTab::Transcript;
     bool _showsTimestamps = true;
     std::optional<QString> _editedFile;

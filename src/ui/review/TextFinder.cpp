@@ -75,9 +75,9 @@ TextFinder::TextFinder(const Views &views, QObject *parent) : QObject(parent), _
     _views.rowsModel.setSearch(&_search);
 }
 
-void TextFinder::open()
+void TextFinder::open(const QString &query)
 {
-    _views.bar.open();
+    _views.bar.open(query);
     _stepping = true;
     contentChanged();
     _stepping = false;

@@ -37,7 +37,8 @@ public:
     };
     TextFinder(const Views &views, QObject *parent = nullptr);
 
-    void open();
+    // Opens the find bar; with `query`, looking for it and at its first match.
+    void open(const QString &query = QString());
     // The frame shows other content, or the same content anew.
     void contentChanged();
     const TextSearch &search() const { return _search; }

@@ -4,6 +4,7 @@
 
 #include "core/FileKey.h"
 #include "core/SpeechModel.h"
+#include "core/TranscriptExcerpt.h"
 #include "services/transcription/TranscriptionService.h"
 #include "ui/library/LibraryState.h"
 #include "ui/review/PlaybackController.h"
@@ -41,8 +42,18 @@ QCoro::Task<> FileOpening::openFile(QString path)
     else
         review.rememberSettingsOfShownFile(std::nullopt, std::nullopt);
     _parts.playback.expectFile(path);
+    // Found by the library's search in its text: shown at the first match.
+    const library::LibraryState &library = _parts.library;
+    const std::optional<QString> transcript =
+        library.textMatches().contains(getFileKey(path)) ? _parts.records.transcripts().get(path) : std::nullopt;
+    const std::optional<TranscriptExcerpt> match =
+        transcript ? TranscriptExcerpt::find(*transcript, library.textMatchQuery()) : std::nullopt;
+    if (match)
+        review.setTab(review::ReviewTab::Transcript);
     review.setShownFile(path);
     _parts.library.setOpenedFile(path);
+    if (match)
+        review.setFindRequest(match->needle);
 }
 
 } // namespace quenlith::runs

@@ -25,6 +25,26 @@ COURSE = [
     ("Module 3 - Projects", "02 Final Review.mp3", 244),
 ]
 
+# What the course's lessons say, once transcribed: file to (seconds, line).
+COURSE_TRANSCRIPTS = {
+    "01 Welcome.mp3": [(0, "Welcome to the watercolour course."),
+                       (5, "You need paper, two brushes and a few tubes of paint.")],
+    "02 Brushes and Paper.m4a": [(0, "A round brush holds a lot of water."),
+                                 (7, "Cold pressed paper has a gentle texture.")],
+    "03 Mixing a Palette.mp4": [(0, "Ultramarine and burnt sienna make a soft grey."),
+                                (4, "Cobalt blue is a calm, clean blue for skies.")],
+    "01 Wet on Wet.mp4": [(0, "Wet the paper evenly before the first wash."),
+                          (8, "Drop cobalt blue into the damp sky and let it spread.")],
+    "02 Dry Brush.mp3": [(0, "Take most of the water out of the brush."),
+                         (5, "Drag it lightly so it catches the grain of the paper.")],
+    "03 Glazing Layers.m4a": [(0, "Let every layer dry completely."),
+                              (6, "A thin glaze of quinacridone gold warms the shadows."),
+                              (11, "Glaze again only when the paper is cold to the touch.")],
+    "01 Misty Landscape.mp4": [(0, "Start with the palest hills."),
+                               (9, "Lift the mist with a clean damp brush.")],
+    "02 Final Review.mp3": [(0, "Look back at your swatches."), (3, "Which mixes did you like best?")],
+}
+
 # Spoken lessons: (file, what espeak-ng reads). Whatever is said, the test
 # model recognises SCRIPT in every 30-second window.
 LESSONS_NAME = "Speaking Lessons"
@@ -153,6 +173,12 @@ def store_transcript(home, path, rows, language="en"):
     text += "".join("[00:%02d:%02d] %s\n" % (seconds // 60, seconds % 60, line) for seconds, line in rows)
     _store_put(home, "transcriptions", key, text)
     _store_put(home, "file_metadata", key + "_language", language)
+
+
+def course_transcripts(home, root):
+    """Stores COURSE_TRANSCRIPTS for the course copied at `root`."""
+    for module, name, _ in COURSE:
+        store_transcript(home, os.path.join(root, module, name), COURSE_TRANSCRIPTS[name])
 
 
 def speech_model():

@@ -86,6 +86,28 @@ class ReviewTest(DesktopTestCase):
         app.keyboard.press("Escape")
         wait_until("the find bar closed", lambda: app.window.find("text", "Find in transcript") is None, 10)
 
+    def test_a_word_found_in_the_library_opens_its_lesson_at_the_match(self):
+        home = self.new_home()
+        course = fixtures.make_course(tempfile.mkdtemp(dir=self.desktop.root))
+        fixtures.course_transcripts(home, course)
+        app = self.start_app(home)
+        app.add_folder(course)
+        wait_until("the course listed", lambda: len(app.listed_files()) == len(fixtures.COURSE))
+
+        # Said in one lesson only, which is listed with where it was said.
+        app.search("quinacridone")
+        wait_until("the one lesson that says it", lambda: app.listed_names() == ["03 Glazing Layers.m4a"])
+        card = app.card("03 Glazing Layers.m4a")
+        self.assertIn("Found at 00:06: A thin glaze of quinacridone gold", card.description)
+
+        app.open("03 Glazing Layers.m4a")
+        field = app.window.wait_for("text", "Find in transcript")
+        self.assertEqual(field.text, "quinacridone")
+        app.window.wait_for("label", "1 of 1")
+        glaze = transcript_row_name(6, "A thin glaze of quinacridone gold warms the shadows.")
+        wait_until("the matching row", lambda: app.highlighted_rows() == [glaze], 10)
+        wait_until("the player at its time", lambda: app.player_position() == 6, 10)
+
     def test_a_text_is_edited_saved_edited_again_left_and_edited_a_third_time(self):
         app = self.open_transcribed_lesson()
 

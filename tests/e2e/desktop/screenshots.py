@@ -236,6 +236,24 @@ def find(desktop, out, appearance):
         app.stop()
 
 
+def library_search(desktop, out, appearance):
+    home = new_home(desktop)
+    course = fixtures.make_course(tempfile.mkdtemp(dir=desktop.root))
+    fixtures.course_transcripts(home, course)
+    app = start_app(desktop, home=home).wait_for_workspace()
+    try:
+        app.add_folder(course)
+        wait_until("the course with its durations", lambda: len(app.listed_files()) == len(fixtures.COURSE)
+                   and not any(card.description.startswith("--:--") for card in app.listed_files()))
+        app.search("cobalt")
+        wait_until("the lessons that say it", lambda: app.listed_names() == ["03 Mixing a Palette.mp4",
+                                                                             "01 Wet on Wet.mp4"])
+        settle(app)
+        desktop.screenshot(os.path.join(out, "library-search-%s.png" % appearance))
+    finally:
+        app.stop()
+
+
 def how_to(desktop, out, appearance):
     app = start_app(desktop).wait_for_workspace()
     try:
@@ -382,7 +400,7 @@ def summary(desktop, out, appearance):
 
 SCENES = {"main-page": main_page, "running-batch": running_batch, "model-download": model_download,
           "review": review, "summary": summary, "export": export_dialog, "how-to": how_to,
-          "find": find}
+          "find": find, "library-search": library_search}
 
 
 def main():

@@ -1,0 +1,262 @@
+#include "LibrarySearch.h"
+
+#include "TranscriptIndex.h"
+#include "core/DiagnosticLog.h"
+#include "core/Failure.h"
+#include "core/FileKey.h"
+#include "core/SearchWords.h"
+#include "platform/Platform.h"
+#include "platform/StandardFolders.h"
+#include "services/records/TranscriptRecords.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QTimer>
+
+namespace quenlith {
+
+namespace {
+
+// Transcripts handed to the index at a time: enough text to keep its thread
+// busy, little enough that a search waits only briefly behind them.
+constexpr qsizetype kBatchCharacters = 1'000'000;
+
+} // namespace
+
+LibrarySearch::LibrarySearch(TranscriptRecords &transcripts, QString indexFile, QObject *parent)
+    : QObject(parent), _transcripts(transcripts), _onThread(new QObject),
+      _index(std::make_shared<std::unique_ptr<TranscriptIndex>>(std::make_unique<TranscriptIndex>(std::move(indexFile))))
+{
+    _thread.setObjectName(QStringLiteral("LibrarySearch"));
+    _onThread->moveToThread(&_thread);
+    connect(&_thread, &QThread::finished, _onThread, &QObject::deleteLater);
+    _thread.start(QThread::LowPriority);
+    connect(&_transcripts, &TranscriptRecords::transcriptStored, this, &LibrarySearch::changed);
+}
+
+LibrarySearch::~LibrarySearch()
+{
+    // The index closes its database on the thread that opened it.
+    QMetaObject::invokeMethod(_onThread, [index = _index] { index->reset(); }, Qt::BlockingQueuedConnection);
+    _thread.quit();
+    _thread.wait();
+}
+
+QString LibrarySearch::defaultIndexFile(const QString &recordsFolder)
+{
+    const QString cache = Platform::standardFolders().cacheFolder();
+    return QDir(cache).filePath(QStringLiteral("search/transcripts-%1.sqlite").arg(getFileKey(recordsFolder).left(12)));
+}
+
+void LibrarySearch::post(std::function<void(TranscriptIndex &)> work)
+{
+    QMetaObject::invokeMethod(_onThread, [index = _index, work = std::move(work)] {
+        if (*index)
+            work(**index);
+    });
+}
+
+void LibrarySearch::start()
+{
+    if (!_transcripts.isOpen() || !_available)
+        return;
+    _started = true;
+    QPointer<LibrarySearch> self(this);
+    post([self](TranscriptIndex &index) {
+        std::optional<QHash<QString, std::uint32_t>> indexed;
+        try {
+            index.open();
+            indexed = index.versions();
+        } catch (const std::exception &error) {
+            logLine(QStringLiteral("⚠️ %1").arg(describe(error)));
+        }
+        QMetaObject::invokeMethod(self, [self, indexed] {
+            if (!self)
+                return;
+            if (indexed)
+                self->bringUpToDate(*indexed, false);
+            else
+                self->indexFailed();
+        });
+    });
+}
+
+void LibrarySearch::bringUpToDate(const QHash<QString, std::uint32_t> &indexed, bool rebuild)
+{
+    const QHash<QString, std::uint32_t> stored = _transcripts.versions();
+    QStringList gone;
+    for (auto it = indexed.cbegin(); it != indexed.cend(); ++it)
+        if (!stored.contains(it.key()))
+            gone << it.key();
+    if (!gone.isEmpty())
+        post([gone](TranscriptIndex &index) {
+            try {
+                index.remove(gone);
+            } catch (const std::exception &error) {
+                logLine(QStringLiteral("⚠️ %1").arg(describe(error)));
+            }
+        });
+    int changedCount = 0;
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        if (indexed.value(it.key(), ~it.value()) == it.value() && indexed.contains(it.key()))
+            continue;
+        if (!_waitingSet.contains(it.key())) {
+            _waitingSet.insert(it.key());
+            _waiting << it.key();
+        }
+        ++changedCount;
+    }
+    if (changedCount > 0) {
+        const QString count = changedCount == 1 ? QStringLiteral("1 transcript")
+                                                 : QStringLiteral("%1 transcripts").arg(changedCount);
+        logLine(rebuild ? QStringLiteral("🔎 Making the library's search index again: %1").arg(count)
+                        : QStringLiteral("🔎 Bringing the library's search index up to date: %1").arg(count));
+    }
+    pump();
+}
+
+void LibrarySearch::changed(const QString &path)
+{
+    if (!_started || !_available)
+        return;
+    const QString key = getFileKey(path);
+    if (!_waitingSet.contains(key)) {
+        _waitingSet.insert(key);
+        _waiting << key;
+    }
+    // Several stores in a row (a batch's last file, an edit) make one batch.
+    if (!_pumpQueued) {
+        _pumpQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            _pumpQueued = false;
+            pump();
+        });
+    }
+}
+
+void LibrarySearch::pump()
+{
+    if (_storing)
+        return;
+    if (_waiting.isEmpty()) {
+        emit indexChanged();
+        emit upToDate(std::exchange(_taken, 0));
+        return;
+    }
+    QList<TranscriptIndex::Entry> batch;
+    qsizetype characters = 0;
+    while (!_waiting.isEmpty() && characters < kBatchCharacters) {
+        const QString key = _waiting.takeFirst();
+        _waitingSet.remove(key);
+        const std::optional<std::uint32_t> version = _transcripts.versionOf(key);
+        const std::optional<QString> text = version ? _transcripts.getByKey(key) : std::nullopt;
+        if (!text)
+            continue; // gone meanwhile, or unreadable (logged by the records)
+        characters += text->size();
+        batch.append({key, *version, *text});
+    }
+    _taken += int(batch.size());
+    _storing = true;
+    QPointer<LibrarySearch> self(this);
+    post([self, batch = std::move(batch)](TranscriptIndex &index) {
+        bool stored = true;
+        bool rebuild = false;
+        try {
+            index.store(batch);
+            rebuild = index.wantsRebuild();
+            if (rebuild)
+                index.reset();
+        } catch (const std::exception &error) {
+            logLine(QStringLiteral("⚠️ %1").arg(describe(error)));
+            stored = false;
+        }
+        QMetaObject::invokeMethod(self, [self, stored, rebuild] {
+            if (!self)
+                return;
+            self->_storing = false;
+            if (!stored)
+                self->indexFailed();
+            else if (rebuild)
+                self->bringUpToDate({}, true);
+            else
+                self->pump();
+        });
+    });
+}
+
+void LibrarySearch::indexFailed()
+{
+    if (_resetOnce) {
+        // Even a fresh file failed (a folder that cannot be written, a full
+        // disk): names are still searched.
+        _available = false;
+        _waiting.clear();
+        _waitingSet.clear();
+        logLine(QStringLiteral("⚠️ The library's search index cannot be kept: searches look at file names only"));
+        emit indexChanged();
+        return;
+    }
+    _resetOnce = true;
+    QPointer<LibrarySearch> self(this);
+    post([self](TranscriptIndex &index) {
+        bool made = true;
+        try {
+            index.reset();
+        } catch (const std::exception &error) {
+            logLine(QStringLiteral("⚠️ %1").arg(describe(error)));
+            made = false;
+        }
+        QMetaObject::invokeMethod(self, [self, made] {
+            if (!self)
+                return;
+            if (made)
+                self->bringUpToDate({}, true);
+            else
+                self->indexFailed();
+        });
+    });
+}
+
+void LibrarySearch::find(const QString &query)
+{
+    _wantedQuery = query;
+    if (!_querying)
+        runQuery();
+}
+
+void LibrarySearch::runQuery()
+{
+    if (!_wantedQuery)
+        return;
+    const QString query = *std::exchange(_wantedQuery, std::nullopt);
+    const QStringList words = SearchWords::of(query);
+    if (!_started || !_available || !SearchWords::searchText(words)) {
+        // Answered as the index answers: after the caller's turn.
+        QMetaObject::invokeMethod(this, [this, query] { emit found(query, {}); }, Qt::QueuedConnection);
+        return;
+    }
+    _querying = true;
+    QPointer<LibrarySearch> self(this);
+    post([self, query, words](TranscriptIndex &index) {
+        QSet<QString> keys;
+        bool failed = false;
+        try {
+            keys = index.find(words);
+        } catch (const std::exception &error) {
+            logLine(QStringLiteral("⚠️ %1").arg(describe(error)));
+            failed = true;
+        }
+        QMetaObject::invokeMethod(self, [self, query, keys, failed] {
+            if (!self)
+                return;
+            self->_querying = false;
+            if (failed && !self->_storing)
+                self->indexFailed();
+            if (!self->_wantedQuery) // a later query is answered instead
+                emit self->found(query, keys);
+            self->runQuery();
+        });
+    });
+}
+
+} // namespace quenlith

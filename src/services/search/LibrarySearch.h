@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace quenlith {
+
+class TranscriptIndex;
+class TranscriptRecords;
+
+// Finds the transcripts that hold a library search's words. Keeps the
+// transcripts' index (TranscriptIndex) on a thread of its own and up to date
+// with the transcripts: at start the ones that changed since it was last
+// brought up to date (all of them for a new, deleted or damaged index), then
+// every transcript as it is stored. The transcripts are read here, on the
+// owner's thread, a piece at a time; folding and indexing them, and every
+// search, run on the index's thread, one after the other.
+class LibrarySearch : public QObject {
+    Q_OBJECT
+public:
+    LibrarySearch(TranscriptRecords &transcripts, QString indexFile, QObject *parent = nullptr);
+    ~LibrarySearch() override;
+
+    // Where the index of the records in `recordsFolder` lives: the user's
+    // cache folder, since it can always be made again.
+    static QString defaultIndexFile(const QString &recordsFolder);
+
+    // Opens the index and brings it up to date with the transcripts (once
+    // they can be read; call again after they were reopened).
+    void start();
+
+    // Looks for `query` (see SearchWords) in every transcript; found() gives
+    // the answer. Only the latest query of a burst of typing is answered.
+    void find(const QString &query);
+
+    // Whether every stored transcript is in the index.
+    bool isUpToDate() const { return _started && _waiting.isEmpty() && !_storing; }
+    // False when the index cannot be kept (its folder cannot be written):
+    // searches then find nothing in the text.
+    bool isAvailable() const { return _available; }
+
+signals:
+    // The file keys of the transcripts that hold every word of `query`.
+    void found(const QString &query, const QSet<QString> &fileKeys);
+    // The index took in changed transcripts: the same search may find more or less.
+    void indexChanged();
+    // Every stored transcript is in the index, after a start or a change;
+    // `taken`: how many transcripts were (re)indexed to get there.
+    void upToDate(int taken);
+
+private:
+    void post(std::function<void(TranscriptIndex &)> work);
+    void bringUpToDate(const QHash<QString, std::uint32_t> &indexed, bool rebuild);
+    void changed(const QString &path);
+    void pump();
+    void runQuery();
+    void indexFailed();
+
+    TranscriptRecords &_transcripts;
+    QThread _thread;
+    QObject *_onThread; // lives on _thread: the work posted to it runs there
+    std::shared_ptr<std::unique_ptr<TranscriptIndex>> _index;
+    bool _started = false;
+    bool _available = true;
+    bool _storing = false;
+    bool _pumpQueued = false;
+    bool _resetOnce = false;
+    int _taken = 0;
+    QStringList _waiting; // file keys to take into the index
+    QSet<QString> _waitingSet;
+    std::optional<QString> _wantedQuery;
+    bool _querying = false;
+};
+
+} // namespace quenlith

@@ -1,0 +1,190 @@
+// The library's search over the text of the stored transcripts: found by
+// their words, kept up to date with them, and made again from them when its
+// index is gone or damaged.
+#include "core/FileKey.h"
+#include "services/records/Records.h"
+#include "services/records/TranscriptRecords.h"
+#include "services/search/LibrarySearch.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quenlith;
+using quenlith::test::writeAll;
+
+namespace {
+
+QString transcript(const QStringList &lines)
+{
+    QString body;
+    for (int i = 0; i < lines.size(); ++i)
+        body += QStringLiteral("[00:00:%1] %2\n").arg(i * 4, 2, 10, QLatin1Char('0')).arg(lines.at(i));
+    return QStringLiteral("File Name:    lesson.mp4\nTimestamp:    2025-03-07 09:05\n\n") + body;
+}
+
+const QString kFirst = QStringLiteral("/courses/one.mp4");
+const QString kSecond = QStringLiteral("/courses/two.mp4");
+const QString kThird = QStringLiteral("/courses/Week 2/three.mp4");
+
+} // namespace
+
+class LibrarySearchTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _dir;
+    std::unique_ptr<Records> _records;
+
+    QString indexFile() const { return _dir.filePath(QStringLiteral("cache/search/transcripts.sqlite")); }
+
+    // A search started over the records; returns how many transcripts it
+    // indexed to be up to date.
+    int start(LibrarySearch &search)
+    {
+        QSignalSpy upToDate(&search, &LibrarySearch::upToDate);
+        search.start();
+        if (!upToDate.wait(10000))
+            return -1;
+        return upToDate.first().first().toInt();
+    }
+
+    QSet<QString> find(LibrarySearch &search, const QString &query)
+    {
+        QSignalSpy found(&search, &LibrarySearch::found);
+        search.find(query);
+        if (!found.wait(5000))
+            return {QStringLiteral("<no answer>")};
+        if (found.last().first().toString() != query)
+            return {QStringLiteral("<answer to another query>")};
+        return found.last().at(1).value<QSet<QString>>();
+    }
+
+    static QSet<QString> keys(const QStringList &paths)
+    {
+        QSet<QString> all;
+        for (const QString &path : paths)
+            all.insert(getFileKey(path));
+        return all;
+    }
+
+private slots:
+    void init()
+    {
+        QDir(_dir.path()).removeRecursively();
+        QDir().mkpath(_dir.filePath(QStringLiteral("records")));
+        _records = std::make_unique<Records>(_dir.filePath(QStringLiteral("records")));
+        _records->open({RecordKind::Transcripts});
+        TranscriptRecords &transcripts = _records->transcripts();
+        transcripts.put(kFirst, transcript({QStringLiteral("Welcome to the course."),
+                                            QStringLiteral("Today we look at gradients.")}));
+        transcripts.put(kSecond, transcript({QStringLiteral("Café au lait and a croissant."),
+                                             QStringLiteral("Ёлки растут в лесу.")}));
+        transcripts.put(kThird, transcript({QStringLiteral("A short pause."),
+                                            QStringLiteral("The photosynthesis of green leaves."),
+                                            QStringLiteral("Gradient descent, again.")}));
+        // The bookkeeping of a chunked run lives in the same store: not a transcript.
+        transcripts.appendTempSegments(kFirst, QStringLiteral("[00:00:00] photosynthesis in progress\n"));
+    }
+
+    void cleanup() { _records.reset(); }
+
+    void findsTheTranscriptsThatHoldEveryWord_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("a word of the third only") << "photosynthesis" << QStringList{kThird};
+        QTest::newRow("the start of a word") << "photosyn" << QStringList{kThird};
+        QTest::newRow("case and accents ignored") << "CAFE" << QStringList{kSecond};
+        QTest::newRow("Cyrillic е finds Ё") << "елки" << QStringList{kSecond};
+        QTest::newRow("two transcripts") << "gradient" << QStringList{kFirst, kThird};
+        QTest::newRow("every word must be there") << "gradient descent" << QStringList{kThird};
+        QTest::newRow("words in any order") << "descent gradient" << QStringList{kThird};
+        QTest::newRow("quotes and brackets are not operators") << "\"green\" (leaves*" << QStringList{kThird};
+        QTest::newRow("the header is not text") << "lesson" << QStringList{};
+        QTest::newRow("time markers are not text") << "00" << QStringList{};
+        QTest::newRow("too short to search text") << "ca" << QStringList{};
+        QTest::newRow("nothing") << "xylophone" << QStringList{};
+    }
+    void findsTheTranscriptsThatHoldEveryWord()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, expected);
+        LibrarySearch search(_records->transcripts(), indexFile());
+        QCOMPARE(start(search), 3);
+        QCOMPARE(find(search, query), keys(expected));
+    }
+
+    void followsTheTranscriptsAsTheyAreStored()
+    {
+        LibrarySearch search(_records->transcripts(), indexFile());
+        QCOMPARE(start(search), 3);
+        QSignalSpy upToDate(&search, &LibrarySearch::upToDate);
+        // An edit replaces a word; a new transcript arrives.
+        _records->transcripts().put(kThird, transcript({QStringLiteral("The chlorophyll of green leaves.")}));
+        _records->transcripts().put(QStringLiteral("/courses/four.mp4"),
+                                    transcript({QStringLiteral("More about chlorophyll.")}));
+        QVERIFY(upToDate.wait(5000));
+        QCOMPARE(upToDate.first().first().toInt(), 2);
+        QCOMPARE(find(search, QStringLiteral("photosynthesis")), QSet<QString>());
+        QCOMPARE(find(search, QStringLiteral("chlorophyll")), keys({kThird, QStringLiteral("/courses/four.mp4")}));
+    }
+
+    void survivesARestartAndIsMadeAgainWhenDeletedOrDamaged()
+    {
+        {
+            LibrarySearch search(_records->transcripts(), indexFile());
+            QCOMPARE(start(search), 3);
+        }
+        {
+            // Nothing changed: nothing to index again, and the words are there at once.
+            LibrarySearch search(_records->transcripts(), indexFile());
+            QCOMPARE(start(search), 0);
+            QCOMPARE(find(search, QStringLiteral("croissant")), keys({kSecond}));
+        }
+        // A transcript changed while the search was not running (the command line).
+        _records->transcripts().put(kSecond, transcript({QStringLiteral("Tea and toast.")}));
+        {
+            LibrarySearch search(_records->transcripts(), indexFile());
+            QCOMPARE(start(search), 1);
+            QCOMPARE(find(search, QStringLiteral("croissant")), QSet<QString>());
+            QCOMPARE(find(search, QStringLiteral("toast")), keys({kSecond}));
+        }
+        QVERIFY(QFile::remove(indexFile()));
+        {
+            LibrarySearch search(_records->transcripts(), indexFile());
+            QCOMPARE(start(search), 3);
+            QCOMPARE(find(search, QStringLiteral("toast")), keys({kSecond}));
+        }
+        // Damaged: its first pages overwritten.
+        {
+            QFile file(indexFile());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            file.write(QByteArray(8192, '\x5a'));
+        }
+        {
+            LibrarySearch search(_records->transcripts(), indexFile());
+            QCOMPARE(start(search), 3);
+            QCOMPARE(find(search, QStringLiteral("gradient")), keys({kFirst, kThird}));
+        }
+    }
+
+    void findsNothingInTheTextWhenNoIndexCanBeKept()
+    {
+        // A file where the index's folder should be: nothing can be made there.
+        QDir().mkpath(_dir.filePath(QStringLiteral("cache")));
+        writeAll(_dir.filePath(QStringLiteral("cache/search")), "not a folder");
+        LibrarySearch search(_records->transcripts(), indexFile());
+        search.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!search.isAvailable(), 5000);
+        QCOMPARE(find(search, QStringLiteral("gradient")), QSet<QString>());
+        // Storing transcripts goes on as before.
+        _records->transcripts().put(kFirst, transcript({QStringLiteral("Still stored.")}));
+        QVERIFY(_records->transcripts().get(kFirst)->contains(QStringLiteral("Still stored.")));
+    }
+};
+
+QTEST_GUILESS_MAIN(LibrarySearchTest)
+#include "LibrarySearchTest.moc"
