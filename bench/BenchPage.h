@@ -2,6 +2,8 @@
 // The main page on the offscreen platform with real stores in a temporary
 // home, as the page benchmarks measure it.
 #include "support/PageFixture.h"
+#include "core/FileKey.h"
+#include "services/records/RecordKeys.h"
 #include "ui/page/HomePage.h"
 #include "ui/library/AddMediaBar.h"
 #include "ui/library/LibraryPane.h"
@@ -10,6 +12,7 @@
 #include "ui/library/LibraryState.h"
 
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTimer>
 #include <QTest>
@@ -32,6 +35,21 @@ struct BenchPage {
     }
 
     QString root() const { return home.path() + "/Course"; }
+
+    // An empty media file at `file` whose duration is known: the records of
+    // its duration (and of the size and time it was measured at, as a
+    // listing stores them) are added to `facts`. Returns its file key.
+    static QString knownMediaFile(const QString &file, double seconds, QList<std::pair<QString, QString>> &facts)
+    {
+        QDir().mkpath(QFileInfo(file).path());
+        writeAll(file, "");
+        const QString key = getFileKey(file);
+        facts.append({RecordKeys::duration(key), QString::number(seconds, 'f', 1)});
+        const QFileInfo written(file);
+        facts.append({RecordKeys::durationSource(key),
+                      QStringLiteral("%1:%2").arg(written.size()).arg(written.lastModified().toMSecsSinceEpoch())});
+        return key;
+    }
 
     // Shows the page and waits for its workspace.
     void show()

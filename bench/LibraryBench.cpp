@@ -31,18 +31,11 @@ int main(int argc, char **argv)
     StoreRegistry &stores = bench.stores;
     const QString root = bench.root();
     QList<std::pair<QString, QString>> durations;
-    for (int i = 0; i < count; ++i) {
-        const QString folder = root + QStringLiteral("/Module %1").arg(i % 50 + 1, 2, 10, QLatin1Char('0'));
-        QDir().mkpath(folder);
-        const QString file = folder + QStringLiteral("/Lesson %1 - a recorded lecture.mp3").arg(i + 1);
-        writeAll(file, "");
-        const QString key = getFileKey(file);
-        durations.append({RecordKeys::duration(key), QStringLiteral("%1.0").arg(600 + i)});
-        // Where the duration came from (size and modification time), as a listing stores it.
-        const QFileInfo written(file);
-        durations.append({RecordKeys::durationSource(key),
-                          QStringLiteral("%1:%2").arg(written.size()).arg(written.lastModified().toMSecsSinceEpoch())});
-    }
+    for (int i = 0; i < count; ++i)
+        BenchPage::knownMediaFile(root + QStringLiteral("/Module %1/Lesson %2 - a recorded lecture.mp3")
+                                             .arg(i % 50 + 1, 2, 10, QLatin1Char('0'))
+                                             .arg(i + 1),
+                                  600 + i, durations);
     stores.find(StoreNames::kFileMetadata)->putAll(durations);
 
     bench.show();

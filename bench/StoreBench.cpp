@@ -6,6 +6,7 @@
 //   store-bench save FILE SCRATCH              saves of a transcript into a copy of the store FILE in SCRATCH
 // Each measuring command prints "<seconds> <peak growth in bytes>" for one run
 // (save prints its own line, see saves()).
+#include "LectureTranscript.h"
 #include "app/AppView.h"
 #include "core/FileKey.h"
 #include "services/records/Records.h"
@@ -85,29 +86,6 @@ void report(double seconds, qint64 rssBefore)
     std::printf("%.4f %lld\n", seconds, static_cast<long long>(procStatus("VmHWM:") - rssBefore));
 }
 
-// A transcript of about `bytes` bytes in the stored form.
-QString transcript(int index, int bytes)
-{
-    QString text = QStringLiteral("File Name:    Lecture %1.mp4\nTimestamp:    2026-03-01 10:00:00\n\n").arg(index);
-    static const QStringList words = QStringLiteral(
-        "today we look at the structure of the course and how each module builds on the one before it "
-        "the exercises at the end of every lesson repeat what was said and add a small step")
-        .split(' ');
-    int second = 0;
-    int word = index;
-    while (text.size() < bytes) {
-        QString line = QStringLiteral("[%1:%2:%3]")
-                           .arg(second / 3600, 2, 10, QLatin1Char('0'))
-                           .arg(second / 60 % 60, 2, 10, QLatin1Char('0'))
-                           .arg(second % 60, 2, 10, QLatin1Char('0'));
-        for (int i = 0; i < 60; ++i)
-            line += QLatin1Char(' ') + words[word++ % words.size()];
-        text += line + QLatin1Char('\n');
-        second += 30;
-    }
-    return text;
-}
-
 QString mediaPath(int index)
 {
     return QStringLiteral("/courses/lecture-%1.mp4").arg(index);
@@ -119,7 +97,7 @@ int generate(const QString &folder, int count, int bytes)
     auto store = RecordStore::open(folder, StoreNames::kTranscriptions);
     QList<std::pair<QString, QString>> batch;
     for (int i = 0; i < count; ++i) {
-        batch.append({getFileKey(mediaPath(i)), transcript(i, bytes)});
+        batch.append({getFileKey(mediaPath(i)), test::lectureTranscript(i, bytes)});
         if (batch.size() == 100) {
             store->putAll(batch);
             batch.clear();
@@ -208,7 +186,7 @@ int saves(const QString &file, const QString &scratch)
         QElapsedTimer timer;
         timer.start();
         const int index = next++ % count;
-        records.transcripts().put(mediaPath(index), transcript(index + 1, 38000));
+        records.transcripts().put(mediaPath(index), test::lectureTranscript(index + 1, 38000));
         return double(timer.nsecsElapsed()) / 1e9;
     };
 

@@ -1,5 +1,7 @@
 #include "FoldedText.h"
 
+#include <algorithm>
+
 namespace quenlith {
 
 namespace {
@@ -44,6 +46,9 @@ FoldedText::FoldedText(const QString &text)
 QString FoldedText::fold(const QString &text)
 {
     // Without the way back: this folds whole transcripts for the library's index.
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii)
+        return text.toLower();
     QString folded;
     folded.reserve(text.size());
     for (qsizetype i = 0; i < text.size();) {

@@ -13,47 +13,48 @@ namespace {
 constexpr qsizetype kContextBefore = 30;
 constexpr qsizetype kLength = 120;
 
-// The first row holding `folded`, and where in it.
-std::optional<std::pair<qsizetype, FoldedText::Match>> firstMatch(const QList<FoldedText> &rows, const QString &folded)
-{
-    for (qsizetype r = 0; r < rows.size(); ++r) {
-        const QList<FoldedText::Match> found = rows.at(r).find(folded);
-        if (!found.isEmpty())
-            return std::pair{r, found.first()};
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 std::optional<TranscriptExcerpt> TranscriptExcerpt::find(const QString &transcript, const QString &query)
 {
     const QList<TranscriptLine> lines =
         TranscriptView::rowsOf(TranscriptView::_processTranscriptionText(transcript, true));
-    QList<FoldedText> rows;
-    rows.reserve(lines.size());
+    // Cards ask for excerpts while they are painted: each row is folded once
+    // (without the way back), and only the row found is mapped back.
+    QStringList folded;
+    folded.reserve(lines.size());
     for (const TranscriptLine &line : lines)
-        rows.append(FoldedText(line.content));
+        folded << FoldedText::fold(line.content);
+    const auto firstRowWith = [&](const QString &needle) -> std::optional<qsizetype> {
+        if (needle.isEmpty())
+            return std::nullopt;
+        for (qsizetype r = 0; r < folded.size(); ++r)
+            if (folded.at(r).contains(needle))
+                return r;
+        return std::nullopt;
+    };
 
     TranscriptExcerpt excerpt;
     const QString typed = query.simplified();
-    auto found = firstMatch(rows, FoldedText::fold(typed));
+    std::optional<qsizetype> foundRow = firstRowWith(FoldedText::fold(typed));
+    QString needle = FoldedText::fold(typed);
     excerpt.needle = typed;
-    if (!found) {
+    if (!foundRow) {
         QStringList words = SearchWords::of(query);
         std::stable_sort(words.begin(), words.end(),
                          [](const QString &a, const QString &b) { return a.size() > b.size(); });
         for (const QString &word : words) {
-            if ((found = firstMatch(rows, word))) {
-                excerpt.needle = word;
+            if ((foundRow = firstRowWith(word))) {
+                excerpt.needle = needle = word;
                 break;
             }
         }
     }
-    if (!found)
+    if (!foundRow)
         return std::nullopt;
+    const qsizetype row = *foundRow;
+    const FoldedText::Match match = FoldedText(lines.at(row).content).find(needle).first();
 
-    const auto [row, match] = *found;
     const QString content = QString(lines.at(row).content).replace(QLatin1Char('\n'), QLatin1Char(' '));
     qsizetype start = 0;
     if (match.start > kContextBefore) {

@@ -84,16 +84,27 @@ TEST_F(RecordStoreTest, ReadsFollowPutsAndCompactionAndRefuseBytesChangedOnDisk)
     EXPECT_EQ(store->get("a"), QString("second"));
     EXPECT_EQ(store->get("b"), QString(70000, QChar(u'б')));
 
+    // A value's checksum follows its value, and only its value.
+    const std::optional<std::uint32_t> second = store->valueChecksum("a");
+    const std::optional<std::uint32_t> large = store->valueChecksum("b");
+    ASSERT_TRUE(second && large);
+    EXPECT_FALSE(store->valueChecksum("absent").has_value());
+
     for (int i = 0; i < 60; ++i) // the 61st obsolete frame compacts the file
         store->put("a", QStringLiteral("v%1").arg(i));
     store->waitForCompaction();
     EXPECT_EQ(store->obsoleteFrames(), 0) << "compacted";
     EXPECT_EQ(store->get("a"), QString("v59"));
     EXPECT_EQ(store->get("b"), QString(70000, QChar(u'б')));
+    EXPECT_NE(store->valueChecksum("a"), second);
+    EXPECT_EQ(store->valueChecksum("b"), large) << "moved by the compaction, not changed";
+    store->put("a", "second");
+    EXPECT_EQ(store->valueChecksum("a"), second);
 
     // Another program rewrites the bytes of the value of a under us.
+    store->put("a", "v59");
     QByteArray bytes = readAll(storePath());
-    const qsizetype at = bytes.indexOf("v59");
+    const qsizetype at = bytes.lastIndexOf("v59");
     ASSERT_GE(at, 0);
     bytes[at + 1] = '7';
     writeAll(storePath(), bytes);

@@ -61,6 +61,7 @@ void LibrarySearch::start()
     if (!_transcripts.isOpen() || !_available)
         return;
     _started = true;
+    _opening = true;
     QPointer<LibrarySearch> self(this);
     post([self](TranscriptIndex &index) {
         std::optional<QHash<QString, std::uint32_t>> indexed;
@@ -73,6 +74,7 @@ void LibrarySearch::start()
         QMetaObject::invokeMethod(self, [self, indexed] {
             if (!self)
                 return;
+            self->_opening = false;
             if (indexed)
                 self->bringUpToDate(*indexed, false);
             else

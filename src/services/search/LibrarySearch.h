@@ -41,7 +41,7 @@ public:
     void find(const QString &query);
 
     // Whether every stored transcript is in the index.
-    bool isUpToDate() const { return _started && _waiting.isEmpty() && !_storing; }
+    bool isUpToDate() const { return _started && !_opening && _waiting.isEmpty() && !_storing; }
     // False when the index cannot be kept (its folder cannot be written):
     // searches then find nothing in the text.
     bool isAvailable() const { return _available; }
@@ -68,6 +68,7 @@ private:
     QObject *_onThread; // lives on _thread: the work posted to it runs there
     std::shared_ptr<std::unique_ptr<TranscriptIndex>> _index;
     bool _started = false;
+    bool _opening = false; // the index is being opened and compared
     bool _available = true;
     bool _storing = false;
     bool _pumpQueued = false;

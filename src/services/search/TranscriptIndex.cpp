@@ -36,6 +36,7 @@ QSqlDatabase database(const QString &connection)
 QSqlQuery run(const QString &connection, const QString &sql, const QVariantList &values = {})
 {
     QSqlQuery query(database(connection));
+    query.setForwardOnly(true); // each row read once: no cache of the rows read
     if (!query.prepare(sql))
         fail(sql, query.lastError());
     for (const QVariant &value : values)

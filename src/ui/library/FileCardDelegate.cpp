@@ -89,7 +89,6 @@ struct Badge {
 struct CardLayout {
     QRectF card, tick, tickHit, name, durationLine, excerpt, progress, activity, indicator, resume, skip;
     QString nameText;
-    std::optional<TranscriptExcerpt> match; // where the library's search was found in its text
     status::AiActivity activityNote;
     int nameLines = 1;
     QList<Badge> badges;
@@ -181,8 +180,9 @@ CardLayout layoutCard(const QRect &row, const QModelIndex &index)
     y = l.name.bottom() + 4;
     l.durationLine = QRectF(middleLeft, y, middleWidth, 18);
     y = l.durationLine.bottom();
-    if (const QVariant match = index.data(LibraryModel::TextMatchRole); match.isValid()) {
-        l.match = match.value<TranscriptExcerpt>();
+    // Two lines for a text match's excerpt, whatever it says: a card is sized
+    // without reading its transcript (every card is sized, few are painted).
+    if (index.data(LibraryModel::HasTextMatchRole).toBool()) {
         l.excerpt = QRectF(middleLeft, y + 4, middleWidth, 2 * smallMetrics().lineSpacing() + 8);
         y = l.excerpt.bottom();
     }
@@ -484,8 +484,10 @@ void FileCardDelegate::paintFile(QPainter &painter, const QStyleOptionViewItem &
                      FileListRules::_formatDuration(duration.isValid() ? std::optional<double>(duration.toDouble())
                                                                        : std::nullopt));
 
-    if (l.match)
-        paintExcerpt(painter, l.excerpt, *l.match);
+    if (!l.excerpt.isNull()) {
+        if (const QVariant match = index.data(LibraryModel::TextMatchRole); match.isValid())
+            paintExcerpt(painter, l.excerpt, match.value<TranscriptExcerpt>());
+    }
 
     bool spinning = false;
     if (l.processing) {

@@ -55,7 +55,7 @@ LibraryModel::LibraryModel(const TranscriptionService &service, LibraryState &li
             });
     // A text match's excerpt (and with it the card's height) follows the search and the transcript.
     connect(&library, &LibraryState::textMatchesChanged, this, [this](const QSet<QString> &changed) {
-        keysChanged(changed, {TextMatchRole, Qt::AccessibleDescriptionRole});
+        keysChanged(changed, {HasTextMatchRole, TextMatchRole, Qt::AccessibleDescriptionRole});
     });
     connect(&records.transcripts(), &TranscriptRecords::transcriptStored, this, [this](const QString &path) {
         _excerpts.forget(path);
@@ -333,6 +333,8 @@ QVariant LibraryModel::fileData(const FileRow &row, int role) const
         return row.searchText;
     case FileKeyRole:
         return row.fileKey;
+    case HasTextMatchRole:
+        return _library.textMatches().contains(row.fileKey);
     case TextMatchRole: {
         const std::optional<TranscriptExcerpt> excerpt = _excerpts.of(entry.file, row.fileKey);
         return excerpt ? QVariant::fromValue(*excerpt) : QVariant();

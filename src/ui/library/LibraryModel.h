@@ -53,6 +53,7 @@ public:
         OpenedRole,                  // bool: the file open beside the list
         PreparingAudioRole,          // bool: its playback copy is being made
         FileKeyRole,                 // the file's record key (file rows)
+        HasTextMatchRole,            // bool: its text holds the search (known without reading it)
         TextMatchRole,               // TranscriptExcerpt where its text holds the search, or invalid
     };
     enum class Kind { File, Group };

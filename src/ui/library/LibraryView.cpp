@@ -6,11 +6,27 @@
 #include "ui/library/LibraryModel.h"
 #include "ui/Theme.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
+#include <algorithm>
 #include <QScrollBar>
 #include <QVariantAnimation>
 
 namespace quenlith::library {
+
+namespace {
+
+// Whether a change in these roles may change a card's height: all of them
+// but those that are only painted (a text match's excerpt has a fixed box).
+bool changesHeight(const QList<int> &roles)
+{
+    static const QList<int> paintedOnly{LibraryModel::TextMatchRole, LibraryModel::ProgressRole,
+                                        LibraryModel::OpenedRole, Qt::CheckStateRole, Qt::AccessibleDescriptionRole};
+    return roles.isEmpty() ||
+           std::any_of(roles.cbegin(), roles.cend(), [](int role) { return !paintedOnly.contains(role); });
+}
+
+} // namespace
 
 LibraryView::LibraryView(LibraryState &library, LibraryFilterModel &model, QWidget *parent)
     : QTreeView(parent), _library(library), _model(model), _hoverAnimation(new QVariantAnimation(this))
@@ -65,16 +81,14 @@ LibraryView::LibraryView(LibraryState &library, LibraryFilterModel &model, QWidg
     connect(&model, &QAbstractItemModel::modelReset, this, &LibraryView::applyExpansion);
     auto *cards = static_cast<FileCardDelegate *>(itemDelegate());
     connect(&model, &QAbstractItemModel::modelReset, cards, &FileCardDelegate::forgetHeights);
-    // A row shown again (a search, a filter) may have changed while hidden:
-    // its changes did not reach the list.
-    connect(&model, &QAbstractItemModel::rowsInserted, cards,
-            [&model, cards](const QModelIndex &parent, int first, int last) {
-                for (int row = first; row <= last; ++row) {
-                    const QModelIndex inserted = model.index(row, 0, parent);
-                    cards->forgetHeight(inserted.data(LibraryModel::PathRole).toString());
-                    for (int child = 0; child < model.rowCount(inserted); ++child) // a group's files
-                        cards->forgetHeight(model.index(child, 0, inserted).data(LibraryModel::PathRole).toString());
-                }
+    // A file that changes while hidden (by a search or a filter) is measured
+    // again when shown: the list hears only of the rows it shows.
+    connect(model.sourceModel(), &QAbstractItemModel::dataChanged, cards,
+            [cards](const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) {
+                if (!changesHeight(roles))
+                    return;
+                for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+                    cards->forgetHeight(topLeft.siblingAtRow(row).data(LibraryModel::PathRole).toString());
             });
     connect(&Theme::notifier(), &Theme::Notifier::changed, cards, &FileCardDelegate::forgetHeights);
     connect(&model, &QAbstractItemModel::layoutChanged, this, &LibraryView::applyExpansion);
@@ -87,9 +101,26 @@ void LibraryView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bot
     // (the rest keep theirs); a slot connected after the tree's own would
     // leave the tree one change behind.
     const auto *cards = static_cast<const FileCardDelegate *>(itemDelegate());
-    for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
-        cards->forgetHeight(topLeft.siblingAtRow(row).data(LibraryModel::PathRole).toString());
-    QTreeView::dataChanged(topLeft, bottomRight, roles);
+    if (changesHeight(roles))
+        for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+            cards->forgetHeight(topLeft.siblingAtRow(row).data(LibraryModel::PathRole).toString());
+    if (topLeft == bottomRight) {
+        QTreeView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    // Qt finds the screen area of a range row by row, and in a tree whose
+    // rows have heights of their own each row's place costs a walk over the
+    // list: a search that changes thousands of cards would stall. The visible
+    // part is painted again instead (the rest is painted when scrolled to).
+    viewport()->update();
+    if (QAccessible::isActive()) {
+        QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::DataChanged);
+        event.setFirstRow(topLeft.row());
+        event.setFirstColumn(topLeft.column());
+        event.setLastRow(bottomRight.row());
+        event.setLastColumn(bottomRight.column());
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void LibraryView::applyExpansion()

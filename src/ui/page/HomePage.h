@@ -7,6 +7,7 @@
 #include <memory>
 
 namespace quenlith {
+class LibrarySearch;
 
 class StackScreen;
 class Records;
@@ -61,6 +62,7 @@ public:
     ~HomePage() override;
 
     TranscriptionService &transcriptionService() const;
+    LibrarySearch &librarySearch() const { return *_services->search; }
     LlamaService &llamaService() const;
     status::PageStatus &status() const { return *_status; }
     status::FileActivity &activity() const { return *_activity; }
