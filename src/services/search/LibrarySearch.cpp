@@ -221,6 +221,8 @@ void LibrarySearch::indexFailed()
 
 void LibrarySearch::find(const QString &query)
 {
+    if (!_started)
+        start(); // the transcripts may have been opened since (held by another program at first)
     _wantedQuery = query;
     if (!_querying)
         runQuery();

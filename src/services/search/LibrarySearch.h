@@ -32,8 +32,8 @@ public:
     // cache folder, since it can always be made again.
     static QString defaultIndexFile(const QString &recordsFolder);
 
-    // Opens the index and brings it up to date with the transcripts (once
-    // they can be read; call again after they were reopened).
+    // Opens the index and brings it up to date with the transcripts, once
+    // they can be read (a search made before then tries again).
     void start();
 
     // Looks for `query` (see SearchWords) in every transcript; found() gives

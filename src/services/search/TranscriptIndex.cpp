@@ -19,7 +19,7 @@ namespace quenlith {
 namespace {
 
 // Raised with every change of the tables' layout: an older file is made again.
-constexpr int kLayoutVersion = 1;
+constexpr int kLayoutVersion = 2;
 
 QAtomicInteger<int> connections;
 
@@ -143,8 +143,9 @@ void TranscriptIndex::createTables()
 {
     // One row per transcript; its words are in `words` under `doc`. A
     // replaced transcript gets a new doc: the old one's words stay behind,
-    // unreachable, and are counted as `stale`.
-    run(_connection, QStringLiteral("CREATE TABLE IF NOT EXISTS files(doc INTEGER PRIMARY KEY, "
+    // unreachable, and are counted as `stale`. A doc number is never given
+    // twice (AUTOINCREMENT), or a new text would inherit the stale words.
+    run(_connection, QStringLiteral("CREATE TABLE IF NOT EXISTS files(doc INTEGER PRIMARY KEY AUTOINCREMENT, "
                                     "file_key TEXT NOT NULL UNIQUE, version INTEGER NOT NULL)"));
     // Contentless (no copy of the text) and without word positions: the
     // search asks only which transcripts hold its words.
