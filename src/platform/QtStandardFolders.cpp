@@ -22,7 +22,7 @@ QString QtStandardFolders::applicationSupportFolder()
 QString QtStandardFolders::cacheFolder()
 {
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    return QDir(cache).filePath(QStringLiteral("quenlith"));
+    return cache.isEmpty() ? QString() : QDir(cache).filePath(QStringLiteral("quenlith"));
 }
 
 QString QtStandardFolders::temporaryFolder()

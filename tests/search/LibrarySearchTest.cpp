@@ -104,7 +104,7 @@ private slots:
         QTest::newRow("words in any order") << "descent gradient" << QStringList{kThird};
         QTest::newRow("quotes and brackets are not operators") << "\"green\" (leaves*" << QStringList{kThird};
         QTest::newRow("the header is not text") << "lesson" << QStringList{};
-        QTest::newRow("time markers are not text") << "00" << QStringList{};
+        QTest::newRow("time markers are not text") << "00:04" << QStringList{};
         QTest::newRow("too short to search text") << "ca" << QStringList{};
         QTest::newRow("nothing") << "xylophone" << QStringList{};
     }
@@ -122,14 +122,31 @@ private slots:
         LibrarySearch search(_records->transcripts(), indexFile());
         QCOMPARE(start(search), 3);
         QSignalSpy upToDate(&search, &LibrarySearch::upToDate);
+        const auto stored = [&](const QString &path, const QString &line) {
+            upToDate.clear();
+            _records->transcripts().put(path, transcript({line}));
+            return upToDate.wait(5000) ? upToDate.first().first().toInt() : -1;
+        };
         // An edit replaces a word; a new transcript arrives.
-        _records->transcripts().put(kThird, transcript({QStringLiteral("The chlorophyll of green leaves.")}));
-        _records->transcripts().put(QStringLiteral("/courses/four.mp4"),
-                                    transcript({QStringLiteral("More about chlorophyll.")}));
-        QVERIFY(upToDate.wait(5000));
-        QCOMPARE(upToDate.first().first().toInt(), 2);
+        QCOMPARE(stored(kThird, QStringLiteral("The chlorophyll of green leaves.")), 1);
+        const QString fourth = QStringLiteral("/courses/four.mp4");
+        QCOMPARE(stored(fourth, QStringLiteral("More about chlorophyll.")), 1);
         QCOMPARE(find(search, QStringLiteral("photosynthesis")), QSet<QString>());
-        QCOMPARE(find(search, QStringLiteral("chlorophyll")), keys({kThird, QStringLiteral("/courses/four.mp4")}));
+        QCOMPARE(find(search, QStringLiteral("chlorophyll")), keys({kThird, fourth}));
+        // The transcript indexed last is replaced: its old words go with it.
+        QCOMPARE(stored(fourth, QStringLiteral("Stomata open at dawn.")), 1);
+        QCOMPARE(find(search, QStringLiteral("chlorophyll")), keys({kThird}));
+        QCOMPARE(find(search, QStringLiteral("stomata")), keys({fourth}));
+
+        // Edited again and again, it leaves more old words behind than there
+        // are transcripts: the index is made again, and finds as before.
+        int taken = 1;
+        for (int edit = 0; taken == 1 && edit < 400; ++edit)
+            taken = stored(fourth, QStringLiteral("Edit %1 about xylem.").arg(edit));
+        QCOMPARE(taken, 5); // the edit, then all four transcripts again
+        QCOMPARE(find(search, QStringLiteral("xylem")), keys({fourth}));
+        QCOMPARE(find(search, QStringLiteral("stomata")), QSet<QString>());
+        QCOMPARE(find(search, QStringLiteral("chlorophyll")), keys({kThird}));
     }
 
     void survivesARestartAndIsMadeAgainWhenDeletedOrDamaged()

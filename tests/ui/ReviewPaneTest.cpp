@@ -357,6 +357,25 @@ private slots:
         search->setText("mitochondria");
         QTRY_COMPARE(p.listed(), QStringList{"one.mp3"});
         QTRY_VERIFY(p.rowOf("one.mp3").data(Qt::AccessibleDescriptionRole).toString().contains("Found at 00:02"));
+
+        // Cards listed by their names that are then found in their text too
+        // grow by the excerpt, each below the one before.
+        search->setText("mp3");
+        QTRY_COMPARE(p.listed(), (QStringList{"one.mp3", "three.mp3", "two.mp3"}));
+        for (const QString &name : names)
+            p.records.transcripts().put(p.root() + "/" + name, "File Name: " + name + "\nTimestamp: 2026-01-15\n\n"
+                                                                 "[00:00:01] Saved as mp3 for the course.\n");
+        QTRY_VERIFY(p.rowOf("two.mp3").data(LibraryModel::HasTextMatchRole).toBool());
+        LibraryView &view = *p.pane().view();
+        QStyleOptionViewItem option;
+        option.initFrom(view.viewport());
+        int bottom = -1;
+        for (const QString &name : {"one.mp3", "three.mp3", "two.mp3"}) {
+            const QModelIndex row = p.rowOf(name);
+            QTRY_COMPARE(view.visualRect(row).height(), view.itemDelegate()->sizeHint(option, row).height());
+            QVERIFY(view.visualRect(row).top() > bottom);
+            bottom = view.visualRect(row).bottom();
+        }
     }
 
     void replaceInTheEditorKeepsTheMarkersAndSavesAsAnEdit()

@@ -24,7 +24,7 @@ constexpr qsizetype kBatchCharacters = 1'000'000;
 } // namespace
 
 LibrarySearch::LibrarySearch(TranscriptRecords &transcripts, QString indexFile, QObject *parent)
-    : QObject(parent), _transcripts(transcripts), _onThread(new QObject),
+    : QObject(parent), _transcripts(transcripts), _indexFile(indexFile), _onThread(new QObject),
       _index(std::make_shared<std::unique_ptr<TranscriptIndex>>(std::make_unique<TranscriptIndex>(std::move(indexFile))))
 {
     _thread.setObjectName(QStringLiteral("LibrarySearch"));
@@ -45,6 +45,8 @@ LibrarySearch::~LibrarySearch()
 QString LibrarySearch::defaultIndexFile(const QString &recordsFolder)
 {
     const QString cache = Platform::standardFolders().cacheFolder();
+    if (cache.isEmpty())
+        return QString(); // no place for it: names are searched
     return QDir(cache).filePath(QStringLiteral("search/transcripts-%1.sqlite").arg(getFileKey(recordsFolder).left(12)));
 }
 
@@ -60,6 +62,11 @@ void LibrarySearch::start()
 {
     if (!_transcripts.isOpen() || !_available)
         return;
+    if (_indexFile.isEmpty()) {
+        _available = false;
+        logLine(QStringLiteral("⚠️ No cache folder for the library's search index: searches look at file names only"));
+        return;
+    }
     _started = true;
     _opening = true;
     QPointer<LibrarySearch> self(this);
@@ -85,6 +92,8 @@ void LibrarySearch::start()
 
 void LibrarySearch::bringUpToDate(const QHash<QString, std::uint32_t> &indexed, bool rebuild)
 {
+    if (!_available)
+        return;
     const QHash<QString, std::uint32_t> stored = _transcripts.versions();
     QStringList gone;
     for (auto it = indexed.cbegin(); it != indexed.cend(); ++it)
@@ -109,6 +118,7 @@ void LibrarySearch::bringUpToDate(const QHash<QString, std::uint32_t> &indexed, 
         ++changedCount;
     }
     if (changedCount > 0) {
+        _sinceAnnounced.start();
         const QString count = changedCount == 1 ? QStringLiteral("1 transcript")
                                                  : QStringLiteral("%1 transcripts").arg(changedCount);
         logLine(rebuild ? QStringLiteral("🔎 Making the library's search index again: %1").arg(count)
@@ -141,9 +151,17 @@ void LibrarySearch::pump()
     if (_storing)
         return;
     if (_waiting.isEmpty()) {
+        _resetOnce = false; // in good order again
+        _sinceAnnounced.start();
         emit indexChanged();
         emit upToDate(std::exchange(_taken, 0));
         return;
+    }
+    if (_sinceAnnounced.elapsed() > 1000) {
+        // A search made meanwhile finds what is in so far, not only what was
+        // there when it was typed.
+        _sinceAnnounced.start();
+        emit indexChanged();
     }
     QList<TranscriptIndex::Entry> batch;
     qsizetype characters = 0;
@@ -188,17 +206,22 @@ void LibrarySearch::pump()
 
 void LibrarySearch::indexFailed()
 {
+    if (_resetting || !_available)
+        return; // work queued before the reset failed on the old file
     if (_resetOnce) {
         // Even a fresh file failed (a folder that cannot be written, a full
-        // disk): names are still searched.
+        // disk): names are still searched, and no half-made index is left
+        // taking the space.
         _available = false;
         _waiting.clear();
         _waitingSet.clear();
+        post([](TranscriptIndex &index) { index.discard(); });
         logLine(QStringLiteral("⚠️ The library's search index cannot be kept: searches look at file names only"));
         emit indexChanged();
         return;
     }
     _resetOnce = true;
+    _resetting = true;
     QPointer<LibrarySearch> self(this);
     post([self](TranscriptIndex &index) {
         bool made = true;
@@ -211,6 +234,7 @@ void LibrarySearch::indexFailed()
         QMetaObject::invokeMethod(self, [self, made] {
             if (!self)
                 return;
+            self->_resetting = false;
             if (made)
                 self->bringUpToDate({}, true);
             else

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QElapsedTimer>
 #include <QThread>
 #include <cstdint>
 #include <memory>
@@ -64,6 +65,7 @@ private:
     void indexFailed();
 
     TranscriptRecords &_transcripts;
+    QString _indexFile;
     QThread _thread;
     QObject *_onThread; // lives on _thread: the work posted to it runs there
     std::shared_ptr<std::unique_ptr<TranscriptIndex>> _index;
@@ -72,7 +74,12 @@ private:
     bool _available = true;
     bool _storing = false;
     bool _pumpQueued = false;
+    // An index found damaged is made again once; a failure of work queued
+    // before that is not counted again, and a rebuild that ends well allows
+    // the next one.
     bool _resetOnce = false;
+    bool _resetting = false;
+    QElapsedTimer _sinceAnnounced; // a long backlog announces what it took in so far
     int _taken = 0;
     QStringList _waiting; // file keys to take into the index
     QSet<QString> _waitingSet;

@@ -123,11 +123,16 @@ void TranscriptIndex::open()
 
 void TranscriptIndex::reset()
 {
+    discard();
+    connect();
+    createTables();
+}
+
+void TranscriptIndex::discard()
+{
     disconnect();
     for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
         QFile::remove(_file + suffix);
-    connect();
-    createTables();
 }
 
 bool TranscriptIndex::looksSound()
@@ -192,11 +197,8 @@ void TranscriptIndex::inTransaction(const std::function<void()> &work)
 
 qint64 TranscriptIndex::forget(const QString &fileKey)
 {
-    QSqlQuery old = run(_connection, QStringLiteral("DELETE FROM files WHERE file_key = ? RETURNING doc"), {fileKey});
-    qint64 forgotten = 0;
-    while (old.next())
-        ++forgotten;
-    return forgotten;
+    QSqlQuery old = run(_connection, QStringLiteral("DELETE FROM files WHERE file_key = ?"), {fileKey});
+    return std::max(0, old.numRowsAffected());
 }
 
 void TranscriptIndex::store(const QList<Entry> &entries)

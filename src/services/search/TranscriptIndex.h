@@ -39,6 +39,8 @@ public:
     void open();
     // Deletes the file and makes it afresh, empty.
     void reset();
+    // Closes and deletes the file (the index is given up). Never throws.
+    void discard();
 
     // The version of each transcript in the index, by file key.
     QHash<QString, std::uint32_t> versions() const;

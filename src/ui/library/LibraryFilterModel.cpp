@@ -17,6 +17,8 @@ LibraryFilterModel::LibraryFilterModel(const LibraryState &library, QObject *par
     connect(&library, &LibraryState::searchQueryChanged, this, &LibraryFilterModel::optionsChanged);
     connect(&library, &LibraryState::untranscribedOnlyChanged, this, &LibraryFilterModel::optionsChanged);
     connect(&library, &LibraryState::sortOrderChanged, this, &LibraryFilterModel::optionsChanged);
+    // The text matches of the last answered search stay until the next
+    // answer (a few milliseconds): typing on does not empty the list between.
     connect(&library, &LibraryState::textMatchesChanged, this, [this] {
         if (_library.textMatches() == _textMatches)
             return; // the same files for another query: only their excerpts change

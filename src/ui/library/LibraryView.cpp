@@ -111,7 +111,10 @@ void LibraryView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bot
     // Qt finds the screen area of a range row by row, and in a tree whose
     // rows have heights of their own each row's place costs a walk over the
     // list: a search that changes thousands of cards would stall. The visible
-    // part is painted again instead (the rest is painted when scrolled to).
+    // part is painted again instead (the rest is painted when scrolled to),
+    // after the tree has taken the new heights when they may have changed.
+    if (changesHeight(roles))
+        scheduleDelayedItemsLayout();
     viewport()->update();
     if (QAccessible::isActive()) {
         QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::DataChanged);

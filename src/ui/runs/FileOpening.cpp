@@ -44,8 +44,10 @@ QCoro::Task<> FileOpening::openFile(QString path)
     _parts.playback.expectFile(path);
     // Found by the library's search in its text: shown at the first match.
     const library::LibraryState &library = _parts.library;
+    const bool foundInText = library.textMatchQuery() == library.searchQuery() && // not an older search's answer
+                             library.textMatches().contains(getFileKey(path));
     const std::optional<QString> transcript =
-        library.textMatches().contains(getFileKey(path)) ? _parts.records.transcripts().get(path) : std::nullopt;
+        foundInText ? _parts.records.transcripts().get(path) : std::nullopt;
     const std::optional<TranscriptExcerpt> match =
         transcript ? TranscriptExcerpt::find(*transcript, library.textMatchQuery()) : std::nullopt;
     if (match)

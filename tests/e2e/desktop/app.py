@@ -291,7 +291,17 @@ class QuenlithApp:
             field.set_text(path)
             wait_until("the path set", lambda: field.text == path, 10)
         self.keyboard.press("Return")
-        wait_until("the %r dialog to close" % title, lambda: not self.top_level("dialog", title), 10)
+        try:
+            wait_until("the %r dialog to close" % title, lambda: not self.top_level("dialog", title), 5)
+        except SessionError:
+            # The Return went to the field's completer popup (it can open on a
+            # loaded machine as the path is typed): the dialog's own button.
+            dialog = self.top_level("dialog", title)
+            if dialog is not None:
+                button = next((b for b in dialog.descendants("push button") if b.name in ("Open", "Choose")), None)
+                if button is not None and button.enabled:
+                    button.press()
+            wait_until("the %r dialog to close" % title, lambda: not self.top_level("dialog", title), 10)
 
     def listed_files(self):
         """The file cards of the list, in order (the group rows left out)."""
