@@ -16,7 +16,7 @@ namespace quenlith::review {
 
 namespace {
 
-QToolButton *barButton(const QString &name, const QString &text, QWidget *parent)
+QToolButton *findButton(const QString &name, const QString &text, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
     button->setText(text);
@@ -31,9 +31,9 @@ QToolButton *barButton(const QString &name, const QString &text, QWidget *parent
 
 FindBar::FindBar(QWidget *parent)
     : QWidget(parent), _field(new QLineEdit(this)), _count(new QLabel(this)),
-      _previous(barButton(QStringLiteral("Previous match (Shift+Enter)"), QStringLiteral("↑"), this)),
-      _next(barButton(QStringLiteral("Next match (Enter)"), QStringLiteral("↓"), this)),
-      _close(barButton(QStringLiteral("Close find (Escape)"), QStringLiteral("✕"), this)),
+      _previous(findButton(QStringLiteral("Previous match (Shift+Enter)"), QStringLiteral("↑"), this)),
+      _next(findButton(QStringLiteral("Next match (Enter)"), QStringLiteral("↓"), this)),
+      _close(findButton(QStringLiteral("Close find (Escape)"), QStringLiteral("✕"), this)),
       _replaceRow(new QWidget(this)), _replacement(new QLineEdit(_replaceRow)),
       _replace(new QPushButton(QStringLiteral("Replace"), _replaceRow)),
       _replaceAll(new QPushButton(QStringLiteral("Replace All"), _replaceRow))
