@@ -36,8 +36,8 @@ std::optional<TranscriptExcerpt> TranscriptExcerpt::find(const QString &transcri
 
     TranscriptExcerpt excerpt;
     const QString typed = query.simplified();
-    std::optional<qsizetype> foundRow = firstRowWith(FoldedText::fold(typed));
     QString needle = FoldedText::fold(typed);
+    std::optional<qsizetype> foundRow = firstRowWith(needle);
     excerpt.needle = typed;
     if (!foundRow) {
         QStringList words = SearchWords::of(query);

@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
+
 namespace quenlith {
 
 namespace {
@@ -20,6 +22,18 @@ namespace {
 // Transcripts handed to the index at a time: enough text to keep its thread
 // busy, little enough that a search waits only briefly behind them.
 constexpr qsizetype kBatchCharacters = 1'000'000;
+
+// Runs one step on the index; whether it went well (a failure is logged).
+bool attempt(const std::function<void()> &step)
+{
+    try {
+        step();
+        return true;
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("⚠️ %1").arg(describe(error)));
+        return false;
+    }
+}
 
 } // namespace
 
@@ -72,12 +86,10 @@ void LibrarySearch::start()
     QPointer<LibrarySearch> self(this);
     post([self](TranscriptIndex &index) {
         std::optional<QHash<QString, std::uint32_t>> indexed;
-        try {
+        attempt([&] {
             index.open();
             indexed = index.versions();
-        } catch (const std::exception &error) {
-            logLine(QStringLiteral("⚠️ %1").arg(describe(error)));
-        }
+        });
         QMetaObject::invokeMethod(self, [self, indexed] {
             if (!self)
                 return;
@@ -100,21 +112,12 @@ void LibrarySearch::bringUpToDate(const QHash<QString, std::uint32_t> &indexed, 
         if (!stored.contains(it.key()))
             gone << it.key();
     if (!gone.isEmpty())
-        post([gone](TranscriptIndex &index) {
-            try {
-                index.remove(gone);
-            } catch (const std::exception &error) {
-                logLine(QStringLiteral("⚠️ %1").arg(describe(error)));
-            }
-        });
+        post([gone](TranscriptIndex &index) { attempt([&] { index.remove(gone); }); });
     int changedCount = 0;
     for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
-        if (indexed.value(it.key(), ~it.value()) == it.value() && indexed.contains(it.key()))
+        if (const auto known = indexed.constFind(it.key()); known != indexed.cend() && *known == it.value())
             continue;
-        if (!_waitingSet.contains(it.key())) {
-            _waitingSet.insert(it.key());
-            _waiting << it.key();
-        }
+        enqueue(it.key());
         ++changedCount;
     }
     if (changedCount > 0) {
@@ -131,11 +134,7 @@ void LibrarySearch::changed(const QString &path)
 {
     if (!_started || !_available)
         return;
-    const QString key = getFileKey(path);
-    if (!_waitingSet.contains(key)) {
-        _waitingSet.insert(key);
-        _waiting << key;
-    }
+    enqueue(getFileKey(path));
     // Several stores in a row (a batch's last file, an edit) make one batch.
     if (!_pumpQueued) {
         _pumpQueued = true;
@@ -143,6 +142,14 @@ void LibrarySearch::changed(const QString &path)
             _pumpQueued = false;
             pump();
         });
+    }
+}
+
+void LibrarySearch::enqueue(const QString &fileKey)
+{
+    if (!_waitingSet.contains(fileKey)) {
+        _waitingSet.insert(fileKey);
+        _waiting << fileKey;
     }
 }
 
@@ -179,17 +186,13 @@ void LibrarySearch::pump()
     _storing = true;
     QPointer<LibrarySearch> self(this);
     post([self, batch = std::move(batch)](TranscriptIndex &index) {
-        bool stored = true;
         bool rebuild = false;
-        try {
+        const bool stored = attempt([&] {
             index.store(batch);
             rebuild = index.wantsRebuild();
             if (rebuild)
                 index.reset();
-        } catch (const std::exception &error) {
-            logLine(QStringLiteral("⚠️ %1").arg(describe(error)));
-            stored = false;
-        }
+        });
         QMetaObject::invokeMethod(self, [self, stored, rebuild] {
             if (!self)
                 return;
@@ -224,13 +227,7 @@ void LibrarySearch::indexFailed()
     _resetting = true;
     QPointer<LibrarySearch> self(this);
     post([self](TranscriptIndex &index) {
-        bool made = true;
-        try {
-            index.reset();
-        } catch (const std::exception &error) {
-            logLine(QStringLiteral("⚠️ %1").arg(describe(error)));
-            made = false;
-        }
+        const bool made = attempt([&] { index.reset(); });
         QMetaObject::invokeMethod(self, [self, made] {
             if (!self)
                 return;
@@ -267,18 +264,12 @@ void LibrarySearch::runQuery()
     QPointer<LibrarySearch> self(this);
     post([self, query, words](TranscriptIndex &index) {
         QSet<QString> keys;
-        bool failed = false;
-        try {
-            keys = index.find(words);
-        } catch (const std::exception &error) {
-            logLine(QStringLiteral("⚠️ %1").arg(describe(error)));
-            failed = true;
-        }
+        const bool failed = !attempt([&] { keys = index.find(words); });
         QMetaObject::invokeMethod(self, [self, query, keys, failed] {
             if (!self)
                 return;
             self->_querying = false;
-            if (failed && !self->_storing)
+            if (failed)
                 self->indexFailed();
             if (!self->_wantedQuery) // a later query is answered instead
                 emit self->found(query, keys);

@@ -60,6 +60,7 @@ private:
     void post(std::function<void(TranscriptIndex &)> work);
     void bringUpToDate(const QHash<QString, std::uint32_t> &indexed, bool rebuild);
     void changed(const QString &path);
+    void enqueue(const QString &fileKey);
     void pump();
     void runQuery();
     void indexFailed();

@@ -248,9 +248,4 @@ bool TranscriptIndex::wantsRebuild() const
     return meta(QStringLiteral("stale")) > std::max<qint64>(200, files);
 }
 
-qint64 TranscriptIndex::fileSize() const
-{
-    return QFileInfo(_file).size() + QFileInfo(_file + QStringLiteral("-wal")).size();
-}
-
 } // namespace quenlith

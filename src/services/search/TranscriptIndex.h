@@ -56,7 +56,6 @@ public:
     // to take them out with); when they outweigh the live ones, it is time
     // to make the index again.
     bool wantsRebuild() const;
-    qint64 fileSize() const;
 
 private:
     void connect();

@@ -5,6 +5,21 @@
 
 namespace quenlith::library {
 
+namespace {
+
+// What is in one set and not in the other, either way round.
+QSet<QString> difference(const QSet<QString> &before, const QSet<QString> &now)
+{
+    QSet<QString> changed = before;
+    changed.subtract(now);
+    for (const QString &item : now)
+        if (!before.contains(item))
+            changed.insert(item);
+    return changed;
+}
+
+} // namespace
+
 void LibraryState::setRootFolder(std::optional<QString> folder)
 {
     if (folder == _rootFolder)
@@ -25,12 +40,7 @@ void LibraryState::setTickedFiles(QSet<QString> ticked)
 {
     if (ticked == _ticked)
         return;
-    // Both differences: what was ticked and is no longer, and the other way round.
-    QSet<QString> changed = _ticked;
-    changed.subtract(ticked);
-    for (const QString &path : ticked)
-        if (!_ticked.contains(path))
-            changed.insert(path);
+    const QSet<QString> changed = difference(_ticked, ticked);
     _ticked = std::move(ticked);
     emit tickedFilesChanged(changed);
 }
@@ -61,18 +71,9 @@ void LibraryState::setTextMatches(const QString &query, QSet<QString> fileKeys)
 {
     if (query == _textMatchQuery && fileKeys == _textMatches)
         return;
-    QSet<QString> changed;
-    if (query != _textMatchQuery) {
-        changed = _textMatches; // each excerpt is for the query
-        changed.unite(fileKeys);
-    } else {
-        for (const QString &key : _textMatches)
-            if (!fileKeys.contains(key))
-                changed.insert(key);
-        for (const QString &key : fileKeys)
-            if (!_textMatches.contains(key))
-                changed.insert(key);
-    }
+    // Another query changes every excerpt; the same one, the files found or lost.
+    const QSet<QString> changed = query != _textMatchQuery ? QSet<QString>(_textMatches).unite(fileKeys)
+                                                           : difference(_textMatches, fileKeys);
     _textMatchQuery = query;
     _textMatches = std::move(fileKeys);
     emit textMatchesChanged(changed);

@@ -26,6 +26,12 @@ bool changesHeight(const QList<int> &roles)
            std::any_of(roles.cbegin(), roles.cend(), [](int role) { return !paintedOnly.contains(role); });
 }
 
+void forgetHeights(const FileCardDelegate &cards, const QModelIndex &topLeft, const QModelIndex &bottomRight)
+{
+    for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+        cards.forgetHeight(topLeft.siblingAtRow(row).data(LibraryModel::PathRole).toString());
+}
+
 } // namespace
 
 LibraryView::LibraryView(LibraryState &library, LibraryFilterModel &model, QWidget *parent)
@@ -85,10 +91,8 @@ LibraryView::LibraryView(LibraryState &library, LibraryFilterModel &model, QWidg
     // again when shown: the list hears only of the rows it shows.
     connect(model.sourceModel(), &QAbstractItemModel::dataChanged, cards,
             [cards](const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) {
-                if (!changesHeight(roles))
-                    return;
-                for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
-                    cards->forgetHeight(topLeft.siblingAtRow(row).data(LibraryModel::PathRole).toString());
+                if (changesHeight(roles))
+                    forgetHeights(*cards, topLeft, bottomRight);
             });
     connect(&Theme::notifier(), &Theme::Notifier::changed, cards, &FileCardDelegate::forgetHeights);
     connect(&model, &QAbstractItemModel::layoutChanged, this, &LibraryView::applyExpansion);
@@ -100,10 +104,9 @@ void LibraryView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bot
     // A changed row is measured again before the tree asks for its height
     // (the rest keep theirs); a slot connected after the tree's own would
     // leave the tree one change behind.
-    const auto *cards = static_cast<const FileCardDelegate *>(itemDelegate());
-    if (changesHeight(roles))
-        for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
-            cards->forgetHeight(topLeft.siblingAtRow(row).data(LibraryModel::PathRole).toString());
+    const bool heights = changesHeight(roles);
+    if (heights)
+        forgetHeights(*static_cast<const FileCardDelegate *>(itemDelegate()), topLeft, bottomRight);
     if (topLeft == bottomRight) {
         QTreeView::dataChanged(topLeft, bottomRight, roles);
         return;
@@ -113,7 +116,7 @@ void LibraryView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bot
     // list: a search that changes thousands of cards would stall. The visible
     // part is painted again instead (the rest is painted when scrolled to),
     // after the tree has taken the new heights when they may have changed.
-    if (changesHeight(roles))
+    if (heights)
         scheduleDelayedItemsLayout();
     viewport()->update();
     if (QAccessible::isActive()) {

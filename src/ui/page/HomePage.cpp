@@ -30,7 +30,6 @@
 #include "ui/runs/MediaAdder.h"
 #include "ui/runs/ModelDownloadWatcher.h"
 #include "ui/runs/LibraryTextSearch.h"
-#include "services/search/LibrarySearch.h"
 #include "ui/runs/SettingsChoice.h"
 #include "ui/runs/TranscriptionRun.h"
 #include "ui/runs/WorkGate.h"
@@ -93,9 +92,6 @@ HomePage::HomePage(Records &records, std::unique_ptr<HomeServices> services, QWi
     _batch = new runs::AiBatchRun({service, llama, records, *_library, *_drafts, *_status, *_activity}, this);
     _llamaSetup = new runs::LlamaSetup(llama, *_status, this);
     _downloads = new runs::ModelDownloadWatcher(service, this, this);
-    if (!_services->search)
-        _services->search = std::make_unique<LibrarySearch>(records.transcripts(),
-                                                            LibrarySearch::defaultIndexFile(records.folder()));
     _textSearch = new runs::LibraryTextSearch(*_services->search, *_library, this);
     _parts = std::make_unique<PageParts>(PageParts{service, llama, records, *_status, *_activity, *_library, *_review,
                                                    *_drafts, *_texts, *_playback, *_follower, *_editing, *_gate,

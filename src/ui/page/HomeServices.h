@@ -21,8 +21,7 @@ struct HomeServices {
 
     std::unique_ptr<TranscriptionService> transcription;
     std::unique_ptr<LlamaService> llama;
-    // Searches the text of the transcripts; null: the page makes its own
-    // with the index in the user's cache folder.
+    // Searches the text of the transcripts.
     std::unique_ptr<LibrarySearch> search;
 };
 
