@@ -12,6 +12,10 @@
 #include "ui/dialogs/LanguageSelectionDialog.h"
 #include "ui/dialogs/ModelDownloadDialog.h"
 #include "ui/dialogs/ModelDownloadSheet.h"
+#include "ui/dialogs/SpeakerModelSheet.h"
+#include "services/records/AppSettings.h"
+#include "services/speakers/SpeakerModels.h"
+#include "support/Fixtures.h"
 #include "ui/page/ActionToolbar.h"
 #include "ui/page/HomeStatusBar.h"
 #include "ui/runs/FileContextMenu.h"
@@ -82,6 +86,57 @@ bool chooseInOpenMenu(QWidget &page, const QString &entry)
 }
 
 // Opens the page, picks the tiny model (not on disk) and presses Transcribe for one ticked file.
+// The stand-in speaker models as files to serve, with what a download must match.
+struct SpeakerFile {
+    quenlith::SpeakerModels::File published;
+    QByteArray bytes;
+};
+
+QList<SpeakerFile> standInSpeakerFiles()
+{
+    const StandInSpeakerModels made = speakerModels();
+    QList<SpeakerFile> files;
+    for (int i = 0; i < 2; ++i) {
+        const QByteArray bytes = readAll(i == 0 ? made.segmentation : made.embedding);
+        quenlith::SpeakerModels::File file = quenlith::SpeakerModels::files()[i];
+        file.bytes = bytes.size();
+        file.sha256 = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+        files.append({file, bytes});
+    }
+    return files;
+}
+
+// The published files with their addresses on `server`.
+QList<quenlith::SpeakerModels::File> served(const QList<SpeakerFile> &files, const TestHttpServer &server)
+{
+    QList<quenlith::SpeakerModels::File> published;
+    for (SpeakerFile file : files) {
+        file.published.url = server.url("/" + file.published.name);
+        published << file.published;
+    }
+    return published;
+}
+
+QPushButton *buttonOf(QWidget &sheet, const QString &text)
+{
+    for (QPushButton *candidate : sheet.findChildren<QPushButton *>())
+        if (candidate->text() == text && candidate->isVisible())
+            return candidate;
+    return nullptr;
+}
+
+// Transcribe with Automatic speakers, the speaker models published as `published`.
+void transcribeOneWithSpeakerModelsFrom(Page &p, const QList<quenlith::SpeakerModels::File> &published)
+{
+    p.adjust = [published](TranscriptionService::Options &options) { options.speakerModels.files = published; };
+    p.records.settings().setSpeakerChoice(SpeakerChoice{SpeakerChoice::Mode::Automatic});
+    p.open();
+    seeLanguageHint(p);
+    addThreeRecordings(p);
+    p.page->library().setTickedFiles({p.root() + "/one.wav"});
+    QTest::mouseClick(toolbar(p).transcribeButton(), Qt::LeftButton);
+}
+
 void transcribeOneWithTheTinyModelMissing(Page &p)
 {
     p.open();
@@ -601,6 +656,87 @@ private slots:
         QCOMPARE(requests, 4);
         QVERIFY(p.stores.find(StoreNames::kTranscriptions)->containsKey(getFileKey(p.root() + "/one.wav")));
         QTRY_VERIFY(!p.page->findChild<ModelDownloadDialog *>()); // the progress dialog closed itself
+    }
+
+    void missingSpeakerModelsAreFetchedThroughTheirSheetBeforeTheRun()
+    {
+        Page p;
+        const QList<SpeakerFile> files = standInSpeakerFiles();
+        bool serve = false;
+        QStringList asked;
+        TestHttpServer server([&](const TestHttpServer::Request &request) {
+            asked << request.path;
+            TestHttpServer::Response response;
+            response.status = serve ? 200 : 404;
+            for (const SpeakerFile &file : files)
+                if (serve && "/" + file.published.name.toUtf8() == request.path)
+                    response.body = file.bytes;
+            return response;
+        });
+        transcribeOneWithSpeakerModelsFrom(p, served(files, server));
+
+        // Offline: the sheet says which file failed, where both come from and go.
+        QPointer<SpeakerModelSheet> sheet;
+        QTRY_VERIFY_WITH_TIMEOUT((sheet = p.page->findChild<SpeakerModelSheet *>()) &&
+                                     sheet->state() == SpeakerModelSheet::State::Failed,
+                                 20000);
+        const QString folder = p.home.path() + "/.local/share/Quenlith/speaker_models";
+        auto detail = [&] { return sheet->findChild<QLabel *>("sheetDetail")->text(); };
+        QVERIFY2(detail().startsWith(files[0].published.name + ": the server answered HTTP 404"), qPrintable(detail()));
+        const QString source = sheet->findChild<QLabel *>("sheetSource")->text();
+        for (const SpeakerFile &file : files)
+            QVERIFY2(source.contains(server.url("/" + file.published.name).toString()), qPrintable(source));
+        QCOMPARE(sheet->findChild<QLabel *>("sheetTarget")->text(), "Into: " + folder);
+        QVERIFY(!p.stores.find(StoreNames::kTranscriptions)->containsKey(getFileKey(p.root() + "/one.wav")));
+
+        // A file of another kind is refused by its name; a right one is put in place.
+        const QString wrong = p.media.path() + "/voices.onnx";
+        writeAll(wrong, "not a model");
+        p.platform.fileChooser->files.enqueue(wrong);
+        QTest::mouseClick(buttonOf(*sheet, "Choose Model File…"), Qt::LeftButton);
+        QTRY_VERIFY(detail().startsWith("voices.onnx is not one of the speaker models"));
+        QVERIFY(p.platform.fileChooser->lastExtensions.contains("onnx"));
+        const QString segmentation = p.media.path() + "/segmentation.onnx";
+        writeAll(segmentation, files[0].bytes);
+        p.platform.fileChooser->files.enqueue(segmentation);
+        QTest::mouseClick(buttonOf(*sheet, "Choose Model File…"), Qt::LeftButton);
+        QTRY_VERIFY(detail().startsWith("segmentation.onnx is in place. Still missing: " + files[1].published.name + "."));
+        QCOMPARE(readAll(folder + "/" + files[0].published.name), files[0].bytes);
+
+        // Online again: Retry fetches only what is missing, and the run goes on.
+        serve = true;
+        asked.clear();
+        QTest::mouseClick(buttonOf(*sheet, "Retry"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!p.page->gate().isEngineWorkRunning(), 60000);
+        QCOMPARE(asked, QStringList{"/" + files[1].published.name});
+        QCOMPARE(readAll(folder + "/" + files[1].published.name), files[1].bytes);
+        QVERIFY(p.stores.find(StoreNames::kTranscriptions)->containsKey(getFileKey(p.root() + "/one.wav")));
+        QVERIFY(!p.page->findChild<SpeakerModelSheet *>());
+    }
+
+    void cancellingTheSpeakerModelDownloadStartsNoRun()
+    {
+        Page p;
+        const QList<SpeakerFile> files = standInSpeakerFiles();
+        TestHttpServer server([&](const TestHttpServer::Request &) {
+            TestHttpServer::Response response;
+            response.body = files[0].bytes;
+            response.stallAt = 0.5;
+            return response;
+        });
+        transcribeOneWithSpeakerModelsFrom(p, served(files, server));
+        QPointer<SpeakerModelSheet> sheet;
+        QTRY_VERIFY_WITH_TIMEOUT((sheet = p.page->findChild<SpeakerModelSheet *>()) &&
+                                     sheet->findChild<QLabel *>("sheetPercent")->text().contains(" of "),
+                                 20000);
+        QCOMPARE(sheet->accessibleName(), QString("Downloading Speaker Models"));
+        QTest::mouseClick(buttonOf(*sheet, "Cancel"), Qt::LeftButton);
+        QTRY_VERIFY(!sheet);
+        QTRY_VERIFY(!p.page->gate().isEngineWorkRunning());
+        QVERIFY(!p.stores.find(StoreNames::kTranscriptions)->containsKey(getFileKey(p.root() + "/one.wav")));
+        // What came is kept, to go on from the next time.
+        const QString part = p.home.path() + "/.local/share/Quenlith/speaker_models/" + files[0].published.name + ".part";
+        QVERIFY(QFileInfo(part).size() > 0);
     }
 
     void theSheetsRetryShowsItsOwnProgressDialog()

@@ -71,6 +71,15 @@ bool SpeakerModelDownload::isComplete() const
                        [this](const SpeakerModels::File &file) { return isInPlace(file); });
 }
 
+QList<SpeakerModels::File> SpeakerModelDownload::missingFiles() const
+{
+    QList<SpeakerModels::File> missing;
+    for (const SpeakerModels::File &file : _options.files)
+        if (!isInPlace(file))
+            missing << file;
+    return missing;
+}
+
 void SpeakerModelDownload::setRunning(bool running)
 {
     if (_running == running)
@@ -218,13 +227,36 @@ QCoro::Task<> SpeakerModelDownload::installFromFile(SpeakerModels::File file, QS
     const QString path = pathOf(file);
     const QString partPath = path + QStringLiteral(".part");
     QFile::remove(partPath);
-    if (!QFile::copy(source, partPath))
+    auto copy = [source, partPath] { return QFile::copy(source, partPath); };
+    const bool copied = co_await runInBackground(std::move(copy));
+    if (!copied)
         throw Failure(tr("Cannot copy %1 into %2").arg(source, _options.folder()));
     co_await check(file, partPath); // what was copied is what was checked
     QFile::remove(path);
     if (!QFile::rename(partPath, path))
         throw Failure(tr("Cannot put %1 in place").arg(path));
     logLine(QStringLiteral("✅ Speaker model installed from %1").arg(source));
+}
+
+QCoro::Task<> SpeakerModelDownload::installChosenFile(QString source)
+{
+    const qint64 size = QFileInfo(source).size();
+    const auto match = std::find_if(_options.files.cbegin(), _options.files.cend(),
+                                    [size](const SpeakerModels::File &file) { return file.bytes == size; });
+    if (match == _options.files.cend()) {
+        QStringList published;
+        for (const SpeakerModels::File &file : _options.files)
+            published << tr("%1 (%2 bytes)").arg(file.name).arg(file.bytes);
+        throw Failure(tr("%1 is not one of the speaker models: it is %2 bytes, and they are %3")
+                          .arg(QFileInfo(source).fileName())
+                          .arg(size)
+                          .arg(published.join(tr(" and "))));
+    }
+    try {
+        co_await installFromFile(*match, source);
+    } catch (const std::exception &error) {
+        throw Failure(tr("%1 was refused: %2").arg(QFileInfo(source).fileName(), describe(error)));
+    }
 }
 
 } // namespace quenlith

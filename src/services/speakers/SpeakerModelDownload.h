@@ -43,6 +43,14 @@ public:
     // (size, SHA-256) and copied into place; throws a Failure naming what
     // is wrong, and installs nothing then.
     QCoro::Task<> installFromFile(SpeakerModels::File file, QString source);
+    // The same for a file chosen without saying which model it is: the one
+    // of its size; throws a Failure naming the file when none has it.
+    QCoro::Task<> installChosenFile(QString source);
+
+    const QList<SpeakerModels::File> &files() const { return _options.files; }
+    QString folder() const { return _options.folder(); }
+    // The files not in place yet.
+    QList<SpeakerModels::File> missingFiles() const;
 
     // Whether every file is in place at its published size.
     bool isComplete() const;

@@ -62,6 +62,8 @@ public:
     MediaQueue &mediaQueue() const { return *_queue; }
     EngineHost &engineHost() const { return *_host; }
     ResultCache &results() const { return *_results; }
+    // The speaker models Automatic labelling needs, and their download.
+    SpeakerModelDownload &speakerModels() const { return *_speakerModels; }
 
     // The queue. A file is transcribed with the engine host's model, in `language`.
     QCoro::Task<> transcribeSingleFile(QString path, QString language);

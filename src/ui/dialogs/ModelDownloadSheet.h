@@ -1,11 +1,8 @@
 #pragma once
 
-#include <QCoro/QCoroTask>
-#include <QWidget>
+#include "DownloadSheetView.h"
 
-class QLabel;
-class QProgressBar;
-class QPushButton;
+#include <QCoro/QCoroTask>
 
 namespace quenlith {
 
@@ -18,7 +15,7 @@ class TranscriptionService;
 // way, checked as a download is), Cancel and Retry, all in this one sheet.
 // Its overlay closes with 1 when the model is in place, 0 when the user gave
 // up after a failure, and without a result when dismissed (the download goes on).
-class ModelDownloadSheet : public QWidget {
+class ModelDownloadSheet : public DownloadSheetView {
     Q_OBJECT
 public:
     ModelDownloadSheet(TranscriptionService &service, const QString &sizeText, QWidget *parent = nullptr);
@@ -42,17 +39,6 @@ private:
     State _state = State::Downloading;
     bool _started = false;
     QString _error;
-    QLabel *_icon;
-    QLabel *_title;
-    QLabel *_detail;
-    QProgressBar *_bar;
-    QLabel *_percent;
-    QLabel *_source;
-    QLabel *_target;
-    QPushButton *_openFolder;
-    QPushButton *_chooseFile;
-    QPushButton *_cancel;
-    QPushButton *_retry;
 };
 
 } // namespace quenlith

@@ -18,6 +18,7 @@
 #include "ui/runs/WorkGate.h"
 #include "ui/status/PageStatus.h"
 #include "ui/dialogs/ModelDownloadSheet.h"
+#include "ui/dialogs/SpeakerModelSheet.h"
 #include "ui/widgets/PageOverlay.h"
 
 #include <QLocale>
@@ -88,7 +89,10 @@ QCoro::Task<> TranscriptionRun::start()
                         engineReady = false;
                     }
                 }
+                bool speakersReady = false;
                 if (self && engineReady)
+                    speakersReady = co_await ensureSpeakerModels();
+                if (self && speakersReady)
                     co_await _transcribeSelectedFiles();
             }
         }
@@ -178,6 +182,20 @@ QCoro::Task<bool> TranscriptionRun::_ensureModelExists()
     // The sheet offers Retry and the other ways to the model itself; its Cancel ends here.
     const std::optional<bool> ready = co_await showDownloadSheet();
     co_return self && ready && *ready;
+}
+
+QCoro::Task<bool> TranscriptionRun::ensureSpeakerModels()
+{
+    SpeakerModelDownload &models = _parts.service.speakerModels();
+    if (_parts.service.speakerChoice().mode != SpeakerChoice::Mode::Automatic || models.isComplete())
+        co_return true;
+    auto *sheet = new SpeakerModelSheet(models);
+    auto *panel = new PageOverlay(_anchor, sheet, PageOverlay::Placement::BottomSheet, true);
+    connect(sheet, &SpeakerModelSheet::done, panel, [panel](bool ready) { panel->finish(ready ? 1 : 0); });
+    panel->open();
+    sheet->start();
+    const std::optional<int> result = co_await PageOverlay::result(panel);
+    co_return result == 1;
 }
 
 QCoro::Task<> TranscriptionRun::_transcribeSelectedFiles()

@@ -27,7 +27,8 @@ class WorkGate;
 
 // From the Transcribe button to the service: the one-time default-language
 // notice, the ticked files, the speech model (downloaded when missing), the
-// engine, the overwrite question, and the run over the ticked files in queue
+// engine, the speaker models when speakers are labelled automatically
+// (downloaded when missing), the overwrite question, and the run over the ticked files in queue
 // order, one after the other.
 class TranscriptionRun : public QObject {
     Q_OBJECT
@@ -64,6 +65,8 @@ private:
     QCoro::Task<> _transcribeSelectedFiles();
     void showNotice(const QString &text);
     QCoro::Task<std::optional<bool>> showDownloadSheet();
+    // With Automatic speakers: the speaker models, through their sheet when missing.
+    QCoro::Task<bool> ensureSpeakerModels();
 
     Parts _parts;
     QWidget *_anchor;
