@@ -3,6 +3,7 @@
 // index is gone or damaged.
 #include "core/FileKey.h"
 #include "services/records/Records.h"
+#include "services/records/SpeakerRecords.h"
 #include "services/records/TranscriptRecords.h"
 #include "services/search/LibrarySearch.h"
 #include "support/TestSupport.h"
@@ -113,14 +114,14 @@ private slots:
     {
         QFETCH(QString, query);
         QFETCH(QStringList, expected);
-        LibrarySearch search(_records->transcripts(), indexFile());
+        LibrarySearch search(_records->transcripts(), _records->speakers(), indexFile());
         QCOMPARE(start(search), 3);
         QCOMPARE(find(search, query), keys(expected));
     }
 
     void followsTheTranscriptsAsTheyAreStored()
     {
-        LibrarySearch search(_records->transcripts(), indexFile());
+        LibrarySearch search(_records->transcripts(), _records->speakers(), indexFile());
         QCOMPARE(start(search), 3);
         QSignalSpy upToDate(&search, &LibrarySearch::upToDate);
         const auto stored = [&](const QString &path, const QString &line) {
@@ -150,29 +151,65 @@ private slots:
         QCOMPARE(find(search, QStringLiteral("chlorophyll")), keys({kThird}));
     }
 
+    void findsTheNamesGivenToSpeakers()
+    {
+        SpeakerRecords &speakers = _records->speakers();
+        auto search = std::make_unique<LibrarySearch>(_records->transcripts(), speakers, indexFile());
+        QCOMPARE(start(*search), 3);
+        QSignalSpy upToDate(search.get(), &LibrarySearch::upToDate);
+        const auto named = [&](const QHash<int, QString> &names) {
+            upToDate.clear();
+            speakers.setNames(kFirst, names);
+            return upToDate.wait(5000) ? upToDate.first().first().toInt() : -1;
+        };
+        QCOMPARE(named({{0, QStringLiteral("Dr. Ivanova")}}), 1);
+        QCOMPARE(find(*search, QStringLiteral("ivanova")), keys({kFirst}));
+        QCOMPARE(find(*search, QStringLiteral("ivanova gradients")), keys({kFirst})); // a name and the text
+        QCOMPARE(find(*search, QStringLiteral("gradient")), keys({kFirst, kThird}));
+        // Renamed: the old name is no longer found.
+        QCOMPARE(named({{0, QStringLiteral("Dr. Ivanova")}, {1, QStringLiteral("Pyotr Sokolov")}}), 1);
+        QCOMPARE(named({{0, QStringLiteral("Anna Ivanova")}, {1, QStringLiteral("Pyotr Sokolov")}}), 1);
+        QCOMPARE(find(*search, QStringLiteral("sokolov")), keys({kFirst}));
+        QCOMPARE(find(*search, QStringLiteral("dr. ivanova")), QSet<QString>());
+        QCOMPARE(find(*search, QStringLiteral("anna")), keys({kFirst}));
+        // Known after a restart; names given while it was not running are taken in.
+        search.reset();
+        speakers.setNames(kSecond, {{0, QStringLiteral("Marguerite")}});
+        search = std::make_unique<LibrarySearch>(_records->transcripts(), speakers, indexFile());
+        QCOMPARE(start(*search), 1);
+        QCOMPARE(find(*search, QStringLiteral("marguerite")), keys({kSecond}));
+        QCOMPARE(find(*search, QStringLiteral("sokolov")), keys({kFirst}));
+        // Names taken back: the transcript is found by its text only.
+        QSignalSpy again(search.get(), &LibrarySearch::upToDate);
+        speakers.setNames(kFirst, {});
+        QVERIFY(again.wait(5000));
+        QCOMPARE(find(*search, QStringLiteral("sokolov")), QSet<QString>());
+        QCOMPARE(find(*search, QStringLiteral("welcome")), keys({kFirst}));
+    }
+
     void survivesARestartAndIsMadeAgainWhenDeletedOrDamaged()
     {
         {
-            LibrarySearch search(_records->transcripts(), indexFile());
+            LibrarySearch search(_records->transcripts(), _records->speakers(), indexFile());
             QCOMPARE(start(search), 3);
         }
         {
             // Nothing changed: nothing to index again, and the words are there at once.
-            LibrarySearch search(_records->transcripts(), indexFile());
+            LibrarySearch search(_records->transcripts(), _records->speakers(), indexFile());
             QCOMPARE(start(search), 0);
             QCOMPARE(find(search, QStringLiteral("croissant")), keys({kSecond}));
         }
         // A transcript changed while the search was not running (the command line).
         _records->transcripts().put(kSecond, transcript({QStringLiteral("Tea and toast.")}));
         {
-            LibrarySearch search(_records->transcripts(), indexFile());
+            LibrarySearch search(_records->transcripts(), _records->speakers(), indexFile());
             QCOMPARE(start(search), 1);
             QCOMPARE(find(search, QStringLiteral("croissant")), QSet<QString>());
             QCOMPARE(find(search, QStringLiteral("toast")), keys({kSecond}));
         }
         QVERIFY(QFile::remove(indexFile()));
         {
-            LibrarySearch search(_records->transcripts(), indexFile());
+            LibrarySearch search(_records->transcripts(), _records->speakers(), indexFile());
             QCOMPARE(start(search), 3);
             QCOMPARE(find(search, QStringLiteral("toast")), keys({kSecond}));
         }
@@ -183,7 +220,7 @@ private slots:
             file.write(QByteArray(8192, '\x5a'));
         }
         {
-            LibrarySearch search(_records->transcripts(), indexFile());
+            LibrarySearch search(_records->transcripts(), _records->speakers(), indexFile());
             QCOMPARE(start(search), 3);
             QCOMPARE(find(search, QStringLiteral("gradient")), keys({kFirst, kThird}));
         }
@@ -215,7 +252,7 @@ private slots:
         QFETCH(QStringList, expected);
         _records->transcripts().put(kFourth, transcript({QStringLiteral("A gla") + QChar(0x19B0) +
                                                          QStringLiteral("ze of ochre.")}));
-        LibrarySearch search(_records->transcripts(), indexFile());
+        LibrarySearch search(_records->transcripts(), _records->speakers(), indexFile());
         QCOMPARE(start(search), 4);
         QSignalSpy madeAgain(&search, &LibrarySearch::upToDate);
         QSignalSpy givenUp(&search, &LibrarySearch::availabilityChanged);
@@ -232,7 +269,7 @@ private slots:
         // A file where the index's folder should be: nothing can be made there.
         QDir().mkpath(_dir.filePath(QStringLiteral("cache")));
         writeAll(_dir.filePath(QStringLiteral("cache/search")), "not a folder");
-        LibrarySearch search(_records->transcripts(), indexFile());
+        LibrarySearch search(_records->transcripts(), _records->speakers(), indexFile());
         search.start();
         QTRY_VERIFY_WITH_TIMEOUT(!search.isAvailable(), 5000);
         QCOMPARE(search.unavailable(), LibrarySearch::Unavailable::IndexCannotBeKept);

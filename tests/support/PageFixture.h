@@ -40,7 +40,7 @@ inline HomeServicesFactory fakeHomeServices(std::shared_ptr<FakeEngineFactory> e
         services->llama = std::make_unique<LlamaService>(llama);
         // The search index beside the records, so each test has its own.
         services->search = std::make_unique<LibrarySearch>(
-            records.transcripts(), records.folder() + QStringLiteral("/.search/transcripts.sqlite"));
+            records.transcripts(), records.speakers(), records.folder() + QStringLiteral("/.search/transcripts.sqlite"));
         return services;
     };
 }

@@ -2,6 +2,7 @@
 // transcripts as well as the names, and a file opened from a text match opens
 // at that match. Real stores, the real search index and real FFmpeg.
 #include "ReviewHarness.h"
+#include "services/records/SpeakerRecords.h"
 #include "services/records/TranscriptRecords.h"
 #include "ui/library/LibrarySearchBar.h"
 #include "ui/review/FindBar.h"
@@ -86,6 +87,40 @@ private slots:
             QVERIFY(view.visualRect(row).top() > bottom);
             bottom = view.visualRect(row).bottom();
         }
+    }
+
+    void findsTheNamesGivenToSpeakersWithALineTheySay()
+    {
+        ReviewPage p;
+        const QString path = p.root() + "/interview.mp3";
+        makeEncoded(path, 12.6, "libmp3lame");
+        const Segments segments{{0.0, 3.5, "Welcome to the interview.", 0, {}},
+                                {4.0, 7.5, "Thank you for having me.", 1, {}}};
+        p.records.transcripts().put(path,
+                                    "File Name: interview.mp3\nTimestamp: 2026-01-15 10:00:00\n\n"
+                                    "[00:00:00] Welcome to the interview.\n[00:00:04] Thank you for having me.\n",
+                                    segments);
+        p.records.speakers().setNames(path, {{1, "Dr. Ivanova"}});
+        p.open();
+        p.addFolder(p.root());
+        QLineEdit *search = p.pane().searchBar()->field();
+        search->setText("ivanova");
+        QTRY_COMPARE(p.rows(), QStringList{"interview.mp3"});
+        QTRY_VERIFY2(p.rowOf("interview.mp3").data(Qt::AccessibleDescriptionRole).toString().contains(
+                         "Found at 00:04: Dr. Ivanova: Thank you"),
+                     qPrintable(p.rowOf("interview.mp3").data(Qt::AccessibleDescriptionRole).toString()));
+        // Renamed while the search is shown: found by the new name only, and
+        // a card found by its text says the new name.
+        p.records.speakers().setNames(path, {{1, "Anna Petrova"}});
+        QTRY_COMPARE(p.rows(), QStringList{});
+        search->setText("petrova");
+        QTRY_COMPARE(p.rows(), QStringList{"interview.mp3"});
+        search->setText("having");
+        QTRY_VERIFY(p.rowOf("interview.mp3").data(Qt::AccessibleDescriptionRole).toString().contains(
+            "Found at 00:04: Anna Petrova: Thank you"));
+        p.records.speakers().setNames(path, {{1, "Anna Ivanova-Petrova"}});
+        QTRY_VERIFY(p.rowOf("interview.mp3").data(Qt::AccessibleDescriptionRole).toString().contains(
+            "Found at 00:04: Anna Ivanova-Petrova: Thank you"));
     }
 };
 

@@ -5,17 +5,52 @@
 #include "core/FileKey.h"
 
 #include <QJsonArray>
+#include <algorithm>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 namespace quenlith {
 
-SpeakerRecords::SpeakerRecords(StoreRegistry &stores) : _box(stores, StoreNames::kTranscriptions) {}
+SpeakerRecords::SpeakerRecords(StoreRegistry &stores, QObject *parent)
+    : QObject(parent), _box(stores, StoreNames::kTranscriptions)
+{
+}
 
 QHash<int, QString> SpeakerRecords::names(const QString &path) const
 {
+    return namesIn(_box.read(getFileKey(path) + RecordKeys::kSpeakerNames));
+}
+
+QStringList SpeakerRecords::givenNames(const QString &fileKey) const
+{
+    const QHash<int, QString> names = namesIn(_box.read(fileKey + RecordKeys::kSpeakerNames));
+    QList<int> speakers = names.keys();
+    std::sort(speakers.begin(), speakers.end());
+    QStringList given;
+    for (const int speaker : speakers)
+        given << names.value(speaker);
+    return given;
+}
+
+QHash<QString, std::uint32_t> SpeakerRecords::namesVersions() const
+{
+    const QString suffix = RecordKeys::kSpeakerNames;
+    const QHash<QString, std::uint32_t> records =
+        _box.checksums([&suffix](const QString &key) { return key.endsWith(suffix); });
+    QHash<QString, std::uint32_t> versions;
+    for (auto it = records.cbegin(); it != records.cend(); ++it)
+        versions.insert(it.key().chopped(suffix.size()), it.value());
+    return versions;
+}
+
+std::optional<std::uint32_t> SpeakerRecords::namesVersionOf(const QString &fileKey) const
+{
+    return _box.checksum(fileKey + RecordKeys::kSpeakerNames);
+}
+
+QHash<int, QString> SpeakerRecords::namesIn(const std::optional<QString> &record)
+{
     QHash<int, QString> names;
-    const std::optional<QString> record = _box.read(getFileKey(path) + RecordKeys::kSpeakerNames);
     if (!record)
         return names;
     const QJsonObject object = QJsonDocument::fromJson(record->toUtf8()).object();
@@ -35,10 +70,18 @@ void SpeakerRecords::setNames(const QString &path, const QHash<int, QString> &na
         if (!it.value().trimmed().isEmpty())
             object.insert(QString::number(it.key()), it.value().trimmed());
     const QString key = getFileKey(path) + RecordKeys::kSpeakerNames;
-    if (object.isEmpty())
+    const std::optional<QString> before = _box.read(key);
+    if (object.isEmpty()) {
+        if (!before)
+            return;
         _box.remove({key});
-    else
-        _box.put(key, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+    } else {
+        const QString record = QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+        if (record == before)
+            return;
+        _box.put(key, record);
+    }
+    emit namesChanged(path);
 }
 
 SpeakerNames SpeakerRecords::speakerNames(const QString &path) const

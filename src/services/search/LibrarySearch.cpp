@@ -7,6 +7,7 @@
 #include "core/LibrarySearchWords.h"
 #include "platform/Platform.h"
 #include "platform/StandardFolders.h"
+#include "services/records/SpeakerRecords.h"
 #include "services/records/TranscriptRecords.h"
 
 #include <QDir>
@@ -45,8 +46,9 @@ std::optional<StepFailure> attempt(const std::function<void()> &step)
 
 } // namespace
 
-LibrarySearch::LibrarySearch(TranscriptRecords &transcripts, QString indexFile, QObject *parent)
-    : QObject(parent), _transcripts(transcripts), _indexFile(indexFile), _onThread(new QObject),
+LibrarySearch::LibrarySearch(TranscriptRecords &transcripts, SpeakerRecords &speakers, QString indexFile,
+                             QObject *parent)
+    : QObject(parent), _transcripts(transcripts), _speakers(speakers), _indexFile(indexFile), _onThread(new QObject),
       _index(std::make_shared<std::unique_ptr<TranscriptIndex>>(std::make_unique<TranscriptIndex>(std::move(indexFile))))
 {
     _thread.setObjectName(QStringLiteral("LibrarySearch"));
@@ -54,6 +56,7 @@ LibrarySearch::LibrarySearch(TranscriptRecords &transcripts, QString indexFile, 
     connect(&_thread, &QThread::finished, _onThread, &QObject::deleteLater);
     _thread.start(QThread::LowPriority);
     connect(&_transcripts, &TranscriptRecords::transcriptStored, this, &LibrarySearch::changed);
+    connect(&_speakers, &SpeakerRecords::namesChanged, this, &LibrarySearch::changed);
 }
 
 LibrarySearch::~LibrarySearch()
@@ -78,6 +81,43 @@ void LibrarySearch::post(std::function<void(TranscriptIndex &)> work)
         if (*index)
             work(**index);
     });
+}
+
+namespace {
+
+// A transcript's version with its names': the transcript's own when no name
+// is given, so an index made before names were searched stays as it is.
+std::uint32_t withNames(std::uint32_t text, std::optional<std::uint32_t> names)
+{
+    return names ? text ^ (*names * 0x9E3779B1u + 0x7F4A7C15u) : text;
+}
+
+} // namespace
+
+QHash<QString, std::uint32_t> LibrarySearch::searchedVersions() const
+{
+    QHash<QString, std::uint32_t> versions = _transcripts.versions();
+    const QHash<QString, std::uint32_t> names = _speakers.namesVersions();
+    for (auto it = names.cbegin(); it != names.cend(); ++it)
+        if (const auto text = versions.find(it.key()); text != versions.end())
+            *text = withNames(*text, it.value());
+    return versions;
+}
+
+std::optional<std::uint32_t> LibrarySearch::searchedVersionOf(const QString &fileKey) const
+{
+    const std::optional<std::uint32_t> text = _transcripts.versionOf(fileKey);
+    if (!text)
+        return std::nullopt;
+    return withNames(*text, _speakers.namesVersionOf(fileKey));
+}
+
+std::optional<QString> LibrarySearch::searchedText(const QString &fileKey) const
+{
+    std::optional<QString> text = _transcripts.getByKey(fileKey);
+    if (const QStringList names = _speakers.givenNames(fileKey); text && !names.isEmpty())
+        *text += QLatin1Char('\n') + names.join(QLatin1Char('\n'));
+    return text;
 }
 
 void LibrarySearch::start()
@@ -114,7 +154,7 @@ void LibrarySearch::bringUpToDate(const QHash<QString, std::uint32_t> &indexed, 
 {
     if (!_available)
         return;
-    const QHash<QString, std::uint32_t> stored = _transcripts.versions();
+    const QHash<QString, std::uint32_t> stored = searchedVersions();
     QStringList gone;
     for (auto it = indexed.cbegin(); it != indexed.cend(); ++it)
         if (!stored.contains(it.key()))
@@ -183,8 +223,8 @@ void LibrarySearch::pump()
     while (!_waiting.isEmpty() && characters < kBatchCharacters) {
         const QString key = _waiting.takeFirst();
         _waitingSet.remove(key);
-        const std::optional<std::uint32_t> version = _transcripts.versionOf(key);
-        const std::optional<QString> text = version ? _transcripts.getByKey(key) : std::nullopt;
+        const std::optional<std::uint32_t> version = searchedVersionOf(key);
+        const std::optional<QString> text = version ? searchedText(key) : std::nullopt;
         if (!text)
             continue; // gone meanwhile, or unreadable (logged by the records)
         characters += text->size();

@@ -15,9 +15,11 @@
 
 namespace quenlith {
 
+class SpeakerRecords;
 class TranscriptRecords;
 
-// Finds the transcripts that hold a library search's words. Keeps the
+// Finds the transcripts that hold a library search's words, in their text
+// or in the names given to their speakers. Keeps the
 // transcripts' index (TranscriptIndex) on a thread of its own and up to date
 // with the transcripts: at start the ones that changed since it was last
 // brought up to date (all of them for a new, deleted or damaged index), then
@@ -27,7 +29,7 @@ class TranscriptRecords;
 class LibrarySearch : public QObject {
     Q_OBJECT
 public:
-    LibrarySearch(TranscriptRecords &transcripts, QString indexFile, QObject *parent = nullptr);
+    LibrarySearch(TranscriptRecords &transcripts, SpeakerRecords &speakers, QString indexFile, QObject *parent = nullptr);
     ~LibrarySearch() override;
 
     // Where the index of the records in `recordsFolder` lives: the user's
@@ -67,6 +69,12 @@ signals:
 
 private:
     void post(std::function<void(TranscriptIndex &)> work);
+    // What the index holds of each transcript, by file key: a checksum that
+    // changes whenever its text or its speakers' names do.
+    QHash<QString, std::uint32_t> searchedVersions() const;
+    std::optional<std::uint32_t> searchedVersionOf(const QString &fileKey) const;
+    // The text the index is given for a transcript: its own, then its speakers' names.
+    std::optional<QString> searchedText(const QString &fileKey) const;
     void bringUpToDate(const QHash<QString, std::uint32_t> &indexed, bool rebuild);
     void changed(const QString &path);
     void enqueue(const QString &fileKey);
@@ -77,6 +85,7 @@ private:
     void setUnavailable(Unavailable why);
 
     TranscriptRecords &_transcripts;
+    SpeakerRecords &_speakers;
     QString _indexFile;
     QThread _thread;
     QObject *_onThread; // lives on _thread: the work posted to it runs there

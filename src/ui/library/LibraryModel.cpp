@@ -6,6 +6,7 @@
 #include "ui/status/FileActivity.h"
 #include "services/records/Records.h"
 #include "services/records/SummaryRecords.h"
+#include "services/records/SpeakerRecords.h"
 #include "services/records/TranscriptRecords.h"
 #include "services/records/TranslationRecords.h"
 #include "core/FileKey.h"
@@ -57,10 +58,12 @@ LibraryModel::LibraryModel(const TranscriptionService &service, LibraryState &li
     connect(&library, &LibraryState::textMatchesChanged, this, [this](const QSet<QString> &changed) {
         keysChanged(changed, {HasTextMatchRole, TextMatchRole, Qt::AccessibleDescriptionRole});
     });
-    connect(&records.transcripts(), &TranscriptRecords::transcriptStored, this, [this](const QString &path) {
+    const auto excerptChanged = [this](const QString &path) {
         _excerpts.forget(path);
         fileChanged(path, {TextMatchRole, Qt::AccessibleDescriptionRole});
-    });
+    };
+    connect(&records.transcripts(), &TranscriptRecords::transcriptStored, this, excerptChanged);
+    connect(&records.speakers(), &SpeakerRecords::namesChanged, this, excerptChanged); // a line names its speaker
     append(service.queue());
 }
 

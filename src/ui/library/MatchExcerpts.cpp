@@ -1,6 +1,7 @@
 #include "ui/library/MatchExcerpts.h"
 
 #include "services/records/Records.h"
+#include "services/export/TranscriptTexts.h"
 #include "services/records/TranscriptRecords.h"
 #include "ui/library/LibraryState.h"
 
@@ -21,7 +22,9 @@ std::optional<TranscriptExcerpt> MatchExcerpts::of(const QString &path, const QS
     }
     if (const auto known = _excerpts.constFind(path); known != _excerpts.cend())
         return *known;
-    const std::optional<QString> transcript = _records.transcripts().get(path);
+    // Lines with their speakers' names, which the search also finds.
+    const std::optional<QString> stored = _records.transcripts().get(path);
+    const std::optional<QString> transcript = stored ? std::optional(TranscriptTexts(_records).withSpeakers(path, *stored)) : std::nullopt;
     const std::optional<TranscriptExcerpt> excerpt =
         transcript ? TranscriptExcerpt::find(*transcript, _query) : std::nullopt;
     return *_excerpts.insert(path, excerpt);

@@ -18,7 +18,7 @@ HomeServicesFactory defaultHomeServices()
         auto services = std::make_unique<HomeServices>();
         services->transcription = std::make_unique<TranscriptionService>(records);
         services->llama = std::make_unique<LlamaService>();
-        services->search = std::make_unique<LibrarySearch>(records.transcripts(),
+        services->search = std::make_unique<LibrarySearch>(records.transcripts(), records.speakers(),
                                                            LibrarySearch::defaultIndexFile(records.folder()));
         return services;
     };
