@@ -92,10 +92,14 @@ private slots:
         QCOMPARE(QDir(f.folder.path()).entryList({"*.part"}, QDir::Files), QStringList());
         QCOMPARE(progress.last(), download.totalBytes());
         QVERIFY(!download.isRunning());
-        // Nothing is fetched again once both are there.
+        // Nothing is fetched again once both are there, nor over a model put
+        // there by hand (another of the kind: the worker says if it does not load).
+        writeAll(f.folder.path() + "/voices.onnx", "another voice model");
+        QVERIFY(download.isComplete());
         const qsizetype asked = f.server.requests().size();
         QCOMPARE(f.download(download), QString());
         QCOMPARE(f.server.requests().size(), asked);
+        QCOMPARE(f.placed("voices.onnx"), QByteArray("another voice model"));
     }
 
     void anInterruptedDownloadGoesOnWhereItEnded()

@@ -62,7 +62,10 @@ QString SpeakerModelDownload::pathOf(const SpeakerModels::File &file) const
 
 bool SpeakerModelDownload::isInPlace(const SpeakerModels::File &file) const
 {
-    return QFileInfo(pathOf(file)).size() == file.bytes;
+    // A download is put at its name only once it checked out; any other file
+    // there was put by hand (another model of the kind, say) and is used as
+    // it is: the worker says by name when it does not load.
+    return QFileInfo(pathOf(file)).size() > 0;
 }
 
 bool SpeakerModelDownload::isComplete() const

@@ -52,7 +52,7 @@ public:
     // The files not in place yet.
     QList<SpeakerModels::File> missingFiles() const;
 
-    // Whether every file is in place at its published size.
+    // Whether every file is in place: downloaded and checked, or put there by hand.
     bool isComplete() const;
     bool isRunning() const { return _running; }
     // Bytes of all the files received so far (parts kept included), and their total.

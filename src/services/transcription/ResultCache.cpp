@@ -15,6 +15,11 @@ void ResultCache::setText(const QString &path, const QString &text)
     _texts.insert(path, text);
 }
 
+void ResultCache::forget(const QString &path)
+{
+    _texts.remove(path);
+}
+
 void ResultCache::clearTexts()
 {
     _texts.clear();

@@ -66,6 +66,9 @@ TranscriptionService::TranscriptionService(Records &records, Options options, QO
     _speakers = new SpeakerLabelling(
         {_records, [this] { return _getTempDirectory(); }, stopRequested, _options.speakerPartSeconds}, this);
     _speakerModels = new SpeakerModelDownload(_options.speakerModels, this);
+    // What is kept in memory follows what is stored (labelling the speakers stores a transcript again).
+    connect(&_records.transcripts(), &TranscriptRecords::transcriptStored, this,
+            [this](const QString &path) { _results->forget(path); });
 }
 
 TranscriptionService::~TranscriptionService()

@@ -168,12 +168,14 @@ void SpeakerModelSheet::refresh()
     case State::Failed: {
         look.icon = QStringLiteral("⚠️");
         look.title = tr("Download Failed");
-        look.detail = _error + QStringLiteral("\n\n") + needed +
-                      tr(" Without internet, download them on another computer and choose them here, or put them "
-                         "into the speaker models folder. To transcribe without labels, turn Speakers off.");
+        look.detail = _error + QStringLiteral("\n\n") +
+                      tr("Without internet, download the two speaker models (%1) on another computer and choose "
+                         "them here, or put them into the speaker models folder. To transcribe without labels, "
+                         "turn Speakers off.")
+                          .arg(sizeText(_download.totalBytes()));
         QStringList sources;
         for (const SpeakerModels::File &file : _download.missingFiles())
-            sources << tr("%1 (%2)").arg(file.url.toString(), file.name);
+            sources << file.url.toString();
         look.source = tr("From: %1").arg(sources.join(QStringLiteral("\n")));
         look.target = tr("Into: %1").arg(_download.folder());
         look.offersPlaces = true;

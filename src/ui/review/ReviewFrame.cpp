@@ -212,10 +212,14 @@ ReviewFrame::ReviewFrame(const Parts &parts, QWidget *parent)
         if (entry->file == _review.shownFile() && !_review.isEditing())
             refresh();
     });
-    connect(&parts.activity, &status::FileActivity::fileChanged, this, [this](const QString &path) {
+    const auto fileChanged = [this](const QString &path) {
         if (path == _review.shownFile() && !_review.isEditing())
             refresh();
-    });
+    };
+    connect(&parts.activity, &status::FileActivity::fileChanged, this, fileChanged);
+    // Its transcript stored again (its speakers labelled after the run), or its speakers renamed.
+    connect(&_records.transcripts(), &TranscriptRecords::transcriptStored, this, fileChanged);
+    connect(&_records.speakers(), &SpeakerRecords::namesChanged, this, fileChanged);
     // Another language: the Translation tab shows that language's translation
     // (or its run, or the offer to write one), and the subtitle its name.
     connect(&_service, &TranscriptionService::engineChanged, this, [this] {

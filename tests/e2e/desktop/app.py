@@ -171,7 +171,7 @@ class Keyboard:
             registry.generateKeyboardEvent(_keysym(character), None, atspi().KEY_SYM)
 
     def press(self, key):
-        """Presses one named key: Return, Escape, Tab, BackSpace, Up, Down, space or F1."""
+        """Presses one named key: Return, Escape, Tab, BackSpace, Up, Down, Home, Menu, space or F1."""
         atspi().Registry.generateKeyboardEvent(_NAMED_KEYS[key], None, atspi().KEY_SYM)
 
     def press_with_control(self, character):
@@ -186,7 +186,7 @@ class Keyboard:
 
 _CONTROL_MASK = 1 << 2  # X's ControlMask
 _NAMED_KEYS = {"Return": 0xFF0D, "Escape": 0xFF1B, "Tab": 0xFF09, "BackSpace": 0xFF08, "Up": 0xFF52, "Down": 0xFF54,
-               "space": 0x20, "F1": 0xFFBE}
+               "Home": 0xFF50, "Menu": 0xFF67, "space": 0x20, "F1": 0xFFBE}
 
 
 def _keysym(character):

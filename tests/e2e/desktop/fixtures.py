@@ -3,6 +3,7 @@ has it, the generated speech model, a course folder of silent recorded
 lessons and a folder of spoken ones."""
 
 import hashlib
+import json
 import os
 import shutil
 import subprocess
@@ -153,6 +154,84 @@ def make_reviewed_lesson(parent):
     root = os.path.join(parent, REVIEWED_NAME)
     shutil.copytree(_made_once("reviewed-v1", REVIEWED_NAME, make), root)
     return os.path.join(root, REVIEWED_LESSON)
+
+
+INTERVIEW_NAME = "Interviews"
+INTERVIEW = "Dr Ivanova on Pigments.m4a"
+# Who speaks when: the stand-in speech model's timed sentences of a window
+# fall at 0-6, 6-16, 16-22 and 22-29 s, so each is said by one voice.
+INTERVIEW_TURNS = [
+    ("low", 0, 6, "Welcome to the studio. Today we talk about pigments."),
+    ("high", 6, 16, "Thank you. Pigments are ground minerals held in gum arabic."),
+    ("low", 16, 22, "Which ones do you reach for first?"),
+    ("high", 22, 30, "Ultramarine, burnt sienna and a warm yellow."),
+]
+
+
+def _voice(path, voice, text, seconds):
+    """espeak-ng's reading of `text` in a low or high voice, padded with
+    silence to `seconds`, as 16 kHz mono."""
+    raw = path + ".raw.wav"
+    low = voice == "low"
+    subprocess.run(["espeak-ng", "-v", "en+m3" if low else "en+f3", "-p", "20" if low else "99", "-s", "160",
+                    "-w", raw, text], check=True)
+    _ffmpeg(["-i", raw, "-af", "apad", "-t", str(seconds), "-ar", "16000", "-ac", "1", path])
+    os.remove(raw)
+
+
+def make_interview(parent):
+    """Copies a folder holding INTERVIEW, two voices taking turns as
+    INTERVIEW_TURNS says, under `parent`; returns the recording's path."""
+    def make(root):
+        os.makedirs(root)
+        parts = []
+        for number, (voice, start, end, text) in enumerate(INTERVIEW_TURNS):
+            part = os.path.join(root, "turn-%d.wav" % number)
+            _voice(part, voice, text, end - start)
+            parts.append(part)
+        listing = os.path.join(root, "turns.txt")
+        with open(listing, "w") as out:
+            out.writelines("file '%s'\n" % part for part in parts)
+        _ffmpeg(["-f", "concat", "-safe", "0", "-i", listing, "-c:a", "aac", "-b:a", "48k",
+                 os.path.join(root, INTERVIEW)])
+        for leftover in parts + [listing]:
+            os.remove(leftover)
+
+    root = os.path.join(parent, INTERVIEW_NAME)
+    shutil.copytree(_made_once("interview-v1", INTERVIEW_NAME, make), root)
+    return os.path.join(root, INTERVIEW)
+
+
+def place_speaker_models(home):
+    """Puts the stand-in speaker models (tests/tools/make-speaker-models.py)
+    where the app keeps the speaker models, under their published names."""
+    made = os.path.join(FIXTURES, "speaker-models-1")  # as the C++ fixtures name them
+    segmentation, embedding = os.path.join(made, "segmentation.onnx"), os.path.join(made, "embedding.onnx")
+    if not (os.path.exists(segmentation) and os.path.exists(embedding)):
+        os.makedirs(made, exist_ok=True)
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools",
+                              "make-speaker-models.py")
+        subprocess.run(["/usr/bin/python3", script, segmentation + ".tmp", embedding], check=True)
+        os.replace(segmentation + ".tmp", segmentation)
+    folder = os.path.join(home, ".local", "share", "Quenlith", "speaker_models")
+    os.makedirs(folder, exist_ok=True)
+    shutil.copyfile(segmentation, os.path.join(folder, "pyannote-segmentation-3.0.onnx"))
+    shutil.copyfile(embedding, os.path.join(folder, "campplus-voices-zh-en.onnx"))
+
+
+def transcribe_with_speakers(home, path, names):
+    """Transcribes the recording at `path` in `home` with quenlith-cli,
+    speakers labelled automatically, and gives the speakers `names`
+    ({number: name}) as a rename in the review does."""
+    environment = {"HOME": home, "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
+    subprocess.run([os.path.join(BIN, "quenlith-cli"), "transcribe", "--language", "en", "--speakers", "auto", path],
+                   env=environment, check=True, capture_output=True)
+    _store_put(home, "transcriptions", file_key(path) + "_speaker_names",
+               json.dumps({str(number): name for number, name in names.items()}))
+
+
+def put_setting(home, key, value):
+    _store_put(home, "settings", key, value)
 
 
 def _store_put(home, store, key, value):

@@ -338,6 +338,55 @@ def model_download(desktop, out, appearance):
         network.close()
 
 
+def speaker_models(desktop, out, appearance):
+    network = HeldNetwork()
+    home = new_home(desktop)
+    fixtures.put_setting(home, "speakers", "auto")
+    app = start_app(desktop, home=home, environment=network.environment).wait_for_workspace()
+    try:
+        interview = fixtures.make_interview(tempfile.mkdtemp(dir=desktop.root))
+        app.add_folder(os.path.dirname(interview))
+        wait_until("the interview", lambda: app.listed_names() == [fixtures.INTERVIEW])
+        app.tick([fixtures.INTERVIEW])
+        app.window.wait_for("push button", "Transcribe (1)").press()
+        app.answer("Default language", "Yes")
+        # The first request is turned away; Retry is held on its way.
+        sheet = app.window.wait_for(name="Download Failed")
+        sheet.wait_for("push button", "Retry").press()
+        wait_until("the held retry", lambda: network.requests == 2)
+        app.window.wait_for(name="Downloading Speaker Models")
+        without_message(app)
+        desktop.wait_until_still(SPINNING_PIXELS)
+        desktop.screenshot(os.path.join(out, "speaker-models-%s.png" % appearance))
+        network.release()
+        app.window.wait_for(name="Download Failed", timeout=15)
+        desktop.wait_until_still()
+        desktop.screenshot(os.path.join(out, "speaker-models-failed-%s.png" % appearance))
+    finally:
+        app.stop()
+        network.close()
+
+
+def speakers(desktop, out, appearance):
+    home = new_home(desktop)
+    fixtures.place_speaker_models(home)
+    interview = fixtures.make_interview(tempfile.mkdtemp(dir=desktop.root))
+    fixtures.transcribe_with_speakers(home, interview, {1: "Dr. Ivanova"})
+    app = start_app(desktop, home=home).wait_for_workspace()
+    try:
+        app.add_folder(os.path.dirname(interview))
+        wait_until("the interview with its duration",
+                   lambda: app.card(fixtures.INTERVIEW) is not None
+                   and app.card(fixtures.INTERVIEW).description.startswith("00:30"))
+        app.open(fixtures.INTERVIEW)
+        wait_until("the labelled rows", lambda: any("Dr. Ivanova:" in row.name for row in app.transcript_rows()))
+        without_message(app)
+        desktop.wait_until_still()
+        desktop.screenshot(os.path.join(out, "speakers-%s.png" % appearance))
+    finally:
+        app.stop()
+
+
 def open_reviewed_lesson(desktop):
     """Starts the app with the transcribed lesson in its stores, adds its
     folder and opens it in the review pane; the app is returned running."""
@@ -418,7 +467,8 @@ def summary(desktop, out, appearance):
 
 SCENES = {"main-page": main_page, "running-batch": running_batch, "model-download": model_download,
           "review": review, "summary": summary, "export": export_dialog, "how-to": how_to,
-          "find": find, "library-search": library_search, "names-only": names_only}
+          "find": find, "library-search": library_search, "names-only": names_only,
+          "speaker-models": speaker_models, "speakers": speakers}
 
 
 def main():
