@@ -91,7 +91,7 @@ struct Labels : ServiceFixture {
     void useParts(double seconds)
     {
         labelling = std::make_unique<SpeakerLabelling>(SpeakerLabelling::Parts{
-            records, [] { return Platform::standardFolders().temporaryFolder(); }, [] { return false; }, seconds});
+            records, [] { return Platform::standardFolders().temporaryFolder(); }, [] { return false; }, {}, seconds});
     }
 
     std::unique_ptr<SpeakerLabelling> labelling = std::make_unique<SpeakerLabelling>(SpeakerLabelling::Parts{
@@ -274,6 +274,8 @@ private slots:
         QCOMPARE(await(f.service->transcribeSingleFile(media, "en"), 120000), QString());
         QCOMPARE(f.speakersOf(media), (QList<std::optional<int>>{0, 1, 0, 1}));
         QCOMPARE(missing.size(), 1);
+        // What the review shows is the labelled transcript, not the run's text before it.
+        QCOMPARE(f.service->getTranscriptionFromCache(media), f.records.transcripts().get(media));
         const qsizetype asked = server.requests().size();
         QCOMPARE(await(f.service->transcribeSingleFile(media, "en"), 120000), QString());
         QCOMPARE(server.requests().size(), asked);

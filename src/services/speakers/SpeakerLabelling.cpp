@@ -127,7 +127,10 @@ void SpeakerLabelling::store(const QString &path, const Segments &labelled)
     // segment was cut between two speakers.
     const QString stored = _parts.records.transcripts().get(path).value_or(QString());
     const QString header = stored.left(stored.size() - SubRip::withoutHeader(stored).size());
-    _parts.records.transcripts().put(path, header + TranscriptFormat::bodyOf(labelled), labelled);
+    const QString text = header + TranscriptFormat::bodyOf(labelled);
+    if (_parts.labelled)
+        _parts.labelled(path, text);
+    _parts.records.transcripts().put(path, text, labelled);
 }
 
 QCoro::Task<std::optional<QList<SpeakerTurn>>> SpeakerLabelling::automaticTurns(QString path, double duration,

@@ -32,6 +32,8 @@ public:
         // The private temporary folder, for each part's audio.
         std::function<QString()> temporaryFolder;
         std::function<bool()> stopRequested;
+        // Told a labelled transcript's text just before it is stored.
+        std::function<void(const QString &path, const QString &text)> labelled;
         // A recording is labelled in parts of this length (the last part takes
         // in a tail shorter than kShortestTail).
         double partSeconds = 1200.0;

@@ -15,11 +15,6 @@ void ResultCache::setText(const QString &path, const QString &text)
     _texts.insert(path, text);
 }
 
-void ResultCache::forget(const QString &path)
-{
-    _texts.remove(path);
-}
-
 void ResultCache::clearTexts()
 {
     _texts.clear();

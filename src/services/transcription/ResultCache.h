@@ -12,7 +12,6 @@ class ResultCache {
 public:
     std::optional<QString> text(const QString &path) const;
     void setText(const QString &path, const QString &text);
-    void forget(const QString &path);
     void clearTexts();
 
 private:

@@ -63,12 +63,12 @@ TranscriptionService::TranscriptionService(Records &records, Options options, QO
                                        this);
     _singlePass = new SinglePassTranscription(
         {*_host, _autoSave, *_writer, [this] { return _getTempAudioPath(); }, stopRequested}, this);
-    _speakers = new SpeakerLabelling(
-        {_records, [this] { return _getTempDirectory(); }, stopRequested, _options.speakerPartSeconds}, this);
+    // A labelled transcript is remembered as the run's result was.
+    _speakers = new SpeakerLabelling({_records, [this] { return _getTempDirectory(); }, stopRequested,
+                                      [this](const QString &path, const QString &text) { _results->setText(path, text); },
+                                      _options.speakerPartSeconds},
+                                     this);
     _speakerModels = new SpeakerModelDownload(_options.speakerModels, this);
-    // What is kept in memory follows what is stored (labelling the speakers stores a transcript again).
-    connect(&_records.transcripts(), &TranscriptRecords::transcriptStored, this,
-            [this](const QString &path) { _results->forget(path); });
 }
 
 TranscriptionService::~TranscriptionService()
