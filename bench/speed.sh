@@ -10,6 +10,10 @@
 #     (nothing to skip costs nothing).
 #   - --fast (greedy decoding) against beam search 5 on the lesson without
 #     pauses. Goal: at most 0.7.
+#   - every word's time kept (as every run now keeps it) against none, in the
+#     default timing, by one engine on the lesson with its pauses and on the
+#     one without (what recognition gets once the pauses are skipped). Goal:
+#     at most 1.15 on each.
 #   - the encoder of a model of the small model's shape, its q8_0 copy (made
 #     by whisper.cpp's quantizer, as the app makes it) against f16, from
 #     whisper-cli's own encoder timing on 30 s of speech. Goal: at most 0.7.
@@ -121,6 +125,15 @@ fast_steady() { transcribe "$HOME_BASE" "$STEADY" --fast; }
 echo "silence skipping, lesson with pauses ($MINUTES min): $(paired_ratio skip_paused keep_paused) (goal <= 0.75)"
 echo "silence skipping, lesson without pauses ($MINUTES min): $(paired_ratio skip_steady keep_steady) (goal <= 1.05)"
 echo "--fast against beam search 5 ($MINUTES min): $(paired_ratio fast_steady skip_steady) (goal <= 0.7)"
+
+# Word times, engine against engine on the same 16 kHz audio.
+word_times() { # MEDIA
+  local wav="${1%.*}.wav"
+  [ -f "$wav" ] || ffmpeg -nostdin -loglevel error -y -i "$1" -ar 16000 -ac 1 -c:a pcm_s16le "$wav"
+  /usr/bin/python3 "$(dirname "$0")/word_times.py" "$BIN/quenlith-engine" "$MODEL" "$wav" "$PAIRS"
+}
+echo "word times against none, lesson with pauses ($MINUTES min): $(word_times "$PAUSED") (goal <= 1.15)"
+echo "word times against none, lesson without pauses ($MINUTES min): $(word_times "$STEADY") (goal <= 1.15)"
 
 # The encoder: whisper-cli's own timing, f16 against the q8_0 copy.
 CLI="$(whisper_cli)"

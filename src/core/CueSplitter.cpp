@@ -39,6 +39,7 @@ struct CueSplitter::Word {
     int chars = 0;
     int offset = 0;          // characters before it in its block's text
     int tier = kWordBoundary; // of a cut after it
+    std::optional<qint64> startMs; // when it was said, when known
 };
 
 struct CueSplitter::Block {
@@ -48,9 +49,10 @@ struct CueSplitter::Block {
     QList<Word> words;
     int chars = 0;
 
-    void append(const QString &text, int lineChars)
+    void append(const QString &text, int lineChars, const QList<qint64> &wordStartsMs = {})
     {
         const QStringList parts = text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const bool timed = wordStartsMs.size() == parts.size();
         for (qsizetype i = 0; i < parts.size(); ++i) {
             const Tier tier = tierAfter(parts[i], i + 1 < parts.size() ? parts[i + 1] : QString());
             // A word longer than a line (a web address) is cut into line-long slices.
@@ -63,6 +65,8 @@ struct CueSplitter::Block {
                 word.chars = int(slice.size());
                 word.offset = chars + (words.isEmpty() || !word.spaceBefore ? 0 : 1);
                 word.tier = at + lineChars >= codePoints.size() ? tier : kWordBoundary;
+                if (timed && at == 0)
+                    word.startMs = wordStartsMs[i];
                 chars = word.offset + word.chars;
                 words.append(word);
             }
@@ -77,8 +81,15 @@ struct CueSplitter::Block {
         return startMs + std::llround(double(endMs - startMs) * double(offset) / double(chars));
     }
     int charsOf(int from, int to) const { return words[to - 1].offset + words[to - 1].chars - words[from].offset; }
-    qint64 startOf(int from) const { return from == 0 ? startMs : timeAt(words[from].offset); }
-    qint64 endOf(int to) const { return to == words.size() ? endMs : timeAt(words[to].offset); }
+    // Where a cut before word `at` falls: when the word was said, else by its characters.
+    qint64 cutAt(int at) const
+    {
+        if (const std::optional<qint64> said = words[at].startMs)
+            return std::clamp(*said, startMs, endMs);
+        return timeAt(words[at].offset);
+    }
+    qint64 startOf(int from) const { return from == 0 ? startMs : cutAt(from); }
+    qint64 endOf(int to) const { return to == words.size() ? endMs : cutAt(to); }
 };
 
 // A run of a block's words [from, to) and its share of the block's time.
@@ -171,7 +182,7 @@ QList<CueSplitter::Block> CueSplitter::blocksOf(const QList<Cue> &input, std::op
             cues[i].startMs - blocks.last().startMs < neededMs(blocks.last().chars)) {
             Block &block = blocks.last();
             block.words.last().tier = std::min(block.words.last().tier, int(kClauseMark));
-            block.append(cues[i].text, _limits.lineChars);
+            block.append(cues[i].text, _limits.lineChars, cues[i].wordStartsMs);
             block.endMs = std::max(block.endMs, cues[i].endMs);
             continue;
         }
@@ -179,7 +190,7 @@ QList<CueSplitter::Block> CueSplitter::blocksOf(const QList<Cue> &input, std::op
         block.startMs = cues[i].startMs;
         block.endMs = cues[i].endMs;
         block.voice = cues[i].voice;
-        block.append(cues[i].text, _limits.lineChars);
+        block.append(cues[i].text, _limits.lineChars, cues[i].wordStartsMs);
         blocks.append(block);
     }
     // A text with too little time gets more where nothing follows at once,
@@ -333,7 +344,7 @@ QList<CueSplitter::Cue> CueSplitter::split(const QList<Cue> &cues, std::optional
         const qint64 latest = endMs && block.startMs < *endMs ? *endMs - 1 : std::numeric_limits<qint64>::max();
         for (const Piece &piece : pieces)
             result.append({std::min(piece.startMs, latest), piece.endMs,
-                           wrapWords(block.words, piece.from, piece.to).join(QLatin1Char('\n')), block.voice});
+                           wrapWords(block.words, piece.from, piece.to).join(QLatin1Char('\n')), block.voice, {}});
     }
     settleTimes(result, endMs);
     return result;

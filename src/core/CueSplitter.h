@@ -11,7 +11,9 @@ namespace quenlith {
 // `lineChars` characters, between `minMs` and `maxMs` on screen, and not much
 // faster than `maxCharsPerSecond`. A cue that breaks a limit is cut into
 // consecutive cues at sentence ends, else at clause marks, else between words;
-// its time span is shared in proportion to the characters (not bytes). A cue
+// a piece starts when its first word was said where the cue knows its words'
+// times, else the time span is shared in proportion to the characters (not
+// bytes). A cue
 // that starts before the text in hand could be read is joined to it first, so
 // two time markers in the same second never make a cue of no length (cues
 // of different voices are never joined: each piece keeps its voice). The
@@ -23,6 +25,9 @@ public:
         qint64 endMs = 0;
         QString text; // the lines of a cue, joined by "\n"
         QString voice; // who speaks it; empty when nobody is named
+        // When each word of `text` (split at blanks) starts; used only when
+        // there is one for every word.
+        QList<qint64> wordStartsMs;
     };
     struct Limits {
         int lineChars = 42;

@@ -36,14 +36,19 @@ QList<Cue> laidOut(const QList<Cue> &cues, CueLayout layout, std::optional<doubl
         return bounded;
     }
     QList<CueSplitter::Cue> input;
-    for (const Cue &item : cues)
-        input.append({std::llround(item.start * 1000.0), std::llround(item.end * 1000.0), item.text, item.voice});
+    for (const Cue &item : cues) {
+        QList<qint64> wordStartsMs;
+        for (const double start : item.wordStarts)
+            wordStartsMs.append(std::llround(start * 1000.0));
+        input.append({std::llround(item.start * 1000.0), std::llround(item.end * 1000.0), item.text, item.voice,
+                      wordStartsMs});
+    }
     std::optional<qint64> endMs;
     if (recordingLength)
         endMs = std::llround(*recordingLength * 1000.0);
     QList<Cue> readable;
     for (const CueSplitter::Cue &piece : CueSplitter().split(input, endMs))
-        readable.append({double(piece.startMs) / 1000.0, double(piece.endMs) / 1000.0, piece.text, piece.voice});
+        readable.append({double(piece.startMs) / 1000.0, double(piece.endMs) / 1000.0, piece.text, piece.voice, {}});
     return readable;
 }
 
@@ -73,8 +78,12 @@ QList<Cue> cuesOf(const Segments &segments, CueLayout layout, std::optional<doub
     QList<Cue> cues;
     for (const Segment &segment : segments) {
         const QString text = segment.text.trimmed();
-        if (!text.isEmpty())
-            cues.append({segment.start, segment.end, text, names ? names->of(segment.speaker) : QString()});
+        if (text.isEmpty())
+            continue;
+        QList<double> wordStarts;
+        for (const WordTime &word : segment.words)
+            wordStarts.append(word.start);
+        cues.append({segment.start, segment.end, text, names ? names->of(segment.speaker) : QString(), wordStarts});
     }
     return laidOut(cues, layout, recordingLength);
 }
@@ -138,7 +147,7 @@ QString fromText(const QString &text, CueLayout layout, std::optional<double> re
     }
     QList<Cue> cues;
     for (const MarkedLine &line : markedLines(text))
-        cues.append({line.start, line.end, line.text, QString()});
+        cues.append({line.start, line.end, line.text, QString(), {}});
     return document(laidOut(cues, layout, recordingLength));
 }
 

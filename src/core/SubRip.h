@@ -29,6 +29,7 @@ struct Cue {
     double end;
     QString text;
     QString voice;
+    QList<double> wordStarts; // when each word of `text` starts, when the engine said
 };
 
 // Cues from typed segments, in their order; a segment without text makes

@@ -119,6 +119,29 @@ QString sanitizeUtf8(const QString &text)
     return result;
 }
 
+namespace {
+
+// The engine's words of a segment, kept inside it and in order: a word
+// never starts before the one before it, nor ends before it starts.
+QList<WordTime> wordsOf(const QJsonObject &segment, double start, double end)
+{
+    QList<WordTime> words;
+    double floor = start;
+    for (const QJsonValue &value : segment.value(QStringLiteral("words")).toArray()) {
+        const QJsonObject word = value.toObject();
+        const QString text = cleanSegmentText(segmentText(word));
+        if (text.isEmpty())
+            continue;
+        const double from = std::clamp(segmentStartSeconds(word).value_or(floor), floor, end);
+        const double to = std::clamp(segmentEndSeconds(word).value_or(from), from, end);
+        words.append({from, to, text});
+        floor = from;
+    }
+    return words;
+}
+
+} // namespace
+
 BodyWriter::Piece BodyWriter::add(const QJsonObject &segment, int index)
 {
     Piece piece;
@@ -132,6 +155,7 @@ BodyWriter::Piece BodyWriter::add(const QJsonObject &segment, int index)
     piece.segment.start = piece.start;
     piece.segment.end = std::max(piece.start, segmentEndSeconds(segment).value_or(piece.start));
     piece.segment.text = text;
+    piece.segment.words = wordsOf(segment, piece.segment.start, piece.segment.end);
     _paragraphReference = piece.start;
     return piece;
 }

@@ -26,16 +26,30 @@ QJsonArray segmentsOf(const QString &body, std::optional<double> duration)
     return segments;
 }
 
+double milliseconds(double seconds)
+{
+    return std::round(seconds * 1000.0) / 1000.0;
+}
+
 QJsonArray segmentsOf(const Segments &typed, const SpeakerNames &names)
 {
     QJsonArray segments;
     for (const Segment &segment : typed) {
-        QJsonObject object{{QStringLiteral("start"), std::round(segment.start * 1000.0) / 1000.0},
-                           {QStringLiteral("end"), std::round(segment.end * 1000.0) / 1000.0},
+        QJsonObject object{{QStringLiteral("start"), milliseconds(segment.start)},
+                           {QStringLiteral("end"), milliseconds(segment.end)},
                            {QStringLiteral("text"), segment.text}};
         // Who said it, in a labelled transcript only.
         if (segment.speaker)
             object.insert(QStringLiteral("speaker"), names.of(*segment.speaker));
+        // When each word was said, where the engine gave the words' times.
+        if (!segment.words.isEmpty()) {
+            QJsonArray words;
+            for (const WordTime &word : segment.words)
+                words.append(QJsonObject{{QStringLiteral("start"), milliseconds(word.start)},
+                                         {QStringLiteral("end"), milliseconds(word.end)},
+                                         {QStringLiteral("text"), word.text}});
+            object.insert(QStringLiteral("words"), words);
+        }
         segments.append(object);
     }
     return segments;

@@ -114,7 +114,7 @@ QCoro::Task<std::optional<QJsonObject>> WorkerSpeechEngine::recognise(QString wa
                           "\"max_len\":") +
         (precise ? QByteArrayLiteral("80") : QByteArrayLiteral("0")) +
         QByteArrayLiteral(",\"greedy\":") + (decoding.greedy ? QByteArrayLiteral("true") : QByteArrayLiteral("false")) +
-        QByteArrayLiteral("}\n");
+        QByteArrayLiteral(",\"word_times\":true}\n");
     _channel.write(line);
     const QJsonObject response = co_await _channel.readLine();
     if (!response.contains(QStringLiteral("text"))) {

@@ -19,6 +19,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -31,6 +32,38 @@ void logToStderr(ggml_log_level level, const char *text, void *)
 {
     if (level >= GGML_LOG_LEVEL_WARN)
         std::fputs(text, stderr);
+}
+
+// The words of a segment with their times (10 ms units, as the segment's):
+// its text tokens joined, a token that starts with a blank starting a word.
+QJsonArray wordsOf(whisper_context *context, int segment)
+{
+    QJsonArray words;
+    QByteArray text;
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    const auto flush = [&] {
+        const QString word = QString::fromUtf8(text).trimmed();
+        if (!word.isEmpty())
+            words.append(QJsonObject{{"from_ts", qint64(start)}, {"to_ts", qint64(std::max(start, end))}, {"text", word}});
+        text.clear();
+    };
+    const whisper_token lastText = whisper_token_eot(context);
+    const int count = whisper_full_n_tokens(context, segment);
+    for (int i = 0; i < count; ++i) {
+        const whisper_token_data token = whisper_full_get_token_data(context, segment, i);
+        if (token.id >= lastText)
+            continue; // timestamps and other special tokens
+        const char *piece = whisper_full_get_token_text(context, segment, i);
+        if (piece[0] == ' ' || text.isEmpty()) {
+            flush();
+            start = token.t0;
+        }
+        text += piece;
+        end = token.t1;
+    }
+    flush();
+    return words;
 }
 
 QJsonObject transcribe(whisper_context *context, const QJsonObject &request)
@@ -56,9 +89,11 @@ QJsonObject transcribe(whisper_context *context, const QJsonObject &request)
     params.print_special = request.value("is_special_tokens").toBool(false);
     params.no_timestamps = request.value("is_no_timestamps").toBool(true);
     params.split_on_word = request.value("split_on_word").toBool(false);
-    // Segments longer than max_len characters are cut, which needs the time of every token.
+    // Segments longer than max_len characters are cut, which needs the time of
+    // every token; so do the words' times asked for.
     params.max_len = std::max(0, request.value("max_len").toInt(0));
-    params.token_timestamps = !params.no_timestamps && params.max_len > 0;
+    const bool wordTimes = request.value("word_times").toBool(false);
+    params.token_timestamps = wordTimes || (!params.no_timestamps && params.max_len > 0);
     if (request.value("no_fallback").toBool(false))
         params.temperature_inc = 0.0f;
     // Standard output is the protocol channel: whisper.cpp must print nothing there.
@@ -80,9 +115,12 @@ QJsonObject transcribe(whisper_context *context, const QJsonObject &request)
         const char *piece = whisper_full_get_segment_text(context, i);
         text += piece;
         // Text can be cut inside a multi-byte character; decoding replaces such bytes.
-        segments.append(QJsonObject{{"from_ts", qint64(whisper_full_get_segment_t0(context, i))},
-                                    {"to_ts", qint64(whisper_full_get_segment_t1(context, i))},
-                                    {"text", QString::fromUtf8(piece)}});
+        QJsonObject segment{{"from_ts", qint64(whisper_full_get_segment_t0(context, i))},
+                            {"to_ts", qint64(whisper_full_get_segment_t1(context, i))},
+                            {"text", QString::fromUtf8(piece)}};
+        if (wordTimes)
+            segment.insert(QStringLiteral("words"), wordsOf(context, i));
+        segments.append(segment);
     }
     return {{"@type", "transcription"}, {"text", QString::fromUtf8(text)}, {"segments", segments}};
 }

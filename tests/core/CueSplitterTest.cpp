@@ -144,6 +144,35 @@ TEST(ReadableCuesDetail, CutsAtSentenceEndsFirstAndSharesTimeByCharacters)
     }
 }
 
+// With the words' times, a cut falls where its first word was said: here the
+// speaker says the first half of the lesson quickly, pauses, then goes on.
+TEST(ReadableCuesDetail, ALongRowIsCutWhereItsWordsWereSaid)
+{
+    const QStringList words = kLesson.simplified().split(' ');
+    Segment segment{0.0, 30.0, kLesson.simplified(), std::nullopt, {}};
+    const qsizetype half = words.size() / 2;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const double start = i < half ? 6.0 * double(i) / double(half) : 20.0 + 10.0 * double(i - half) / double(words.size() - half);
+        segment.words.append({start, start + 0.1, words[i]});
+    }
+    const QString document = SubRip::fromSegments({segment});
+    const QList<ParsedCue> cues = parse(document);
+    ASSERT_GE(cues.size(), 4) << document.toStdString();
+    qsizetype at = 0; // the cue's first word among the row's
+    for (const ParsedCue &cue : cues) {
+        const QStringList said = cue.lines.join(' ').split(' ');
+        ASSERT_EQ(words.mid(at, said.size()), said);
+        const qsizetype first = std::exchange(at, at + said.size());
+        if (first == 0)
+            continue;
+        // The word's own time, wherever in the row's characters it sits.
+        EXPECT_EQ(cue.startMs, std::llround(segment.words[first].start * 1000.0)) << cue.lines.join(' ').toStdString();
+    }
+    // No cue of the first half runs into the pause's end, where the second half begins.
+    for (const ParsedCue &cue : cues)
+        EXPECT_FALSE(cue.startMs < 20000 && cue.endMs > 20000 + 100) << document.toStdString();
+}
+
 TEST(ReadableCuesDetail, TwoMarkersInOneSecondShareTheirTime)
 {
     const QList<ParsedCue> cues = parse(SubRip::fromText("[00:00:05] Hello there.\n[00:00:05] Good morning.\n[00:00:08] Let us start."));

@@ -344,6 +344,44 @@ TEST_F(TranscribeCli, PreciseTimestampsGiveSeveralTimedLinesPerWindowAndCuesFrom
     EXPECT_FALSE(subRipAsWebVtt(readable.out).isEmpty()) << readable.out.toStdString();
 }
 
+// Each line keeps when its words were said: in order, inside the line, on
+// the recording's time across a skipped pause, and the same on a second run.
+TEST_F(TranscribeCli, WordTimesAreKeptInOrderInsideTheirLines)
+{
+    const QString audio = media.path() + "/paused.mp3";
+    ASSERT_TRUE(makeMedia(speechWav("A lesson that goes on after a long pause."), audio, false, 12.0));
+    for (const QStringList &timing : {QStringList{}, QStringList{"--precise"}}) {
+        SCOPED_TRACE(timing.join(' ').toStdString());
+        QJsonArray runs[2];
+        for (QJsonArray &segments : runs) {
+            const CliResult result = runCli(QStringList{"transcribe", "--model", "tiny"} + timing + QStringList{audio}, environment);
+            ASSERT_EQ(result.exitCode, 0) << result.err.right(2000).toStdString();
+            const CliResult json = runCli({"export", "json", audio}, environment);
+            segments = QJsonDocument::fromJson(json.out.toUtf8()).object()["segments"].toArray();
+        }
+        ASSERT_FALSE(runs[0].isEmpty());
+        EXPECT_EQ(runs[0], runs[1]);
+        for (const QJsonValue &value : runs[0]) {
+            const QJsonObject segment = value.toObject();
+            const QJsonArray words = segment["words"].toArray();
+            ASSERT_FALSE(words.isEmpty()) << segment["text"].toString().toStdString();
+            QStringList said;
+            double previous = segment["start"].toDouble();
+            for (const QJsonValue &each : words) {
+                const QJsonObject word = each.toObject();
+                EXPECT_GE(word["start"].toDouble(), previous);
+                EXPECT_LE(word["start"].toDouble(), word["end"].toDouble());
+                EXPECT_LE(word["end"].toDouble(), segment["end"].toDouble());
+                previous = word["start"].toDouble();
+                said << word["text"].toString();
+            }
+            EXPECT_EQ(said.join(' '), segment["text"].toString().simplified());
+        }
+        // The speech starts 12 s in, after the skipped pause.
+        EXPECT_GE(runs[0][0].toObject()["words"].toArray()[0].toObject()["start"].toDouble(), 11.5);
+    }
+}
+
 // This model, asked for timestamps, says " Thank you for watching." five
 // times over between two other sentences.
 TEST_F(TranscribeCli, ARepetitionLoopKeepsOneCopyAndLeavesTheOtherLines)

@@ -133,15 +133,30 @@ void SpeechOnlyAudio::writeSpeech(const QString &wav, const SpeechMap &map, cons
         throw Failure(QStringLiteral("could not write %1: %2").arg(target, out.errorString()));
 }
 
+namespace {
+
+// A segment's or a word's times ("from_ts", "to_ts") moved onto the recording.
+QJsonObject timedOnOriginal(QJsonObject timed, const SpeechMap &map)
+{
+    const double from = timed.value(QStringLiteral("from_ts")).toDouble() / 100.0;
+    const double to = timed.value(QStringLiteral("to_ts")).toDouble() / 100.0;
+    timed[QStringLiteral("from_ts")] = qint64(std::llround(map.toOriginal(from) * 100.0));
+    timed[QStringLiteral("to_ts")] = qint64(std::llround(map.toOriginal(to, true) * 100.0));
+    return timed;
+}
+
+} // namespace
+
 QJsonObject SpeechOnlyAudio::onOriginal(const QJsonObject &raw, const SpeechMap &map)
 {
     QJsonArray segments;
     for (const QJsonValue &value : raw.value(QStringLiteral("segments")).toArray()) {
-        QJsonObject segment = value.toObject();
-        const double from = segment.value(QStringLiteral("from_ts")).toDouble() / 100.0;
-        const double to = segment.value(QStringLiteral("to_ts")).toDouble() / 100.0;
-        segment[QStringLiteral("from_ts")] = qint64(std::llround(map.toOriginal(from) * 100.0));
-        segment[QStringLiteral("to_ts")] = qint64(std::llround(map.toOriginal(to, true) * 100.0));
+        QJsonObject segment = timedOnOriginal(value.toObject(), map);
+        QJsonArray words;
+        for (const QJsonValue &word : segment.value(QStringLiteral("words")).toArray())
+            words.append(timedOnOriginal(word.toObject(), map));
+        if (!words.isEmpty())
+            segment[QStringLiteral("words")] = words;
         segments.append(segment);
     }
     QJsonObject mapped = raw;

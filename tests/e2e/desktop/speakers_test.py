@@ -61,10 +61,13 @@ class SpeakersTest(DesktopTestCase):
         # Renamed from the second row's menu, opened from the keyboard.
         app.window.wait_for("push button", "Copy to Clipboard").focus()
         listing = app.window.find("list", "Transcript")
-        for _ in range(12):  # Tab goes round the review pane to its rows
+        for _ in range(12):  # Tab goes round the review pane to its rows, one stop at a time
             if listing.focused:
                 break
+            before = app.focused_widget()
             app.keyboard.press("Tab")
+            wait_until("the focus to move on from %r" % (before,),
+                       lambda: listing.focused or app.focused_widget() != before, 10)
         wait_until("the rows focused", lambda: listing.focused, 5)
         app.keyboard.press("Home")
         app.keyboard.press("Down")
