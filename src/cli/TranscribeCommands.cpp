@@ -17,7 +17,11 @@
 #include "services/transcription/TranscriptionService.h"
 #include "services/records/Records.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
+
+#include <algorithm>
 #include <QJsonObject>
 #include <QTextStream>
 #include <QTimer>
@@ -80,8 +84,32 @@ struct Options {
     bool keepSilence = false;
     bool fast = false;
     SpeakerChoice speakers;
+    QString wordsToExpect;
     QStringList files; // absolute paths of existing files
 };
+
+// The names and terms of a --words file: one or more a line, the lines
+// joined by commas. An empty file, or one that is not text, is refused.
+QString wordsToExpectIn(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw UsageError(QStringLiteral("cannot read the words to expect in %1: %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.read(1 << 20);
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(bytes);
+    const bool binary = decoder.hasError() || bytes.contains('\0') ||
+                        std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.category() == QChar::Other_Control && !c.isSpace(); });
+    if (binary)
+        throw UsageError(QStringLiteral("the words to expect in %1 are not text").arg(path));
+    QStringList lines;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty())
+            lines << line.trimmed();
+    if (lines.isEmpty())
+        throw UsageError(QStringLiteral("no words to expect in %1").arg(path));
+    return lines.join(QStringLiteral(", "));
+}
 
 // Checks the whole command line, and that every FILE exists, before anything
 // is opened, prepared or downloaded.
@@ -89,7 +117,7 @@ Options parseOptions(const QStringList &arguments)
 {
     const Arguments parsed = parseArguments(arguments,
                                             {QStringLiteral("--model"), QStringLiteral("--language"),
-                                             QStringLiteral("--speakers")},
+                                             QStringLiteral("--speakers"), QStringLiteral("--words")},
                                             {QStringLiteral("--precise"), QStringLiteral("--keep-silence"),
                                              QStringLiteral("--fast")});
     Options options;
@@ -111,6 +139,8 @@ Options parseOptions(const QStringList &arguments)
                              .arg(speakers)
                              .arg(SpeakerChoice::kMostSpeakers));
     options.speakers = *speakerChoice;
+    if (parsed.options.contains(QStringLiteral("--words")))
+        options.wordsToExpect = wordsToExpectIn(parsed.options.value(QStringLiteral("--words")));
     if (parsed.positionals.isEmpty())
         throw UsageError(QStringLiteral("no FILE given"));
     QStringList missing;
@@ -136,6 +166,7 @@ QCoro::Task<> choose(TranscriptionService &service, Options options)
     service.engineHost().setPreciseTimestamps(options.precise);
     service.engineHost().setSkipSilence(!options.keepSilence);
     service.engineHost().setFastDecoding(options.fast);
+    service.engineHost().setWordsToExpect(options.wordsToExpect);
     service.setSpeakerChoice(options.speakers);
     if (options.model != service.engineHost().currentModel())
         co_await service.engineHost().changeModel(options.model);

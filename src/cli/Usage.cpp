@@ -17,7 +17,7 @@ struct CommandText {
 
 const CommandText kCommands[] = {
     {"transcribe", "transcribe [--model NAME] [--language CODE] [--precise] [--keep-silence] [--fast] "
-                   "[--speakers off|channels|auto|N] FILE...",
+                   "[--speakers off|channels|auto|N] [--words FILE] FILE...",
      "Transcribes media files and stores the transcripts where the app keeps them.\n"
      "Every FILE must exist; nothing is prepared or downloaded otherwise.\n"
      "--precise times every line of about 80 characters from the speech itself,\n"
@@ -27,7 +27,11 @@ const CommandText kCommands[] = {
      "beam search: faster, slightly less accurate.\n"
      "--speakers labels who spoke: channels gives each channel of a stereo recording\n"
      "its own speaker; auto tells voices apart (the speaker models are needed, see\n"
-     "the README); N (2 to 8) tells them apart knowing how many there are.",
+     "the README); N (2 to 8) tells them apart knowing how many there are.\n"
+     "--words names a text file of names and terms the recordings are likely to\n"
+     "hold (one or more a line); they are given to the speech model before every\n"
+     "30 seconds of audio, as much of them as it takes. Every line's words keep\n"
+     "their times (see export json).",
      true},
     {"resume", "resume [--model NAME] [--language CODE] [--precise] [--keep-silence] [--fast] FILE",
      "Continues the interrupted transcription of a long recording after its last\n"

@@ -20,6 +20,9 @@ struct Decoding {
     // Greedy search instead of beam search over 5 candidates: faster, a little
     // less accurate; the fallback to higher temperatures is kept either way.
     bool greedy = false;
+    // Names and terms the recording is likely to hold, given to the model
+    // before every 30-second window (none: nothing is given).
+    QString wordsToExpect;
 };
 
 // The threads a recognition asks for: the machine's physical cores (beyond

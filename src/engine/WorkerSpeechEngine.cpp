@@ -93,6 +93,21 @@ QCoro::Task<std::optional<QJsonObject>> WorkerSpeechEngine::getTextFromWavFile(Q
     co_return result;
 }
 
+namespace {
+
+// What the engine says it gave each window of the words to expect.
+void reportPrompt(const QJsonObject &prompt)
+{
+    if (prompt.isEmpty())
+        return;
+    logLine(QStringLiteral("📖 Words to expect before each window: %1 tokens").arg(prompt.value(QStringLiteral("tokens")).toInt()));
+    if (prompt.value(QStringLiteral("cut")).toBool())
+        logLine(QStringLiteral("⚠️ The words to expect are more than the speech model takes: only these were given: %1")
+                    .arg(prompt.value(QStringLiteral("text")).toString()));
+}
+
+} // namespace
+
 QCoro::Task<std::optional<QJsonObject>> WorkerSpeechEngine::recognise(QString wavPath, QString language,
                                                                       SpeechModel model, Decoding decoding)
 {
@@ -114,7 +129,8 @@ QCoro::Task<std::optional<QJsonObject>> WorkerSpeechEngine::recognise(QString wa
                           "\"max_len\":") +
         (precise ? QByteArrayLiteral("80") : QByteArrayLiteral("0")) +
         QByteArrayLiteral(",\"greedy\":") + (decoding.greedy ? QByteArrayLiteral("true") : QByteArrayLiteral("false")) +
-        QByteArrayLiteral(",\"word_times\":true}\n");
+        QByteArrayLiteral(",\"word_times\":true,\"prompt\":") + jsonString(decoding.wordsToExpect) +
+        QByteArrayLiteral("}\n");
     _channel.write(line);
     const QJsonObject response = co_await _channel.readLine();
     if (!response.contains(QStringLiteral("text"))) {
@@ -122,6 +138,7 @@ QCoro::Task<std::optional<QJsonObject>> WorkerSpeechEngine::recognise(QString wa
                     .arg(response.value(QStringLiteral("message")).toString()));
         co_return std::nullopt;
     }
+    reportPrompt(response.value(QStringLiteral("prompt")).toObject());
     co_return response;
 }
 

@@ -25,6 +25,7 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -66,6 +67,49 @@ QJsonArray wordsOf(whisper_context *context, int segment)
     return words;
 }
 
+std::vector<whisper_token> tokensOf(whisper_context *context, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::vector<whisper_token> tokens(std::size_t(bytes.size()) + 8);
+    int count = whisper_tokenize(context, bytes.constData(), tokens.data(), int(tokens.size()));
+    if (count < 0) {
+        tokens.resize(std::size_t(-count));
+        count = whisper_tokenize(context, bytes.constData(), tokens.data(), int(tokens.size()));
+    }
+    tokens.resize(std::size_t(std::max(0, count)));
+    return tokens;
+}
+
+// The words to expect as the model reads them, at most what it takes before
+// a window (half its text context, less the marker before them): a longer
+// list is cut after the last whole word that fits.
+struct Prompt {
+    std::vector<whisper_token> tokens;
+    QString text; // the words given
+    bool cut = false;
+};
+
+Prompt promptOf(whisper_context *context, const QString &list)
+{
+    const QStringList words = list.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const auto tokensOfFirst = [&](qsizetype count) {
+        return tokensOf(context, QLatin1Char(' ') + words.mid(0, count).join(QLatin1Char(' ')));
+    };
+    const std::size_t most = std::size_t(std::max(1, whisper_n_text_ctx(context) / 2 - 1));
+    qsizetype kept = words.size();
+    if (tokensOfFirst(kept).size() > most) {
+        qsizetype fits = 0, fails = kept; // the most words that fit lie in [fits, fails)
+        while (fails - fits > 1) {
+            const qsizetype middle = (fits + fails) / 2;
+            (tokensOfFirst(middle).size() <= most ? fits : fails) = middle;
+        }
+        kept = fits;
+    }
+    if (kept == 0)
+        return {};
+    return {tokensOfFirst(kept), words.mid(0, kept).join(QLatin1Char(' ')), kept < words.size()};
+}
+
 QJsonObject transcribe(whisper_context *context, const QJsonObject &request)
 {
     if (request.value("@type").toString() != QLatin1String("getTextFromWavFile"))
@@ -103,6 +147,16 @@ QJsonObject transcribe(whisper_context *context, const QJsonObject &request)
     // No text carried from one 30-second window to the next: the usual cure
     // for repetition loops on long audio.
     params.n_max_text_ctx = 0;
+    // The words to expect go before every window, and only they: the
+    // context holds exactly them (and the marker before them).
+    const Prompt prompt = promptOf(context, request.value("prompt").toString());
+    if (!prompt.tokens.empty()) {
+        params.prompt_tokens = prompt.tokens.data();
+        params.prompt_n_tokens = int(prompt.tokens.size());
+        params.carry_initial_prompt = true;
+        params.no_context = true;
+        params.n_max_text_ctx = int(prompt.tokens.size()) + 1;
+    }
 
     const int code = whisper_full(context, params, samples.data(), int(samples.size()));
     if (code != 0)
@@ -122,7 +176,12 @@ QJsonObject transcribe(whisper_context *context, const QJsonObject &request)
             segment.insert(QStringLiteral("words"), wordsOf(context, i));
         segments.append(segment);
     }
-    return {{"@type", "transcription"}, {"text", QString::fromUtf8(text)}, {"segments", segments}};
+    QJsonObject answer{{"@type", "transcription"}, {"text", QString::fromUtf8(text)}, {"segments", segments}};
+    if (!prompt.tokens.empty()) // what each window was given
+        answer.insert(QStringLiteral("prompt"), QJsonObject{{"tokens", int(prompt.tokens.size())},
+                                                            {"text", prompt.text},
+                                                            {"cut", prompt.cut}});
+    return answer;
 }
 
 } // namespace

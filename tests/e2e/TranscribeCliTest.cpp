@@ -382,6 +382,63 @@ TEST_F(TranscribeCli, WordTimesAreKeptInOrderInsideTheirLines)
     }
 }
 
+// The words to expect reach the engine before its windows, as much of them
+// as the model takes (the engine says what it gave); files that hold none
+// are refused by name.
+TEST_F(TranscribeCli, WordsToExpectAreGivenToTheEngineOrRefused)
+{
+    const QString audio = media.path() + "/lesson.mp3";
+    ASSERT_TRUE(makeMedia(speechWav("Ultramarine and burnt sienna make a grey."), audio, false));
+    const auto given = [](const QString &err) {
+        static const QRegularExpression report("📖 Words to expect before each window: (\\d+) tokens");
+        QList<int> counts;
+        for (auto match = report.globalMatch(err); match.hasNext();)
+            counts << match.next().captured(1).toInt();
+        return counts;
+    };
+    const QString terms = media.path() + "/terms.txt";
+    writeAll(terms, "Ultramarine, burnt sienna\nGum arabic\n");
+    const CliResult withTerms = runCli({"transcribe", "--model", "tiny", "--words", terms, audio}, environment);
+    ASSERT_EQ(withTerms.exitCode, 0) << withTerms.err.right(2000).toStdString();
+    ASSERT_EQ(given(withTerms.err).size(), 1) << withTerms.err.right(3000).toStdString();
+    EXPECT_GT(given(withTerms.err)[0], 4);
+    EXPECT_FALSE(withTerms.err.contains("more than the speech model takes"));
+
+    // More than half the model's text context: cut at a word, and said.
+    QStringList many;
+    for (int i = 0; i < 400; ++i)
+        many << QStringLiteral("pigment%1").arg(i);
+    const QString long_ = media.path() + "/many.txt";
+    writeAll(long_, many.join('\n').toUtf8());
+    const CliResult cut = runCli({"transcribe", "--model", "tiny", "--words", long_, audio}, environment);
+    ASSERT_EQ(cut.exitCode, 0) << cut.err.right(2000).toStdString();
+    ASSERT_EQ(given(cut.err).size(), 1);
+    EXPECT_LE(given(cut.err)[0], 448 / 2 - 1);
+    static const QRegularExpression cutLine("only these were given: (.*)\n");
+    const QString kept = cutLine.match(cut.err).captured(1);
+    EXPECT_TRUE(kept.startsWith("pigment0, pigment1, ")) << cut.err.right(3000).toStdString();
+    EXPECT_TRUE(QRegularExpression("pigment\\d+,?$").match(kept).hasMatch()) << kept.toStdString(); // a whole word last
+
+    // None given: nothing said, as before.
+    const CliResult without = runCli({"transcribe", "--model", "tiny", audio}, environment);
+    EXPECT_TRUE(given(without.err).isEmpty());
+
+    struct Refused {
+        const char *name;
+        QByteArray bytes;
+        const char *says;
+    };
+    for (const Refused &file : {Refused{"empty.txt", " \n\n", "no words to expect in "},
+                                Refused{"model.bin", QByteArray("GGML\0\x01\x02\xff", 8), "are not text"}}) {
+        const QString path = media.path() + "/" + file.name;
+        writeAll(path, file.bytes);
+        const CliResult refused = runCli({"transcribe", "--model", "tiny", "--words", path, audio}, environment);
+        EXPECT_EQ(refused.exitCode, 64) << file.name;
+        EXPECT_TRUE(refused.err.contains(path)) << refused.err.toStdString();
+        EXPECT_TRUE(refused.err.contains(file.says)) << refused.err.toStdString();
+    }
+}
+
 // This model, asked for timestamps, says " Thank you for watching." five
 // times over between two other sentences.
 TEST_F(TranscribeCli, ARepetitionLoopKeepsOneCopyAndLeavesTheOtherLines)

@@ -66,7 +66,9 @@ public:
     // Greedy decoding instead of beam search (off by default).
     void setFastDecoding(bool fast) { _fastDecoding = fast; }
     bool fastDecoding() const { return _fastDecoding; }
-    Decoding decoding() const { return Decoding{segmentTiming(), _fastDecoding}; }
+    // The words to expect in the next recordings (see Decoding::wordsToExpect).
+    void setWordsToExpect(const QString &words) { _wordsToExpect = words; }
+    Decoding decoding() const { return Decoding{segmentTiming(), _fastDecoding, _wordsToExpect}; }
     // Long silences taken out before recognition (on by default).
     void setSkipSilence(bool skip) { _skipSilence = skip; }
     bool skipsSilence() const { return _skipSilence; }
@@ -154,6 +156,7 @@ private:
     QString _currentLanguage = QStringLiteral("en");
     bool _preciseTimestamps = false;
     bool _fastDecoding = false;
+    QString _wordsToExpect;
     bool _skipSilence = true;
     std::optional<QString> _modelPath;
     // Bumped when a preparation runs out of time: an engine it brings later is dropped.
