@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Segment.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -15,6 +17,7 @@ struct TranscriptLine {
     bool timed = true;  // false for the lines before the first marker, which have no time of their own
     std::optional<int> speaker; // who speaks it, in a labelled transcript
     QString speakerName;        // that speaker's name as shown
+    QList<WordTime> words;      // when each of its words was said, when the engine said
 };
 
 // Reading a stored transcript for display: its header, its time markers and

@@ -1,6 +1,8 @@
 // The review pane with the real audio player (Qt Multimedia plays without a
 // sound device), real FFmpeg and real stores.
 #include "ReviewHarness.h"
+#include "services/records/TranscriptRecords.h"
+#include "ui/review/TranscriptRowDelegate.h"
 #include "services/export/TranscriptTexts.h"
 #include "services/records/RecordKeys.h"
 #include "ui/runs/TranscriptionRun.h"
@@ -114,6 +116,54 @@ private slots:
         p.playAndWait(lesson);
         QTRY_VERIFY_WITH_TIMEOUT(p.page->playback().position() >= 4000, 10000);
         QVERIFY(p.page->playback().position() < 8000); // from the clicked line, not from 0:00
+    }
+
+    void theWordBeingSaidIsMarkedAndAClickOnAWordPlaysFromIt()
+    {
+        Review p;
+        p.open();
+        const QString lesson = p.root() + "/lesson.mp3";
+        makeEncoded(lesson, 12, "libmp3lame");
+        const auto timed = [](double start, const QStringList &words, double step) {
+            QList<WordTime> times;
+            for (const QString &word : words) {
+                times.append({start, start + step, word});
+                start += step;
+            }
+            return times;
+        };
+        const Segments segments{
+            {0.0, 4.0, "Welcome to the lesson.", std::nullopt, timed(0.0, {"Welcome", "to", "the", "lesson."}, 0.9)},
+            {4.0, 8.0, "First, the numbers.", std::nullopt, timed(4.0, {"First,", "the", "numbers."}, 1.2)},
+            {8.0, 12.0, "Then the fractions.", std::nullopt, timed(8.0, {"Then", "the", "fractions."}, 1.2)}};
+        p.records.transcripts().put(lesson, kTranscript.arg("lesson.mp3"), segments);
+        p.addFolder(p.root());
+        p.openFile(lesson);
+        QTRY_VERIFY_WITH_TIMEOUT(p.page->playback().length() > 11000, 10000);
+
+        // At 3 s the first row's fourth word is being said (from 2.7 s): marked, and said to screen readers.
+        p.playback().seek(3000);
+        QTRY_COMPARE(p.rows().index(0, 0).data(TranscriptRowsModel::SpokenWordRole).toPoint(), QPoint(15, 7));
+        QCOMPARE(p.rows().index(0, 0).data(Qt::AccessibleDescriptionRole).toString(), QString("Saying “lesson.”"));
+        QVERIFY(!p.rows().index(1, 0).data(TranscriptRowsModel::SpokenWordRole).isValid());
+
+        // A click on "numbers." plays from when it was said, not from its row's start.
+        TranscriptRowsView &view = *p.frame().rows();
+        const auto &delegate = *qobject_cast<TranscriptRowDelegate *>(view.itemDelegate());
+        const QModelIndex second = p.rows().index(1, 0);
+        const QRect rect = view.visualRect(second);
+        std::optional<QPoint> onWord;
+        for (int y = rect.top(); y < rect.bottom() && !onWord; y += 2)
+            for (int x = rect.left(); x < rect.right() && !onWord; x += 2)
+                if (delegate.characterAt(rect, second, {x, y}) == 13) // "numbers." starts at 11
+                    onWord = QPoint(x, y);
+        QVERIFY(onWord);
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, *onWord);
+        QTRY_COMPARE(p.playback().position(), qint64(6400));
+        QCOMPARE(p.highlightedRow(), 1);
+        // The time chip still plays from the row.
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(rect.left() + 20, rect.top() + 20));
+        QTRY_COMPARE(p.playback().position(), qint64(4000));
     }
 
     void aClickOnARowPlaysFromThereAndTheSpokenRowIsHighlighted()

@@ -191,6 +191,7 @@ ReviewFrame::ReviewFrame(const Parts &parts, QWidget *parent)
     });
 
     connect(_rows, &TranscriptRowsView::rowClicked, &follower, &TranscriptFollower::rowClicked);
+    connect(_rows, &TranscriptRowsView::wordClicked, &follower, &TranscriptFollower::wordClicked);
     connect(_rows, &TranscriptRowsView::userScrolled, &follower, &TranscriptFollower::pauseFollowing);
     connect(&follower, &TranscriptFollower::scrollToRowRequested, _rows, &TranscriptRowsView::scrollToRow);
     _rows->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -412,9 +413,10 @@ void ReviewFrame::rebuildContent()
 void ReviewFrame::labelRows(QList<TranscriptLine> &rows, const QString &path) const
 {
     const std::optional<Segments> segments = _records.transcripts().segments(path);
-    if (!segments || std::none_of(segments->cbegin(), segments->cend(), [](const Segment &s) { return s.speaker.has_value(); }))
+    if (!segments)
         return;
-    const SpeakerNames names = _records.speakers().speakerNames(path);
+    const bool labelled = std::any_of(segments->cbegin(), segments->cend(), [](const Segment &s) { return s.speaker.has_value(); });
+    const SpeakerNames names = labelled ? _records.speakers().speakerNames(path) : SpeakerNames();
     // Each timed row is the next segment with text whose marker it carries
     // (the body has one line per segment); rows an edit made keep no speaker.
     qsizetype next = 0;
@@ -428,8 +430,11 @@ void ReviewFrame::labelRows(QList<TranscriptLine> &rows, const QString &path) co
         const Segment &segment = (*segments)[next];
         if (std::abs(std::round(segment.start) - row.time) > 1.0)
             continue;
-        row.speaker = segment.speaker;
-        row.speakerName = names.of(segment.speaker);
+        if (labelled) {
+            row.speaker = segment.speaker;
+            row.speakerName = names.of(segment.speaker);
+        }
+        row.words = segment.words;
         ++next;
     }
 }

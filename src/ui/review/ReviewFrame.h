@@ -89,7 +89,8 @@ public slots:
 
 private:
     void rebuildContent();
-    // The rows' speakers from the transcript's typed segments, when it is labelled.
+    // The rows' words' times from the transcript's typed segments, and their
+    // speakers when it is labelled.
     void labelRows(QList<TranscriptLine> &rows, const QString &path) const;
     // The rows' menu: renaming the speaker of the row at `at`.
     void showRowMenu(const QPoint &at);

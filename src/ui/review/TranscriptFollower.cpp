@@ -52,8 +52,21 @@ void TranscriptFollower::rowClicked(int index)
         return;
     const TranscriptLine &line = _review.rows()[index];
     logLine(QStringLiteral("🎯 Row %1 clicked (%2 s)").arg(index).arg(line.time));
+    playFrom(index, line.time);
+}
+
+void TranscriptFollower::wordClicked(int index, double seconds)
+{
+    if (index < 0 || index >= _review.rows().size())
+        return;
+    logLine(QStringLiteral("🎯 A word of row %1 clicked (%2 s)").arg(index).arg(seconds));
+    playFrom(index, seconds);
+}
+
+void TranscriptFollower::playFrom(int index, double seconds)
+{
     // A marker past the end (a hand-written one, say) goes to the end, not beyond.
-    qint64 target = qint64(line.time * 1000);
+    qint64 target = qint64(seconds * 1000);
     const qint64 length = mediaLength();
     if (length > 0)
         target = std::min(target, length);

@@ -24,6 +24,8 @@ public:
 
     // A click on row `index`: highlight it and seek there.
     void rowClicked(int index);
+    // A word of row `index` clicked: plays from `seconds`, when it was said.
+    void wordClicked(int index, double seconds);
     // The user scrolled the rows: following pauses for five seconds.
     void pauseFollowing();
     // Following back on (the player bar's button), and the highlighted row into view.
@@ -35,6 +37,8 @@ signals:
     void scrollToRowRequested(int index);
 
 private:
+    // Row `index` marked and the player moved to `seconds` (at most the end).
+    void playFrom(int index, double seconds);
     // A position report of the player (milliseconds): the spoken row is highlighted.
     void _updateActiveSegment(qint64 positionMs);
     // The open file's length in milliseconds: the player's, else the probed one; 0 when unknown.

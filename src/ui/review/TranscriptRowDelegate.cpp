@@ -127,6 +127,29 @@ QSize TranscriptRowDelegate::sizeHint(const QStyleOptionViewItem &option, const 
     return {width, std::max(text + label, 28) + 2 * kPadding + kRowSpacing};
 }
 
+std::optional<qsizetype> TranscriptRowDelegate::characterAt(const QRect &rect, const QModelIndex &index,
+                                                           const QPoint &point) const
+{
+    QRect text = textBox(rect);
+    if (!index.data(TranscriptRowsModel::SpeakerRole).toString().isEmpty())
+        text.setTop(text.top() + kLabelHeight);
+    if (point.x() < text.left() || point.y() < text.top())
+        return std::nullopt;
+    const bool highlighted = index.data(TranscriptRowsModel::HighlightRole).toBool();
+    const QFontMetrics metrics(bodyFont(highlighted));
+    const qreal step = metrics.height() * kLineHeight;
+    const QList<RowLine> lines = rowLines(index.data(Qt::DisplayRole).toString(), text.width());
+    const qsizetype number = qsizetype((point.y() - text.top()) / step);
+    if (number >= lines.size())
+        return std::nullopt;
+    const RowLine &line = lines[number];
+    const qreal x = point.x() - text.left();
+    for (qsizetype i = 0; i < line.text.size(); ++i)
+        if (metrics.horizontalAdvance(line.text.left(i + 1)) > x)
+            return line.start + i;
+    return std::nullopt;
+}
+
 void TranscriptRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const Theme::Palette &p = Theme::palette();
@@ -181,6 +204,7 @@ void TranscriptRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     // Line by line, so the line height is kept.
     const QVariantList matches = index.data(TranscriptRowsModel::MatchesRole).toList();
     const int current = index.data(TranscriptRowsModel::CurrentMatchRole).toInt();
+    const QVariant spoken = index.data(TranscriptRowsModel::SpokenWordRole);
     qreal y = text.top();
     for (const RowLine &line : rowLines(index.data(Qt::DisplayRole).toString(), text.width())) {
         // The find bar's matches behind the words, the current one stronger.
@@ -194,6 +218,24 @@ void TranscriptRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
             const qreal width = metrics.horizontalAdvance(line.text.mid(from - line.start, to - from));
             painter->fillRect(QRectF(text.left() + left, y + (step - metrics.height()) / 2, width, metrics.height()),
                               Theme::findMark(match.x() == current));
+        }
+        // The word being said, marked under the text.
+        if (spoken.isValid()) {
+            const QPoint word = spoken.toPoint();
+            const qsizetype from = std::max<qsizetype>(word.x(), line.start);
+            const qsizetype to = std::min<qsizetype>(word.x() + word.y(), line.start + line.text.size());
+            if (from < to) {
+                const qreal left = metrics.horizontalAdvance(line.text.left(from - line.start));
+                const qreal width = metrics.horizontalAdvance(line.text.mid(from - line.start, to - from));
+                QColor mark = p.accent;
+                mark.setAlphaF(p.dark ? 0.38f : 0.20f);
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(mark);
+                painter->drawRoundedRect(QRectF(text.left() + left - 2, y + (step - metrics.height()) / 2, width + 4,
+                                                metrics.height()),
+                                         4, 4);
+                painter->setPen(highlighted ? accentText : p.text);
+            }
         }
         painter->drawText(QRectF(text.left(), y, text.width(), step), Qt::AlignLeft | Qt::AlignVCenter, line.text);
         y += step;

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QStyledItemDelegate>
+#include <optional>
 
 namespace quenlith::review {
 
@@ -16,6 +17,9 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // The character of the row's text under `point` (in the view's
+    // coordinates) in the row painted in `rect`; none outside its text.
+    std::optional<qsizetype> characterAt(const QRect &rect, const QModelIndex &index, const QPoint &point) const;
 
     static constexpr int kChipWidth = 72;
     static constexpr int kRowSpacing = 12;

@@ -22,7 +22,61 @@ TranscriptRowsModel::TranscriptRowsModel(const ReviewState &review, const Playba
     connect(&playback, &PlaybackController::positionChanged, this, [this] {
         if (!_review.activeRow())
             highlightMoved();
+        spokenWordMoved();
     });
+}
+
+QList<QPoint> TranscriptRowsModel::wordRanges(const TranscriptLine &line)
+{
+    QList<QPoint> ranges;
+    qsizetype from = 0;
+    for (const WordTime &word : line.words) {
+        const qsizetype at = line.content.indexOf(word.text, from);
+        if (at < 0)
+            return {}; // edited since: the words are no longer its text
+        ranges << QPoint(int(at), int(word.text.size()));
+        from = at + word.text.size();
+    }
+    return ranges;
+}
+
+std::optional<int> TranscriptRowsModel::spokenWord(int row) const
+{
+    if (row < 0 || row >= _rows.size() || _rows[row].words.isEmpty())
+        return std::nullopt;
+    const double seconds = double(_playback.position()) / 1000.0;
+    const QList<WordTime> &words = _rows[row].words;
+    if (seconds < words.first().start || seconds > _rows[row].words.last().end + 1.0)
+        return std::nullopt;
+    int said = 0;
+    for (int i = 0; i < words.size() && words[i].start <= seconds; ++i)
+        said = i;
+    return said;
+}
+
+void TranscriptRowsModel::spokenWordMoved()
+{
+    std::optional<std::pair<int, int>> now;
+    if (_painted)
+        if (const std::optional<int> word = spokenWord(*_painted))
+            now = std::pair(*_painted, *word);
+    if (now == _spoken)
+        return;
+    const std::optional<std::pair<int, int>> before = std::exchange(_spoken, now);
+    for (const auto &spoken : {before, now})
+        if (spoken && spoken->first < _rows.size())
+            emit dataChanged(index(spoken->first), index(spoken->first), {SpokenWordRole, Qt::AccessibleDescriptionRole});
+}
+
+std::optional<double> TranscriptRowsModel::wordTimeAt(int row, qsizetype offset) const
+{
+    if (row < 0 || row >= _rows.size())
+        return std::nullopt;
+    const QList<QPoint> ranges = wordRanges(_rows[row]);
+    for (int i = 0; i < ranges.size(); ++i)
+        if (offset >= ranges[i].x() && offset < ranges[i].x() + ranges[i].y())
+            return _rows[row].words[i].start;
+    return std::nullopt;
 }
 
 void TranscriptRowsModel::searchChanged()
@@ -36,7 +90,9 @@ void TranscriptRowsModel::setRows(const QList<TranscriptLine> &rows)
     beginResetModel();
     _rows = rows;
     _painted = highlighted();
+    _spoken.reset();
     endResetModel();
+    spokenWordMoved();
     emit paintedRowChanged();
 }
 
@@ -62,6 +118,7 @@ void TranscriptRowsModel::highlightMoved()
             emit dataChanged(index(*row), index(*row), {HighlightRole});
     _painted = now;
     emit paintedRowChanged();
+    spokenWordMoved();
 }
 
 QVariant TranscriptRowsModel::data(const QModelIndex &index, int role) const
@@ -93,6 +150,17 @@ QVariant TranscriptRowsModel::data(const QModelIndex &index, int role) const
             for (const ShownTextSearch::Match &match : _search->matchesIn(index.row()))
                 ranges << QPoint(int(match.start), int(match.length));
         return ranges;
+    }
+    case SpokenWordRole: {
+        if (!_spoken || _spoken->first != index.row())
+            return {};
+        const QList<QPoint> ranges = wordRanges(line);
+        return _spoken->second < ranges.size() ? QVariant(ranges[_spoken->second]) : QVariant();
+    }
+    case Qt::AccessibleDescriptionRole: { // the word being said, for screen readers
+        if (!_spoken || _spoken->first != index.row() || _spoken->second >= line.words.size())
+            return {};
+        return tr("Saying “%1”").arg(line.words[_spoken->second].text);
     }
     case CurrentMatchRole: {
         const std::optional<ShownTextSearch::Match> current = _search ? _search->currentMatch() : std::nullopt;
@@ -175,9 +243,18 @@ void TranscriptRowsView::scrollToRow(int index)
 
 void TranscriptRowsView::mouseReleaseEvent(QMouseEvent *event)
 {
-    const QModelIndex row = indexAt(event->position().toPoint());
-    if (event->button() == Qt::LeftButton && row.isValid())
-        emit rowClicked(row.row());
+    const QPoint at = event->position().toPoint();
+    const QModelIndex row = indexAt(at);
+    if (event->button() == Qt::LeftButton && row.isValid()) {
+        // On a word whose time is known: from that word; anywhere else (the time too): from the row.
+        const auto *delegate = qobject_cast<TranscriptRowDelegate *>(itemDelegate());
+        const std::optional<qsizetype> offset = delegate ? delegate->characterAt(visualRect(row), row, at) : std::nullopt;
+        const std::optional<double> word = offset ? _model.wordTimeAt(row.row(), *offset) : std::nullopt;
+        if (word)
+            emit wordClicked(row.row(), *word);
+        else
+            emit rowClicked(row.row());
+    }
     QListView::mouseReleaseEvent(event);
 }
 

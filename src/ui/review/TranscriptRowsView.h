@@ -23,8 +23,10 @@ public:
     // MatchesRole: the find bar's matches in the row, as QPoint(start, length);
     // CurrentMatchRole: the start of the current match when it is in the row, else -1.
     // SpeakerRole: the row's speaker's name (empty when none); SpeakerNumberRole: the speaker's number.
+    // SpokenWordRole: in the highlighted row, the word being said at the
+    // player's position as QPoint(start, length) in the row's text; none elsewhere.
     enum Role { TimeRole = Qt::UserRole + 1, ChipRole, HighlightRole, MatchesRole, CurrentMatchRole, SpeakerRole,
-                SpeakerNumberRole };
+                SpeakerNumberRole, SpokenWordRole };
 
     TranscriptRowsModel(const ReviewState &review, const PlaybackController &playback, QObject *parent = nullptr);
 
@@ -39,18 +41,28 @@ public:
     std::optional<int> highlighted() const;
     // The row painted highlighted.
     std::optional<int> paintedRow() const { return _painted; }
+    // When the word of row `row` at character `offset` of its text was said;
+    // none when the row does not know its words' times.
+    std::optional<double> wordTimeAt(int row, qsizetype offset) const;
 
 signals:
     void paintedRowChanged();
 
 private:
     void highlightMoved();
+    void spokenWordMoved();
+    // Where each word of a row lies in its text, as QPoint(start, length);
+    // empty when its words are not its text's.
+    static QList<QPoint> wordRanges(const TranscriptLine &line);
+    // The index of the word said at the player's position in row `row`.
+    std::optional<int> spokenWord(int row) const;
 
     const ReviewState &_review;
     const PlaybackController &_playback;
     const ShownTextSearch *_search = nullptr;
     QList<TranscriptLine> _rows;
     std::optional<int> _painted;
+    std::optional<std::pair<int, int>> _spoken; // row and word painted as being said
 };
 
 // The list of rows: a time chip and the text; a click on a row plays from its
@@ -71,6 +83,8 @@ public:
 
 signals:
     void rowClicked(int index);
+    // A word of the row was clicked: play from when it was said.
+    void wordClicked(int index, double seconds);
     void userScrolled();
 
 protected:
