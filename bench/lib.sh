@@ -80,6 +80,16 @@ fresh_home() {
   echo "$home"
 }
 
+# `quenlith-cli transcribe --model tiny FILE` in a fresh HOME, run by METER
+# (measure or wall_time), whose line it prints.
+transcribe_tiny() {
+  local meter="$1" file="$2" home
+  home="$(fresh_home)"
+  "$meter" env HOME="$home" TMPDIR="$home/tmp" XDG_DATA_HOME= XDG_CACHE_HOME= XDG_RUNTIME_DIR= \
+    "$BIN/quenlith-cli" transcribe --model tiny "$file"
+  rm -rf "$home"
+}
+
 ratio() { echo "scale=3; $1 / $2" | bc -l; }
 
 # Wall time of a command without any sampling beside it.
