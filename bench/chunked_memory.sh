@@ -10,14 +10,7 @@ long="$WORK/recording-$LONG.m4a"
 make_recording 1200 "$short"
 make_recording "$LONG" "$long"
 
-run() {
-  local home
-  home="$(fresh_home)"
-  measure env HOME="$home" TMPDIR="$home/tmp" XDG_DATA_HOME= XDG_CACHE_HOME= XDG_RUNTIME_DIR= \
-    "$BIN/quenlith-cli" transcribe --model tiny "$1"
-  rm -rf "$home"
-}
-read -r short_time short_rss < <(run "$short")
-read -r long_time long_rss < <(run "$long")
+read -r short_time short_rss < <(transcribe_tiny measure "$short")
+read -r long_time long_rss < <(transcribe_tiny measure "$long")
 printf '20-minute run: %.1f s, peak %d MiB | %d-second chunked run: %.1f s, peak %d MiB | memory ratio %s\n' \
   "$short_time" $((short_rss / 1024)) "$LONG" "$long_time" $((long_rss / 1024)) "$(ratio "$long_rss" "$short_rss")"

@@ -80,6 +80,16 @@ fresh_home() {
   echo "$home"
 }
 
+# `quenlith-cli transcribe --model tiny FILE` in a fresh HOME, run by METER
+# (measure or wall_time), whose line it prints.
+transcribe_tiny() {
+  local meter="$1" file="$2" home
+  home="$(fresh_home)"
+  "$meter" env HOME="$home" TMPDIR="$home/tmp" XDG_DATA_HOME= XDG_CACHE_HOME= XDG_RUNTIME_DIR= \
+    "$BIN/quenlith-cli" transcribe --model tiny "$file"
+  rm -rf "$home"
+}
+
 ratio() { echo "scale=3; $1 / $2" | bc -l; }
 
 # Wall time of a command without any sampling beside it.
@@ -113,4 +123,41 @@ library_store() {
     "$BIN/store-bench" generate "$docs" "$count" 38000 >/dev/null
   fi
   echo "$docs/transcriptions.qstore"
+}
+
+# Six turns of about 10 s for a conversation of two voices, said in turn.
+DIALOGUE_TURNS=(
+  "Good morning, everyone. Today we go through the budget for the coming year, starting with the travel costs, which came out lower than we had planned in the spring."
+  "Thank you. Before we start, I have a few questions about those travel costs, and about the trains we booked for the autumn meetings in the north."
+  "Of course. Most of the savings came from booking early, and from holding two of the four meetings online instead of asking everyone to travel."
+  "That is good to hear. And what about the spring conference? Last year the rooms alone cost more than the whole of the printing and the food together."
+  "We looked at three other places this time. The second one is close to the station, the rooms are larger, and the price is lower by about a third."
+  "Wonderful. Then we can book the rooms next week, send the plans to everyone on Friday, and leave the rest of the details for our next meeting."
+)
+
+# An m4a of SECONDS seconds of conversation: the turns in two espeak-ng
+# voices far apart in pitch (those the stand-in speaker models tell apart),
+# alternating, with 0.7 s after each, the minute they make looped to length.
+make_dialogue() {
+  local seconds="$1" out="$2" list="$WORK/dialogue-turns.txt" block="$WORK/dialogue-block.wav" i
+  [ -f "$out" ] && return
+  if [ ! -f "$block" ]; then
+    : >"$list"
+    for i in "${!DIALOGUE_TURNS[@]}"; do
+      local turn="$WORK/dialogue-turn-$i.wav" voice=(-v en+m3 -p 20)
+      ((i % 2)) && voice=(-v en+f3 -p 99)
+      espeak-ng "${voice[@]}" -s 150 -w "$turn.raw.wav" "${DIALOGUE_TURNS[$i]}"
+      ffmpeg -nostdin -loglevel error -y -i "$turn.raw.wav" -af apad=pad_dur=0.7 -ar 16000 -ac 1 -c:a pcm_s16le "$turn"
+      rm -f "$turn.raw.wav"
+      echo "file '$turn'" >>"$list"
+    done
+    ffmpeg -nostdin -loglevel error -y -f concat -safe 0 -i "$list" -c:a pcm_s16le "$block"
+  fi
+  ffmpeg -nostdin -loglevel error -y -stream_loop -1 -i "$block" -t "$seconds" -c:a aac -b:a 32k "$out"
+}
+
+# speaker-bench's line for a recording of SECONDS (see bench/SpeakerBench.cpp).
+speaker_bench() {
+  "$BIN/speaker-bench" "$1" "$2" 2>"$WORK/last-stderr.txt" ||
+    { echo "speaker-bench failed on $1" >&2; tail -n 20 "$WORK/last-stderr.txt" >&2; return 1; }
 }
