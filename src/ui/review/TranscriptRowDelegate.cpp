@@ -228,7 +228,7 @@ void TranscriptRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
                 const qreal left = metrics.horizontalAdvance(line.text.left(from - line.start));
                 const qreal width = metrics.horizontalAdvance(line.text.mid(from - line.start, to - from));
                 QColor mark = p.accent;
-                mark.setAlphaF(p.dark ? 0.38f : 0.20f);
+                mark.setAlphaF(p.dark ? 0.55f : 0.24f);
                 painter->setPen(Qt::NoPen);
                 painter->setBrush(mark);
                 painter->drawRoundedRect(QRectF(text.left() + left - 2, y + (step - metrics.height()) / 2, width + 4,

@@ -373,6 +373,16 @@ class QuenlithApp:
         rows = self.window.find("list", "Transcript")
         return [] if rows is None else [row for row in rows.children() if row.role == "list item"]
 
+    def play_until_a_word_is_marked(self, row):
+        """Plays until a word of the open transcript's row number `row` is
+        marked as being said (its description "Saying “…”"), then pauses."""
+        self.window.wait_for("push button", "Play").press()
+        wait_until("a word of row %d marked" % row,
+                   lambda: len(self.transcript_rows()) > row
+                   and self.transcript_rows()[row].description.startswith("Saying"), 20)
+        self.window.wait_for("push button", "Pause").press()
+        self.window.wait_for("push button", "Play", timeout=10)
+
     def highlighted_rows(self):
         """The names of the highlighted rows (the transcript's selected items)."""
         return [row.name for row in self.transcript_rows() if row.selected]

@@ -219,13 +219,27 @@ def place_speaker_models(home):
     shutil.copyfile(embedding, os.path.join(folder, "campplus-voices-zh-en.onnx"))
 
 
+def transcribe(home, path, *options):
+    """Transcribes the recording at `path` in `home` with quenlith-cli."""
+    environment = {"HOME": home, "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
+    subprocess.run([os.path.join(BIN, "quenlith-cli"), "transcribe", "--language", "en"] + list(options) + [path],
+                   env=environment, check=True, capture_output=True)
+
+
+def exported_words(home, path):
+    """Every word of the stored transcript of `path` with its times, as
+    `quenlith-cli export json` gives them, in order."""
+    environment = {"HOME": home, "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
+    exported = subprocess.run([os.path.join(BIN, "quenlith-cli"), "export", "json", path], env=environment,
+                              check=True, capture_output=True, text=True).stdout
+    return [word for segment in json.loads(exported)["segments"] for word in segment.get("words", [])]
+
+
 def transcribe_with_speakers(home, path, names):
     """Transcribes the recording at `path` in `home` with quenlith-cli,
     speakers labelled automatically, and gives the speakers `names`
     ({number: name}) as a rename in the review does."""
-    environment = {"HOME": home, "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
-    subprocess.run([os.path.join(BIN, "quenlith-cli"), "transcribe", "--language", "en", "--speakers", "auto", path],
-                   env=environment, check=True, capture_output=True)
+    transcribe(home, path, "--speakers", "auto")
     _store_put(home, "transcriptions", file_key(path) + "_speaker_names",
                json.dumps({str(number): name for number, name in names.items()}))
 

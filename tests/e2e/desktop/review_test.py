@@ -108,6 +108,22 @@ class ReviewTest(DesktopTestCase):
         wait_until("the matching row", lambda: app.highlighted_rows() == [glaze], 10)
         wait_until("the player at its time", lambda: app.player_position() == 6, 10)
 
+    def test_the_word_being_said_is_marked_while_playing(self):
+        home = self.new_home()
+        interview = fixtures.make_interview(tempfile.mkdtemp(dir=self.desktop.root))
+        fixtures.transcribe(home, interview, "--precise")
+        words = fixtures.exported_words(home, interview)
+        app = self.start_app(home)
+        app.add_folder(os.path.dirname(interview))
+        wait_until("the interview", lambda: app.listed_names() == [fixtures.INTERVIEW])
+        app.open(fixtures.INTERVIEW)
+        app.play_until_a_word_is_marked(1)
+        # The marked word is the one said at the player's position (whole seconds shown).
+        position = app.player_position()
+        said = [word["text"] for word in words if word["start"] <= position + 1]
+        marked = next(row.description for row in app.transcript_rows() if row.description.startswith("Saying"))
+        self.assertIn(marked, ["Saying “%s”" % text for text in said[-3:]], (position, said))
+
     def test_a_text_is_edited_saved_edited_again_left_and_edited_a_third_time(self):
         app = self.open_transcribed_lesson()
 

@@ -367,6 +367,15 @@ def speaker_models(desktop, out, appearance):
         network.close()
 
 
+def open_interview(app, interview):
+    """Adds the interview's folder and opens it once its length is known."""
+    app.add_folder(os.path.dirname(interview))
+    wait_until("the interview with its duration",
+               lambda: app.card(fixtures.INTERVIEW) is not None
+               and app.card(fixtures.INTERVIEW).description.startswith("00:30"))
+    app.open(fixtures.INTERVIEW)
+
+
 def speakers(desktop, out, appearance):
     home = new_home(desktop)
     fixtures.place_speaker_models(home)
@@ -374,15 +383,26 @@ def speakers(desktop, out, appearance):
     fixtures.transcribe_with_speakers(home, interview, {1: "Dr. Ivanova"})
     app = start_app(desktop, home=home).wait_for_workspace()
     try:
-        app.add_folder(os.path.dirname(interview))
-        wait_until("the interview with its duration",
-                   lambda: app.card(fixtures.INTERVIEW) is not None
-                   and app.card(fixtures.INTERVIEW).description.startswith("00:30"))
-        app.open(fixtures.INTERVIEW)
+        open_interview(app, interview)
         wait_until("the labelled rows", lambda: any("Dr. Ivanova:" in row.name for row in app.transcript_rows()))
         without_message(app)
         desktop.wait_until_still()
         desktop.screenshot(os.path.join(out, "speakers-%s.png" % appearance))
+    finally:
+        app.stop()
+
+
+def word_mark(desktop, out, appearance):
+    home = new_home(desktop)
+    interview = fixtures.make_interview(tempfile.mkdtemp(dir=desktop.root))
+    fixtures.transcribe(home, interview, "--precise")
+    app = start_app(desktop, home=home).wait_for_workspace()
+    try:
+        open_interview(app, interview)
+        app.play_until_a_word_is_marked(1)
+        without_message(app)
+        desktop.wait_until_still()
+        desktop.screenshot(os.path.join(out, "word-mark-%s.png" % appearance))
     finally:
         app.stop()
 
@@ -468,7 +488,7 @@ def summary(desktop, out, appearance):
 SCENES = {"main-page": main_page, "running-batch": running_batch, "model-download": model_download,
           "review": review, "summary": summary, "export": export_dialog, "how-to": how_to,
           "find": find, "library-search": library_search, "names-only": names_only,
-          "speaker-models": speaker_models, "speakers": speakers}
+          "speaker-models": speaker_models, "speakers": speakers, "word-mark": word_mark}
 
 
 def main():
