@@ -206,6 +206,22 @@ private slots:
         QVERIFY(f.service->engineHost().isInitialized());
     }
 
+    void everyChunkIsGivenTheWordsToExpect()
+    {
+        ChunkFixture f;
+        f.factory->answer = [](const QString &path) -> std::optional<QJsonObject> { return chunkAnswer(path); };
+        f.service->engineHost().setWordsToExpect("Ultramarine, burnt sienna");
+        QCOMPARE(await(f.service->engineHost().initialize()), QString());
+        auto entry = f.queue(f.media, 3000.0);
+        await(f.service->transcribeSingleFile(f.media, "en"), 120000);
+        QCOMPARE(entry->status, TranscriptionStatus::completed);
+        QStringList given;
+        for (const auto &engine : f.factory->engines)
+            for (const Decoding &decoding : engine->decodings)
+                given << decoding.wordsToExpect;
+        QCOMPARE(given, QStringList(3, "Ultramarine, burnt sienna"));
+    }
+
     void aRunWithoutAnyChunkTextFails()
     {
         ChunkFixture f;

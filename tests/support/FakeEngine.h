@@ -93,6 +93,7 @@ public:
         if (fail)
             throw engineFailure(EngineError::Kind::LoadFailed);
         lastEngine = std::make_shared<FakeEngine>(answer, model, recognitionTime);
+        engines << lastEngine;
         std::shared_ptr<SpeechEngine> engine = lastEngine; // (returning the member itself would move it)
         co_return engine;
     }
@@ -106,6 +107,7 @@ public:
                            {"segments", QJsonArray{QJsonObject{{"from_ts", 150}, {"to_ts", 300}, {"text", " Hello there."}}}}};
     };
     std::shared_ptr<FakeEngine> lastEngine;
+    QList<std::shared_ptr<FakeEngine>> engines; // every one made, in order
 };
 
 } // namespace quenlith::test
