@@ -90,8 +90,10 @@ int main(int argc, char **argv)
                                          "\nTimestamp:    2026-03-01 10:00:00\n\n" + TranscriptFormat::bodyOf(segments),
                               segments);
 
-    SpeakerLabelling labelling({records, [] { return Platform::standardFolders().temporaryFolder(); },
-                                [] { return false; }});
+    SpeakerLabelling labelling({.records = records,
+                                .temporaryFolder = [] { return Platform::standardFolders().temporaryFolder(); },
+                                .stopRequested = [] { return false; },
+                                .labelled = {}});
     SpeakerLabelling::Outcome outcome;
     QElapsedTimer timer;
     timer.start();
